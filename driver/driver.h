@@ -1,0 +1,26 @@
+// The run driver: the dialogue, the coastline, and one run per year and wave-climate file.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace lido::driver {
+
+inline constexpr std::size_t kBaseNameLength = 16;
+inline constexpr std::size_t kNameLength = 25;
+
+// `value` written with exactly three digits and leading zeros, or "***" when it does not fit.
+std::array<char, 3> threeDigits(int value);
+
+// A name composed of the pieces, fitted into its 25-character text: blank-padded or cut.
+std::array<char, kNameLength> composeName(std::initializer_list<std::string_view> pieces);
+
+// The base name without its trailing blanks; the zero bytes it starts with are not blanks.
+std::string_view trimmedBase(const std::array<char, kBaseNameLength>& base);
+
+// The whole program; returns the exit status.
+int runProgram(int argc, char** argv);
+
+}  // namespace lido::driver
