@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+
+namespace lido::driver {
+namespace {
+
+std::string text(const std::array<char, 3>& digits) {
+    return {digits.begin(), digits.end()};
+}
+std::string text(const std::array<char, kNameLength>& name) {
+    return {name.begin(), name.end()};
+}
+
+TEST(ThreeDigits, LeadingZerosOrAsterisks) {
+    struct Case {
+        int value;
+        const char* digits;
+    } cases[] = {{7, "007"},    {0, "000"},  {123, "123"},        {999, "999"},
+                 {1000, "***"}, {-1, "***"}, {2147483647, "***"}, {-2147483647 - 1, "***"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(text(threeDigits(c.value)), c.digits) << c.value;
+    }
+}
+
+TEST(ComposeName, PaddedOrCutTo25) {
+    struct Case {
+        const char* base;
+        const char* suffix;
+        const char* name;
+    } cases[] = {
+        {"prova", "_003_lido.out", "prova_003_lido.out       "},
+        {"abcdefghijklm", "_001_lido.out", "abcdefghijklm_001_lido.ou"},
+        {"abcdefghijkl", "_001_lido.out", "abcdefghijkl_001_lido.out"},
+        {"abcdefghijklmn", "_001_001.scr", "abcdefghijklmn_001_001.sc"},
+        {"abcdefghijklmnop", "_001_lido.out", "abcdefghijklmnop_001_lido"},
+        {"", "_001_lido.out", "_001_lido.out            "},
+        {"  ab", "_001_001.scr", "  ab_001_001.scr         "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text(composeName({c.base, c.suffix})), c.name) << c.base;
+    }
+}
+
+TEST(TrimmedBase, DropsTrailingBlanksOnly) {
+    std::array<char, kBaseNameLength> base{};
+    EXPECT_EQ(trimmedBase(base), std::string(16, '\0'));  // never answered: 16 zero bytes
+    base.fill(' ');
+    EXPECT_EQ(trimmedBase(base), "");
+    std::string answer = "  ab cd";
+    std::copy(answer.begin(), answer.end(), base.begin());
+    EXPECT_EQ(trimmedBase(base), "  ab cd");
+}
+
+}  // namespace
+}  // namespace lido::driver

@@ -1,0 +1,151 @@
+// The coastline and wave-climate files as the program reads them, seen from outside: the scripts
+// it writes and the run-time error reports it gives.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "run_program.h"
+
+namespace lido::testing {
+namespace {
+
+const std::string kHeader = "osmode 0\r\n_pline\r\n";
+
+struct InputFiles : ::testing::Test {
+    TempDir dir;
+    std::string answers = "prova\n1\n1\n";
+
+    RunResult run() {
+        RunOptions options;
+        options.input = answers;
+        options.workDir = dir.path();
+        return runLido(options);
+    }
+    // The first line of the error report (after its empty line).
+    static std::string reportLine(const RunResult& result) {
+        std::size_t end = result.err.find("\r\n", 2);
+        return result.err.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+    }
+    void writeWave(const WaveFile& wave) { dir.write("prova_001_lido.out", wave.text()); }
+};
+
+TEST_F(InputFiles, PointLinesOfEveryShape) {
+    // A point line that begins with a comma keeps the shore position 0; a third value is
+    // ignored; a point may be split over two lines.
+    dir.write("costa.inp", "4 99\n5.5 1\n,95\n7.25 1 8.5\n3\n\n2\n");
+    writeWave(WaveFile().uniformRows(4, 1, 5, 0));
+    RunResult result = run();
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(dir.read("prova_001_001.scr"),
+              kHeader + "5.50,0.00\r\n0.00,10.00\r\n7.25,20.00\r\n3.00,30.00\r\n\r\n");
+}
+
+TEST_F(InputFiles, NoPoints) {
+    dir.write("costa.inp", "0\nthis line is never read\n");
+    writeWave(WaveFile().uniformRows(3, 1, 5, 0));
+    RunResult result = run();
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(dir.read("prova_001_001.scr"), kHeader + "\r\n");
+}
+
+TEST_F(InputFiles, HeaderWithEmptyLinesAndExtraValues) {
+    dir.write("costa.inp", uniformCosta(2, 100, 95));
+    // Two values on the first header line: rowCount still comes from the next line.
+    dir.write("prova_001_lido.out", "1 50\n\n2\n\n  \n20\n0\n0\n0\n1\n-1\n0 1 0 5 0\n0 1 0 5 0\n");
+    RunResult result = run();
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(dir.read("prova_001_001.scr"), kHeader + "100.00,0.00\r\n100.00,20.00\r\n\r\n");
+}
+
+TEST_F(InputFiles, RowsOfAStretchAndTheRestIgnored) {
+    dir.write("costa.inp", uniformCosta(3, 100, 95));
+    WaveFile wave;
+    wave.firstRow = 10;
+    wave.uniformRows(5, 1, 5, 0.1f);
+    dir.write("prova_001_lido.out", wave.text() + "anything after the rows is not read\n");
+    RunResult result = run();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+}
+
+TEST_F(InputFiles, Failures) {
+    struct Case {
+        const char* what;
+        std::string costa;
+        std::string wave;
+        std::string report;
+    } cases[] = {
+        {"N with a decimal point", "3.0\n1 1\n1 1\n1 1\n", "",
+         "run-time error F6101: READ(costa.inp)"},
+        {"fewer point lines than N", "3\n1 1\n1 1\n", "", "run-time error F6501: READ(costa.inp)"},
+        {"more than 10000 points", "10001\n", "", "run-time error F6510: READ(costa.inp)"},
+        {"firstRow with a decimal point", "1\n1 1\n", "1.0\n1\n10\n0\n0\n0\n1\n-1\n1 1 1 1 1\n",
+         "run-time error F6101: READ(prova_001_lido.out)"},
+        {"fewer rows than rowCount", "1\n1 1\n", "1\n3\n10\n0\n0\n0\n1\n-1\n1 1 1 1 1\n",
+         "run-time error F6501: READ(prova_001_lido.out)"},
+        {"row index 0", "1\n1 1\n", "0\n2\n10\n0\n0\n0\n1\n-1\n1 1 1 1 1\n1 1 1 1 1\n",
+         "run-time error F6511: READ(prova_001_lido.out)"},
+        {"row index above 10000", "1\n1 1\n", "9999\n3\n10\n0\n0\n0\n1\n-1\n",
+         "run-time error F6511: READ(prova_001_lido.out)"},
+        {"dx 0", "1\n1 1\n", "1\n0\n0\n0\n25\n0\n1\n-1\n", "run-time error M6103: MATH"},
+        {"dx 0 and position 0", "1\n1 1\n", "1\n0\n0\n0\n0\n0\n1\n-1\n",
+         "run-time error M6101: MATH"},
+        {"point-term index beyond 32 bits", "1\n1 1\n", "1\n0\n1e-30\n0\n1e10\n0\n1\n-1\n",
+         "run-time error F6512: READ(prova_001_lido.out)"},
+        {"dt of 0", "1\n1 1\n", "1\n0\n10\n0\n0\n0\n0\n5\n",
+         "run-time error F6513: READ(prova_001_lido.out)"},
+        {"dt too small to move the clock", "1\n1 1\n", "1\n0\n10\n0\n0\n0\n1\n16777216\n",
+         "run-time error F6513: READ(prova_001_lido.out)"},
+        {"negative dt", "1\n1 1\n", "1\n0\n10\n0\n0\n0\n-1\n0\n",
+         "run-time error F6513: READ(prova_001_lido.out)"},
+    };
+    for (const Case& c : cases) {
+        TempDir scratch;
+        scratch.write("costa.inp", c.costa);
+        if (!c.wave.empty()) {
+            scratch.write("prova_001_lido.out", c.wave);
+        }
+        RunOptions options;
+        options.input = answers;
+        options.workDir = scratch.path();
+        RunResult result = runLido(options);
+        EXPECT_EQ(result.exitStatus, 1) << c.what;
+        EXPECT_EQ(reportLine(result), c.report) << c.what;
+        // Nothing of the failing run was written.
+        EXPECT_FALSE(scratch.exists("prova_001_001.scr")) << c.what;
+    }
+}
+
+TEST_F(InputFiles, MissingFiles) {
+    RunResult noCoast = run();
+    EXPECT_EQ(noCoast.exitStatus, 1);
+    EXPECT_EQ(reportLine(noCoast), "run-time error F6416: OPEN(costa.inp)");
+
+    dir.write("costa.inp", "1\n1 1\n");
+    answers = "abcdefghijklm\n1\n1\n";
+    RunResult cut = run();
+    EXPECT_EQ(cut.exitStatus, 1);
+    EXPECT_EQ(reportLine(cut), "run-time error F6416: OPEN(abcdefghijklm_001_lido.ou)");
+}
+
+TEST_F(InputFiles, NoRunsOpenNoWaveFile) {
+    // With no runs only costa.inp is read, and it must exist.
+    dir.write("costa.inp", "1\n1 1\n");
+    answers = "prova\n0\n5\n";
+    RunResult result = run();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"costa.inp"});
+}
+
+TEST_F(InputFiles, EarlierScriptsStayWhenALaterFileFails) {
+    dir.write("costa.inp", uniformCosta(2, 100, 95));
+    writeWave(WaveFile().uniformRows(2, 1, 5, 0));
+    dir.write("prova_002_lido.out", "1\n2\n10\n0\n0\n0\n1\n-1\n0 1 0 5 0\n");  // one row short
+    answers = "prova\n1\n2\n";
+    RunResult result = run();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(reportLine(result), "run-time error F6501: READ(prova_002_lido.out)");
+    EXPECT_EQ(dir.read("prova_001_001.scr"), kHeader + "100.00,0.00\r\n100.00,10.00\r\n\r\n");
+    EXPECT_FALSE(dir.exists("prova_001_002.scr"));
+}
+
+}  // namespace
+}  // namespace lido::testing
