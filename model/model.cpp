@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/checked.h"
+#include "runtime/fatal.h"
 
 namespace lido::model {
 
@@ -108,23 +109,67 @@ void resetClock(ModelState& state) {
     state.clock = 0;
 }
 
-void computeTransportRates(ModelState& state, const input::Coastline& coastline,
-                           const input::WaveClimate& climate, const input::RunWindow& window) {
-    const wide dx = climate.dx;
-    for (std::int32_t i = window.activeFirst; i < window.activeLast; ++i) {
+void prepareRun(ModelState& state, const input::WaveClimate& climate,
+                const input::RunWindow& window) {
+    for (std::int32_t i = window.activeFirst; i <= window.activeLast; ++i) {
         const std::size_t k = at(i);
-        // The change of shore position across point i stays in double precision.
-        const wide d =
-            static_cast<wide>(coastline.shore[k + 1]) - static_cast<wide>(coastline.shore[k - 1]);
-        const real alpha =
-            fp::store(static_cast<wide>(climate.waveAngle[k]) - fp::arcTangent(d / 2.0 / dx));
+        state.depthFailure[k] = 0;
+        try {
+            state.inverseDepth[k] = fp::divide(1.0, static_cast<wide>(climate.activeDepth[k]));
+        } catch (const RunTimeError& error) {
+            state.depthFailure[k] = error.number();
+        }
+        if (i == window.activeLast) {
+            break;
+        }
         const real h = fp::store((static_cast<wide>(climate.waveHeight[k + 1]) +
                                   static_cast<wide>(climate.waveHeight[k])) /
                                  2.0);
+        state.heightFailure[k] = 0;
+        try {
+            state.heightFactor[k] = fp::power(static_cast<wide>(h), kHeightExponent);
+        } catch (const RunTimeError& error) {
+            state.heightFailure[k] = error.number();
+        }
+    }
+}
+
+namespace {
+
+[[noreturn]] void failAgain(int number) {
+    switch (number) {
+        case 6103:
+            fp::failDivideByZero();
+        case 6101:
+            fp::failInvalid();
+        case 6201:
+            failMath(6201, "**: DOMAIN error");
+        case 6202:
+            failMath(6202, "**: SING error");
+        default:
+            failMath(6203, "**: OVERFLOW error");
+    }
+}
+
+}  // namespace
+
+void computeTransportRates(ModelState& state, const input::Coastline& coastline,
+                           const input::WaveClimate& climate, const input::RunWindow& window) {
+    const wide dx = climate.dx;
+    const float* shore = coastline.shore.data();
+    const float* angle = climate.waveAngle.data();
+    for (std::int32_t i = window.activeFirst; i < window.activeLast; ++i) {
+        const std::size_t k = at(i);
+        // The change of shore position across point i stays in double precision; the slope's
+        // arc tangent is the shoreline's orientation.
+        const wide d = static_cast<wide>(shore[k + 1]) - static_cast<wide>(shore[k - 1]);
+        const real alpha = fp::store(static_cast<wide>(angle[k]) - fp::arcTangent(d / 2.0 / dx));
         // Left to right: the sine's failure comes before the power's.
         const wide s = fp::sine(2.0 * static_cast<wide>(alpha));
-        const wide heightFactor = fp::power(static_cast<wide>(h), kHeightExponent);
-        state.flux[k + 1] = fp::store(s * kTransportFactor * heightFactor);
+        if (state.heightFailure[k] != 0) [[unlikely]] {
+            failAgain(state.heightFailure[k]);
+        }
+        state.flux[k + 1] = fp::store(s * kTransportFactor * state.heightFactor[k]);
     }
 }
 
@@ -145,8 +190,11 @@ void updateShoreline(ModelState& state, input::Coastline& coastline,
         const wide s = atSource ? static_cast<wide>(climate.pointTerm) : 0.0;
         const real dq = fp::store(static_cast<wide>(flux[k + 1]) - static_cast<wide>(flux[k]) + s);
         const wide depth = climate.activeDepth[k];
+        if (state.depthFailure[k] != 0) [[unlikely]] {
+            failAgain(state.depthFailure[k]);
+        }
         const real y = fp::store(static_cast<wide>(state.shoreOld[k]) -
-                                 fp::divide(1.0, depth) * static_cast<wide>(dq) * dt / dx);
+                                 state.inverseDepth[k] * static_cast<wide>(dq) * dt / dx);
         const real lim = coastline.limit[k];
         if (!(lim > y)) {
             coastline.shore[k] = y;
@@ -193,6 +241,7 @@ void runTimeLoop(ModelState& state, input::Coastline& coastline, const input::Wa
     const bool active = first <= last;
     // Only the active points' old positions are read; points beyond the coastline keep 0.
     const std::int32_t copyLast = last < coastline.pointCount ? last : coastline.pointCount;
+    prepareRun(state, climate, window);
     while (!(state.clock > climate.endTime)) {
         if (active) {
             for (std::int32_t i = first; i <= copyLast; ++i) {

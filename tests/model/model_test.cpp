@@ -74,6 +74,7 @@ TEST(TransportRates, StraightShorelineUnderObliqueWaves) {
     for (const Case& c : cases) {
         auto w = makeWorld();
         w->uniform(50, 100, 95, c.height, 5, 0.1f);
+        prepareRun(w->state, w->climate, w->window);
         computeTransportRates(w->state, w->coastline, w->climate, w->window);
         EXPECT_EQ(static_cast<double>(c.rate),
                   c.height == 1.0f ? 0.8476558923721313 : 9.590131759643555);
@@ -86,6 +87,7 @@ TEST(TransportRates, StraightShorelineUnderObliqueWaves) {
 TEST(TransportRates, ZeroWithoutAngleOrHeight) {
     auto w = makeWorld();
     w->uniform(50, 100, 95, 1, 5, 0);
+    prepareRun(w->state, w->climate, w->window);
     computeTransportRates(w->state, w->coastline, w->climate, w->window);
     for (int i = 5; i <= 48; ++i) {
         EXPECT_EQ(w->flux(i), 0.0f) << "face " << i;
@@ -94,6 +96,7 @@ TEST(TransportRates, ZeroWithoutAngleOrHeight) {
     w->uniform(50, 100, 95, 1, 5, 0.1f);
     w->climate.waveHeight[30] = 0;
     w->climate.waveHeight[31] = 0;
+    prepareRun(w->state, w->climate, w->window);
     computeTransportRates(w->state, w->coastline, w->climate, w->window);
     EXPECT_EQ(w->flux(31), 0.0f);
     EXPECT_GT(w->flux(30), 0.0f);
@@ -106,6 +109,7 @@ TEST(TransportRates, SlopeOfTheShoreline) {
     for (int j = 1; j <= 50; ++j) {
         w->coastline.shore[static_cast<std::size_t>(j)] = 10.0f * static_cast<float>(j);
     }
+    prepareRun(w->state, w->climate, w->window);
     computeTransportRates(w->state, w->coastline, w->climate, w->window);
     const float alpha = static_cast<float>(static_cast<double>(0.1f) - std::atan(1.0));
     const float expected =
@@ -116,6 +120,7 @@ TEST(TransportRates, SlopeOfTheShoreline) {
 TEST(TransportRates, DirectionFollowsTheWaveAngle) {
     auto w = makeWorld();
     w->uniform(50, 100, 95, 1, 5, -0.1f);
+    prepareRun(w->state, w->climate, w->window);
     computeTransportRates(w->state, w->coastline, w->climate, w->window);
     EXPECT_SAME_FLOAT(w->flux(20), -0x1.b1fff4p-1f);
 }
@@ -312,6 +317,7 @@ TEST(SweepEnds, RandomCoastlinesAndClimates) {
                 w->state.shoreOld[static_cast<std::size_t>(j)] =
                     w->coastline.shore[static_cast<std::size_t>(j)];
             }
+            prepareRun(w->state, w->climate, w->window);
             computeTransportRates(w->state, w->coastline, w->climate, w->window);
             w->state.flux[static_cast<std::size_t>(w->window.activeFirst)] = 0;
             w->state.flux[static_cast<std::size_t>(w->window.activeLast) + 1] = 0;
