@@ -234,25 +234,30 @@ void updateShoreline(ModelState& state, input::Coastline& coastline,
     }
 }
 
-void runTimeLoop(ModelState& state, input::Coastline& coastline, const input::WaveClimate& climate,
-                 const input::RunWindow& window) {
+void runStep(ModelState& state, input::Coastline& coastline, const input::WaveClimate& climate,
+             const input::RunWindow& window) {
     const std::int32_t first = window.activeFirst;
     const std::int32_t last = window.activeLast;
-    const bool active = first <= last;
+    if (first > last) {
+        return;
+    }
     // Only the active points' old positions are read; points beyond the coastline keep 0.
     const std::int32_t copyLast = last < coastline.pointCount ? last : coastline.pointCount;
+    for (std::int32_t i = first; i <= copyLast; ++i) {
+        state.shoreOld[at(i)] = coastline.shore[at(i)];
+    }
+    computeTransportRates(state, coastline, climate, window);
+    // No transport enters or leaves the active stretch through its ends.
+    state.flux[at(first)] = 0;
+    state.flux[at(last) + 1] = 0;
+    updateShoreline(state, coastline, climate, window);
+}
+
+void runTimeLoop(ModelState& state, input::Coastline& coastline, const input::WaveClimate& climate,
+                 const input::RunWindow& window) {
     prepareRun(state, climate, window);
     while (!(state.clock > climate.endTime)) {
-        if (active) {
-            for (std::int32_t i = first; i <= copyLast; ++i) {
-                state.shoreOld[at(i)] = coastline.shore[at(i)];
-            }
-            computeTransportRates(state, coastline, climate, window);
-            // No transport enters or leaves the active stretch through its ends.
-            state.flux[at(first)] = 0;
-            state.flux[at(last) + 1] = 0;
-            updateShoreline(state, coastline, climate, window);
-        }
+        runStep(state, coastline, climate, window);
         state.clock = fp::store(static_cast<wide>(state.clock) + static_cast<wide>(climate.dt));
     }
 }

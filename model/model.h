@@ -35,6 +35,9 @@ void runTimeLoop(ModelState& state, input::Coastline& coastline, const input::Wa
 // factors of the run; the step's pieces use them.
 void prepareRun(ModelState& state, const input::WaveClimate& climate,
                 const input::RunWindow& window);
+// One time step without the clock: the old positions, the rates, the end faces and the sweep.
+void runStep(ModelState& state, input::Coastline& coastline, const input::WaveClimate& climate,
+             const input::RunWindow& window);
 void computeTransportRates(ModelState& state, const input::Coastline& coastline,
                            const input::WaveClimate& climate, const input::RunWindow& window);
 void updateShoreline(ModelState& state, input::Coastline& coastline,
