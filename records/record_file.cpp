@@ -1,0 +1,266 @@
+// The fixed-field writer's output files: lines of fields through a 1024-byte block buffer.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "records/records.h"
+
+namespace lido::records {
+
+namespace {
+
+// Lines of the drawing script.
+constexpr FieldSpec kScriptHeader1Fields[] = {FieldSpec::text(8)};
+constexpr FieldSpec kScriptHeader2Fields[] = {FieldSpec::text(6)};
+constexpr FieldSpec kVertexLineFields[] = {
+    FieldSpec::integerSupplied(), FieldSpec::realField(3, 2), FieldSpec::literalText(","),
+    FieldSpec::integerSupplied(), FieldSpec::realField(3, 2)};
+
+// Fields wider than the room left in the buffer are formatted here first.
+constexpr std::size_t kScratchSize = 256;
+
+bool valueFits(FieldSpec::Kind kind, const FieldValue& value) {
+    switch (kind) {
+        case FieldSpec::Kind::Integer:
+            return std::holds_alternative<std::int32_t>(value);
+        case FieldSpec::Kind::Real:
+            return std::holds_alternative<float>(value);
+        case FieldSpec::Kind::Text:
+            return std::holds_alternative<std::string_view>(value);
+        case FieldSpec::Kind::Literal:
+            break;
+    }
+    return false;
+}
+
+// Refuses a call that does not match its layout, before anything is written.
+void checkLine(LineLayout layout, std::span<const FieldValue> values,
+               std::span<const int> suppliedWidths) {
+    std::size_t value = 0;
+    std::size_t width = 0;
+    for (const FieldSpec& field : layout) {
+        if (!field.takesValue()) {
+            continue;
+        }
+        if (value == values.size()) {
+            return;
+        }
+        if (!valueFits(field.kind, values[value++])) {
+            throw std::invalid_argument("writeRecord: a value of the wrong kind for its field");
+        }
+        if (field.suppliedWidth && width++ == suppliedWidths.size()) {
+            throw std::invalid_argument("writeRecord: a supplied width is missing");
+        }
+    }
+    if (value != values.size()) {
+        throw std::invalid_argument("writeRecord: more values than the layout takes");
+    }
+}
+
+}  // namespace
+
+constinit const LineLayout kScriptHeader1{kScriptHeader1Fields};
+constinit const LineLayout kScriptHeader2{kScriptHeader2Fields};
+constinit const LineLayout kVertexLine{kVertexLineFields};
+
+RecordFile::~RecordFile() {
+    closeAfterError();
+}
+
+void RecordFile::attach(int fd, std::string name, bool readOnly, bool truncateOnFirstWrite) {
+    if (open_) {
+        throw std::logic_error("RecordFile::attach: the file is still open");
+    }
+    fd_ = fd;
+    sink_ = nullptr;
+    name_ = std::move(name);
+    open_ = true;
+    readOnly_ = readOnly;
+    firstWritePending_ = readOnly || truncateOnFirstWrite;
+    truncatePending_ = truncateOnFirstWrite;
+    used_ = 0;
+    registerOpenFile(this);
+}
+
+void RecordFile::attach(BlockSink& sink, std::string name) {
+    attach(-1, std::move(name), false, false);
+    sink_ = &sink;
+}
+
+void RecordFile::release() noexcept {
+    unregisterOpenFile(this);
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = -1;
+    sink_ = nullptr;
+    open_ = false;
+    used_ = 0;
+}
+
+void RecordFile::abandon(int error, IoAction action) {
+    // Closed first, so that the exit path does not try to write the buffer again.
+    release();
+    failWrite(error, action, name_);
+}
+
+void RecordFile::closeAfterError() noexcept {
+    if (!open_) {
+        return;
+    }
+    if (used_ > 0 && !readOnly_) {
+        if (sink_ != nullptr) {
+            sink_->writeBlock(buffer_, used_);
+        } else {
+            writeAll(fd_, buffer_, used_);
+        }
+    }
+    release();
+}
+
+// The first write to a file that could only be opened for reading fails; an existing file is
+// emptied by it, so that the script replaces the old one.
+void RecordFile::prepareFirstWrite() {
+    firstWritePending_ = false;
+    if (readOnly_) {
+        abandon(EACCES, IoAction::Write);
+    }
+    if (truncatePending_) {
+        truncatePending_ = false;
+        int result;
+        do {
+            result = ::ftruncate(fd_, 0);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            abandon(errno, IoAction::Write);
+        }
+    }
+}
+
+void RecordFile::writeBlock(const char* bytes, std::size_t count, IoAction action) {
+    const int error =
+        sink_ != nullptr ? sink_->writeBlock(bytes, count) : writeAll(fd_, bytes, count);
+    if (error != 0) {
+        abandon(error, action);
+    }
+}
+
+void RecordFile::commit(std::size_t count) {
+    used_ += count;
+    if (used_ == kBufferSize) {
+        used_ = 0;
+        writeBlock(buffer_, kBufferSize, IoAction::Write);
+    }
+}
+
+void RecordFile::append(const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const std::size_t taken = std::min(count, kBufferSize - used_);
+        std::memcpy(buffer_ + used_, bytes, taken);
+        bytes += taken;
+        count -= taken;
+        commit(taken);
+    }
+}
+
+void RecordFile::appendFill(char byte, std::size_t count) {
+    while (count > 0) {
+        const std::size_t taken = std::min(count, kBufferSize - used_);
+        std::memset(buffer_ + used_, byte, taken);
+        count -= taken;
+        commit(taken);
+    }
+}
+
+void writeRecord(RecordFile& file, LineLayout layout, std::span<const FieldValue> values,
+                 std::span<const int> suppliedWidths) {
+    if (!file.open_) {
+        throw std::logic_error("writeRecord: the file is not open");
+    }
+    checkLine(layout, values, suppliedWidths);
+    if (file.firstWritePending_) {
+        file.prepareFirstWrite();
+    }
+    // Formats an integer or real field straight into the buffer when it has room.
+    auto appendField = [&file](int width, auto format) {
+        if (width <= 0) {
+            return;
+        }
+        const auto w = static_cast<std::size_t>(width);
+        if (char* out = file.room(w)) {
+            format(out);
+            file.commit(w);
+        } else if (w <= kScratchSize) {
+            char scratch[kScratchSize];
+            format(scratch);
+            file.append(scratch, w);
+        } else {
+            std::string wide(w, ' ');
+            format(wide.data());
+            file.append(wide.data(), w);
+        }
+    };
+    std::size_t nextValue = 0;
+    std::size_t nextWidth = 0;
+    for (const FieldSpec& field : layout) {
+        if (!field.takesValue()) {
+            file.append(field.literal.data(), field.literal.size());
+            continue;
+        }
+        if (nextValue == values.size()) {
+            break;
+        }
+        const FieldValue& value = values[nextValue++];
+        const int width = field.suppliedWidth ? suppliedWidths[nextWidth++] : field.width;
+        switch (field.kind) {
+            case FieldSpec::Kind::Integer: {
+                const std::int32_t v = *std::get_if<std::int32_t>(&value);
+                appendField(width,
+                            [&](char* out) { formatInteger(v, width, field.minDigits, out); });
+                break;
+            }
+            case FieldSpec::Kind::Real: {
+                const float v = *std::get_if<float>(&value);
+                appendField(width, [&](char* out) { formatReal(v, width, field.decimals, out); });
+                break;
+            }
+            case FieldSpec::Kind::Text: {
+                const std::string_view text = *std::get_if<std::string_view>(&value);
+                if (width < 0 || text.size() >= static_cast<std::size_t>(width)) {
+                    file.append(text.data(),
+                                width < 0 ? text.size() : static_cast<std::size_t>(width));
+                } else {
+                    file.appendFill(' ', static_cast<std::size_t>(width) - text.size());
+                    file.append(text.data(), text.size());
+                }
+                break;
+            }
+            case FieldSpec::Kind::Literal:
+                break;
+        }
+    }
+    file.append("\r\n", 2);
+}
+
+void closeFile(RecordFile& file) {
+    if (!file.open_) {
+        return;
+    }
+    if (file.used_ > 0) {
+        file.writeBlock(file.buffer_, file.used_, IoAction::Close);
+    }
+    const int fd = file.fd_;
+    file.fd_ = -1;
+    file.release();
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+        failWrite(errno, IoAction::Close, file.name_);
+    }
+}
+
+}  // namespace lido::records
