@@ -1,34 +1,278 @@
-// Free-form record reader: placeholder until the reader lands.
-#include <stdexcept>
+// Free-form reads: values separated by blanks, commas or line ends, with null values, repeat
+// counts, quoted and parenthesised values and the slash that ends a read.
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "records/records.h"
+#include "records/values.h"
 
 namespace lido::records {
-InputSource::InputSource(int fd, SourceKind kind, std::string displayName)
-    : fd_(fd), kind_(kind), displayName_(std::move(displayName)) {}
-InputSource::InputSource(std::string_view bytes, std::string displayName)
-    : kind_(SourceKind::Memory), displayName_(std::move(displayName)), memory_(bytes) {}
-InputSource::~InputSource() = default;
-std::string InputSource::readLine() {
-    throw std::logic_error("reader not built yet");
+
+namespace {
+
+// What ended a value; it decides whether a comma that follows gives a null value.
+enum class Separator { Blank, Comma, Slash, LineEnd, EndOfInput };
+
+enum class ValueKind { Null, Plain, Quoted, Parenthesised };
+
+// One value of a read, with the number of destinations it stands for.
+struct Item {
+    std::uint32_t copies;  // 0 for a slash standing on its own
+    ValueKind kind;
+    Separator separator;
+};
+
+}  // namespace
+
+// Splits a read's input into items. The value text is kept here and never exceeds the limit.
+class Scanner {
+  public:
+    explicit Scanner(InputSource& source) : source_(source) {}
+
+    void read(std::span<const Destination> destinations);
+
+  private:
+    static constexpr int kLineEnd = InputSource::kLineEnd;
+    static constexpr int kEndOfInput = InputSource::kEndOfInput;
+
+    [[noreturn]] void fail(int number) const { source_.fail(number); }
+    Item nextItem();
+    void store(const Destination& destination, ValueKind kind) const;
+    void append(int c);
+    Separator scanQuoted(int quote);
+    Separator scanParenthesised();
+    std::uint32_t repeatCount() const;
+    std::string_view text() const { return {text_, length_}; }
+
+    static bool endsPlainValue(int c) {
+        return c == ' ' || c == '\t' || c == ',' || c == '/' || c < 0;
+    }
+    // The separator of a plain value, or the character right after a closing quote or ")":
+    // whatever it is, it is consumed, and anything that is not a comma, a slash or a line end
+    // acts as a blank.
+    static Separator separatorOf(int c) {
+        switch (c) {
+            case ',':
+                return Separator::Comma;
+            case '/':
+                return Separator::Slash;
+            case kLineEnd:
+                return Separator::LineEnd;
+            case kEndOfInput:
+                return Separator::EndOfInput;
+            default:
+                return Separator::Blank;
+        }
+    }
+
+    InputSource& source_;
+    bool afterComma_ = true;  // a comma now gives a null value
+    std::size_t length_ = 0;
+    char text_[detail::kValueLimit];
+};
+
+void Scanner::append(int c) {
+    if (length_ == detail::kValueLimit) {
+        fail(detail::kValueTooLong);
+    }
+    text_[length_++] = static_cast<char>(c);
 }
-bool InputSource::refill() {
-    return false;
+
+Separator Scanner::scanQuoted(int quote) {
+    // A line end inside the quotes adds nothing and costs the next line its first character.
+    bool dropNext = false;
+    while (true) {
+        const int c = source_.next();
+        if (c == kEndOfInput) {
+            fail(detail::kEndOfInput);
+        }
+        if (c == kLineEnd) {
+            source_.lineDone();
+            dropNext = true;
+            continue;
+        }
+        if (dropNext) {
+            dropNext = false;
+            continue;
+        }
+        if (c == quote) {
+            const int after = source_.next();
+            if (after != quote) {
+                return separatorOf(after);
+            }
+        }
+        append(c);
+    }
 }
-void read(InputSource&, std::span<const Destination>) {
-    throw std::logic_error("reader not built yet");
+
+Separator Scanner::scanParenthesised() {
+    while (true) {
+        const int c = source_.next();
+        if (c == kEndOfInput) {
+            fail(detail::kEndOfInput);
+        }
+        if (c == kLineEnd) {
+            source_.lineDone();
+        } else if (c == ')') {
+            return separatorOf(source_.next());
+        } else if (c != ' ' && c != '\t') {
+            append(c);
+        }
+    }
 }
-InputSource& keyboard() {
-    static InputSource source(0, SourceKind::File, "CON");
-    return source;
+
+std::uint32_t Scanner::repeatCount() const {
+    std::int32_t count = 0;
+    if (int error = detail::parseInteger(text(), count); error != 0) {
+        fail(error);
+    }
+    if (count <= 0) {
+        fail(detail::kBadRepeatCount);
+    }
+    return static_cast<std::uint32_t>(count);
 }
-void setCommandLineNames(int, const char* const*) {}
-std::string resolveFileName(std::string_view, int) {
-    throw std::logic_error("reader not built yet");
+
+Item Scanner::nextItem() {
+    length_ = 0;
+    int c;
+    while (true) {
+        c = source_.next();
+        if (c == ' ' || c == '\t') {
+            continue;
+        }
+        if (c == kLineEnd) {
+            // No value has started: the line end is passed over and changes nothing.
+            source_.lineDone();
+            continue;
+        }
+        if (c == kEndOfInput) {
+            fail(detail::kEndOfInput);
+        }
+        if (c == ',') {
+            if (afterComma_) {
+                source_.lineNumber_ = source_.linesEnded_ + 1;
+                return {1, ValueKind::Null, Separator::Comma};
+            }
+            // The comma completes the separator of the value before it.
+            afterComma_ = true;
+            continue;
+        }
+        if (c == '/') {
+            return {0, ValueKind::Null, Separator::Slash};
+        }
+        break;
+    }
+    source_.lineNumber_ = source_.linesEnded_ + 1;
+
+    Item item{1, ValueKind::Plain, Separator::Blank};
+    if (c == '\'' || c == '"') {
+        item.separator = scanQuoted(c);
+        item.kind = length_ == 0 ? ValueKind::Null : ValueKind::Quoted;
+    } else if (c == '(') {
+        item.separator = scanParenthesised();
+        item.kind = ValueKind::Parenthesised;
+    } else {
+        // A plain value; the characters before its first asterisk are a repeat count.
+        bool counted = false;
+        while (true) {
+            if (c == '*') {
+                if (counted) {
+                    fail(detail::kSecondRepeatCount);
+                }
+                counted = true;
+                item.copies = repeatCount();
+                length_ = 0;
+                c = source_.next();
+                if (endsPlainValue(c)) {
+                    item.kind = ValueKind::Null;
+                    item.separator = separatorOf(c);
+                    break;
+                }
+                if (c == '\'' || c == '"') {
+                    item.separator = scanQuoted(c);
+                    item.kind = length_ == 0 ? ValueKind::Null : ValueKind::Quoted;
+                    break;
+                }
+                if (c == '(') {
+                    item.separator = scanParenthesised();
+                    item.kind = ValueKind::Parenthesised;
+                    break;
+                }
+                continue;
+            }
+            append(c);
+            c = source_.next();
+            if (endsPlainValue(c)) {
+                item.separator = separatorOf(c);
+                break;
+            }
+        }
+    }
+    afterComma_ = item.separator == Separator::Comma;
+    return item;
 }
-InputFile::InputFile(int, std::string_view) {
-    throw std::logic_error("reader not built yet");
+
+void Scanner::store(const Destination& destination, ValueKind kind) const {
+    std::visit(
+        [&](auto target) {
+            using Target = decltype(target);
+            if constexpr (std::is_same_v<Target, std::span<char>>) {
+                const std::size_t used = std::min(length_, target.size());
+                std::memcpy(target.data(), text_, used);
+                std::fill(target.begin() + static_cast<std::ptrdiff_t>(used), target.end(), ' ');
+            } else {
+                if (kind != ValueKind::Plain) {
+                    fail(detail::kQuotedNumber);
+                }
+                auto value = *target;
+                int error = 0;
+                if constexpr (std::is_same_v<Target, std::int32_t*>) {
+                    error = detail::parseInteger(text(), value);
+                } else {
+                    error = detail::parseReal(text(), value);
+                }
+                if (error != 0) {
+                    fail(error);
+                }
+                *target = value;
+            }
+        },
+        destination.target());
 }
-InputFile::~InputFile() = default;
-void InputFile::close() {}
+
+void Scanner::read(std::span<const Destination> destinations) {
+    std::size_t filled = 0;
+    bool lineFinished = false;
+    while (filled < destinations.size()) {
+        const Item item = nextItem();
+        lineFinished =
+            item.separator == Separator::LineEnd || item.separator == Separator::EndOfInput;
+        // Copies beyond the last destination are dropped.
+        const std::size_t copies = std::min<std::size_t>(item.copies, destinations.size() - filled);
+        if (item.kind != ValueKind::Null) {
+            for (std::size_t k = 0; k < copies; ++k) {
+                store(destinations[filled + k], item.kind);
+            }
+        }
+        filled += copies;
+        if (item.separator == Separator::LineEnd) {
+            // Only now, with the value stored, has the typed line been used without error.
+            source_.lineDone();
+        }
+        if (item.separator == Separator::Slash) {
+            break;
+        }
+    }
+    // The next read starts on a new line.
+    if (!lineFinished) {
+        source_.skipRestOfLine();
+        source_.lineDone();
+    }
+}
+
+void read(InputSource& source, std::span<const Destination> destinations) {
+    Scanner(source).read(destinations);
+}
+
 }  // namespace lido::records

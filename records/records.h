@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,26 +94,50 @@ class InputSource {
 
     const std::string& displayName() const { return displayName_; }
 
+    // The 1-based number of the line the last value (a null one included) started on; 0 before
+    // the first value.
+    std::size_t lineNumber() const { return lineNumber_; }
+
     // Reads the next line's usable bytes (up to CR or LF) whole; used for the file-name prompt.
     // Ends the program with 6501 at the end of the input.
     std::string readLine();
 
   private:
     friend class Scanner;
+    friend class InputFile;
 
+    // What next() returns besides the bytes 0 to 255.
+    static constexpr int kLineEnd = -1;     // LF, or CR and everything up to the next LF
+    static constexpr int kEndOfInput = -2;  // nothing more; the last line needs no line end
+
+    static constexpr std::size_t kBlockSize = 1024;    // one read of a file or of memory
+    static constexpr std::size_t kRequestSize = 4096;  // one terminal request, checked to 130
+    static constexpr std::size_t kTypedLineLimit = 130;
+
+    // The next byte of the current line, or kLineEnd (which finishes the line) or kEndOfInput.
+    int next();
+    // Consumes what is left of the current line, its line end included.
+    void skipRestOfLine();
+    // Tells the console that the typed line just finished has been used without error.
+    void lineDone();
     // Fills the buffer with the next block (or typed line). Returns false at the end of input.
     bool refill();
+    // One read() of up to `size` bytes, retried after interruptions; 0 at the end of input.
+    std::size_t readSome(std::size_t size);
+    [[noreturn]] void fail(int number) const;
 
     int fd_ = -1;
     SourceKind kind_;
     std::string displayName_;
     std::string_view memory_;
-    static constexpr std::size_t kBlockSize = 1024;
-    static constexpr std::size_t kRequestSize = 4096;  // one terminal request, checked to 130
+    std::size_t memoryPosition_ = 0;
     char buffer_[kRequestSize];
     std::size_t length_ = 0;
     std::size_t position_ = 0;
     bool atEnd_ = false;
+    bool typedLineUnconfirmed_ = false;  // a typed line end was consumed, lineDone not yet called
+    std::size_t linesEnded_ = 0;
+    std::size_t lineNumber_ = 0;
 };
 
 // Fills the destinations from the values of the source's next line(s).
@@ -142,11 +167,11 @@ class InputFile {
     ~InputFile();
 
     InputSource& source() { return *source_; }
+    // Closes the file; a later read would need a new open.
     void close();
 
   private:
-    InputSource* source_ = nullptr;
-    alignas(InputSource) unsigned char storage_[sizeof(InputSource)];
+    std::optional<InputSource> source_;
 };
 
 // The report of a failed open, chosen by the system's reason (errno).

@@ -1,0 +1,179 @@
+// Input sources: the bytes of a file, of standard input or of memory, delivered one line at a
+// time. Lines are streamed from a block buffer and never stored whole, so a line may be of any
+// length. A terminal delivers one typed line per request, which is checked as a whole.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "records/records.h"
+#include "records/values.h"
+
+namespace lido::records {
+
+namespace {
+
+constexpr char kCtrlZ = 26;  // end of input when it is the last character of a typed line
+
+}  // namespace
+
+InputSource::InputSource(int fd, SourceKind kind, std::string displayName)
+    : fd_(fd), kind_(kind), displayName_(std::move(displayName)) {}
+
+InputSource::InputSource(std::string_view bytes, std::string displayName)
+    : kind_(SourceKind::Memory), displayName_(std::move(displayName)), memory_(bytes) {}
+
+InputSource::~InputSource() = default;
+
+void InputSource::fail(int number) const {
+    failIo(number, IoAction::Read, displayName_, detail::readErrorMessage(number));
+}
+
+std::size_t InputSource::readSome(std::size_t size) {
+    while (true) {
+        const ssize_t got = ::read(fd_, buffer_, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A descriptor left in non-blocking mode: wait until it has something.
+            struct pollfd wanted = {fd_, POLLIN, 0};
+            while (::poll(&wanted, 1, -1) < 0 && errno == EINTR) {
+            }
+            continue;
+        }
+        fail(detail::kCannotRead);
+    }
+}
+
+bool InputSource::refill() {
+    position_ = 0;
+    length_ = 0;
+    if (atEnd_) {
+        return false;
+    }
+    switch (kind_) {
+        case SourceKind::Memory: {
+            length_ = std::min(kBlockSize, memory_.size() - memoryPosition_);
+            std::memcpy(buffer_, memory_.data() + memoryPosition_, length_);
+            memoryPosition_ += length_;
+            break;
+        }
+        case SourceKind::File:
+            length_ = readSome(kBlockSize);
+            break;
+        case SourceKind::Terminal: {
+            console().beforeKeyboardRead();
+            length_ = readSome(kRequestSize);
+            if (length_ == 0) {
+                return false;
+            }
+            // One request is one typed line; a CR right before its LF belongs to the line end.
+            const void* found = std::memchr(buffer_, '\n', length_);
+            std::size_t characters = length_;
+            if (found != nullptr) {
+                characters = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_);
+                length_ = characters + 1;
+                if (characters > 0 && buffer_[characters - 1] == '\r') {
+                    --characters;
+                }
+            }
+            if (characters > kTypedLineLimit) {
+                fail(detail::kTypedLineTooLong);
+            }
+            if (characters > 0 && buffer_[characters - 1] == kCtrlZ) {
+                fail(detail::kEndOfInput);
+            }
+            if (found == nullptr) {
+                // A line sent without its line end (Ctrl-D in the middle of a line) still ends
+                // with the request; there is room, since it holds at most 130 characters.
+                buffer_[length_++] = '\n';
+            }
+            return true;
+        }
+    }
+    if (length_ == 0) {
+        atEnd_ = true;
+        return false;
+    }
+    return true;
+}
+
+int InputSource::next() {
+    if (position_ == length_ && !refill()) {
+        return kEndOfInput;
+    }
+    const auto c = static_cast<unsigned char>(buffer_[position_++]);
+    if (c == '\r') {
+        // A CR ends the usable part of the line; the rest up to its LF is never read.
+        while (true) {
+            if (position_ == length_ && !refill()) {
+                break;
+            }
+            if (buffer_[position_++] == '\n') {
+                break;
+            }
+        }
+    } else if (c != '\n') {
+        return c;
+    }
+    ++linesEnded_;
+    typedLineUnconfirmed_ = kind_ == SourceKind::Terminal;
+    return kLineEnd;
+}
+
+void InputSource::skipRestOfLine() {
+    while (true) {
+        if (position_ == length_ && !refill()) {
+            return;
+        }
+        // Stream through the block: find the first line-end byte without a call per byte.
+        const char* start = buffer_ + position_;
+        const char* stop = buffer_ + length_;
+        const char* end = std::find_if(start, stop, [](char c) { return c == '\n' || c == '\r'; });
+        position_ = static_cast<std::size_t>(end - buffer_);
+        if (end != stop) {
+            next();
+            return;
+        }
+    }
+}
+
+void InputSource::lineDone() {
+    if (typedLineUnconfirmed_) {
+        typedLineUnconfirmed_ = false;
+        console().afterKeyboardRead();
+    }
+}
+
+std::string InputSource::readLine() {
+    std::string line;
+    while (true) {
+        const int c = next();
+        if (c == kLineEnd) {
+            break;
+        }
+        if (c == kEndOfInput) {
+            if (line.empty()) {
+                fail(detail::kEndOfInput);
+            }
+            break;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    lineDone();
+    return line;
+}
+
+InputSource& keyboard() {
+    static InputSource source(
+        STDIN_FILENO, ::isatty(STDIN_FILENO) == 1 ? SourceKind::Terminal : SourceKind::File, "CON");
+    return source;
+}
+
+}  // namespace lido::records

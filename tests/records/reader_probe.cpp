@@ -1,0 +1,156 @@
+// A small dialogue over the keyboard reader, run by the tests through a file, a pipe or a
+// pseudo-terminal on standard input.
+//
+//   reader_probe STEP... [-- NAME...]
+//
+// Each STEP writes the console line "Q<step number>" and then performs one of:
+//   DESTS                  one read from the keyboard into fresh destinations
+//   n<channel>             resolve an empty name text (command-line names, then the prompt)
+//   f<channel>:<name>:DESTS  open the input file and make one read from it
+// DESTS lists the destinations of the read, separated by commas: "i" integer, "r" real, "t<n>"
+// text of n bytes. The NAMEs after "--" are the command-line names.
+//
+// After each step the probe writes "{...}" straight to standard output, past the console's line
+// state, so a test sees where each pending line end went relative to the read. Integers are
+// written in decimal, reals as their bit pattern in hex, texts in brackets; a destination left
+// unchanged by a null value shows as "_". A run-time error ends the probe the way it ends the
+// program: the report on standard error, the pending line end, exit status 1.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/records.h"
+#include "runtime/fatal.h"
+
+namespace {
+
+using lido::records::Destination;
+
+constexpr std::int32_t kUnsetInteger = 20202020;
+constexpr std::uint32_t kUnsetRealBits = 0x7f7fabcd;
+constexpr char kUnsetText = '~';
+
+struct Slot {
+    char kind = 0;
+    std::int32_t integer = kUnsetInteger;
+    float real = 0;
+    std::vector<char> text;
+};
+
+void writeRaw(const std::string& bytes) {
+    lido::writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+std::vector<Slot> makeSlots(std::string_view list) {
+    std::vector<Slot> slots;
+    while (!list.empty()) {
+        std::string_view item = list.substr(0, list.find(','));
+        list.remove_prefix(item.size() < list.size() ? item.size() + 1 : item.size());
+        Slot slot;
+        slot.kind = item.empty() ? '?' : item[0];
+        std::memcpy(&slot.real, &kUnsetRealBits, sizeof slot.real);
+        if (slot.kind == 't') {
+            std::size_t length = 0;
+            std::from_chars(item.data() + 1, item.data() + item.size(), length);
+            slot.text.assign(length, kUnsetText);
+        }
+        slots.push_back(std::move(slot));
+    }
+    return slots;
+}
+
+std::string readInto(lido::records::InputSource& source, std::string_view list) {
+    std::vector<Slot> slots = makeSlots(list);
+    std::vector<Destination> destinations;
+    for (Slot& slot : slots) {
+        if (slot.kind == 'i') {
+            destinations.push_back(Destination::integer(slot.integer));
+        } else if (slot.kind == 'r') {
+            destinations.push_back(Destination::real(slot.real));
+        } else {
+            destinations.push_back(Destination::text(slot.text));
+        }
+    }
+    lido::records::read(source, destinations);
+    std::string shown;
+    for (const Slot& slot : slots) {
+        if (!shown.empty()) {
+            shown += ' ';
+        }
+        if (slot.kind == 'i') {
+            shown += slot.integer == kUnsetInteger ? "_" : std::to_string(slot.integer);
+        } else if (slot.kind == 'r') {
+            std::uint32_t bits;
+            std::memcpy(&bits, &slot.real, sizeof bits);
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(bits));
+            shown += bits == kUnsetRealBits ? "_" : hex;
+        } else if (std::string(slot.text.size(), kUnsetText) ==
+                   std::string_view(slot.text.data(), slot.text.size())) {
+            shown += "_";
+        } else {
+            shown += '[';
+            shown.append(slot.text.data(), slot.text.size());
+            shown += ']';
+        }
+    }
+    return shown;
+}
+
+int channelOf(std::string_view step) {
+    int channel = 0;
+    std::from_chars(step.data() + 1, step.data() + step.size(), channel);
+    return channel;
+}
+
+std::string runStep(std::string_view step) {
+    if (step.starts_with('n')) {
+        return lido::records::resolveFileName("", channelOf(step));
+    }
+    if (step.starts_with('f')) {
+        const std::size_t nameStart = step.find(':') + 1;
+        const std::size_t nameEnd = step.find(':', nameStart);
+        lido::records::InputFile file(channelOf(step.substr(0, nameStart - 1)),
+                                      step.substr(nameStart, nameEnd - nameStart));
+        std::string shown = readInto(file.source(), step.substr(nameEnd + 1));
+        file.close();
+        return shown;
+    }
+    return readInto(lido::records::keyboard(), step);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int stepsEnd = argc;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--") {
+            stepsEnd = i;
+            break;
+        }
+    }
+    // "--" stands in for the program's own name in front of the command-line names.
+    lido::records::setCommandLineNames(argc - stepsEnd, argv + stepsEnd);
+    lido::records::ConsoleWriter& console = lido::records::console();
+    try {
+        for (int i = 1; i < stepsEnd; ++i) {
+            const std::string question = "Q" + std::to_string(i);
+            console.writeLine({std::string_view(question)});
+            writeRaw("{" + runStep(argv[i]) + "}");
+        }
+        console.finishConsole();
+        return 0;
+    } catch (const lido::RunTimeError& error) {
+        const std::string report = error.report();
+        lido::writeAll(STDERR_FILENO, report.data(), report.size());
+        lido::closeOpenFilesAfterError();
+        console.finishConsoleAfterError();
+        return 1;
+    }
+}
