@@ -36,66 +36,49 @@ bool sameBits(real a, real b) {
 }
 
 // Detection of a sweep that would never end. The sweep is a deterministic function of the current
-// point and the face rates, so a repeated state means it would repeat for ever. Sweeps that end
-// need few passes; past a budget, the state is compared with a checkpoint (Brent's method), and a
-// repeat makes the next held point that would step back accept its limit and advance instead.
-// A hard cap stops stepping back altogether, so that every step ends.
+// point and the face rates, so a state that repeats means it would repeat for ever, and every such
+// cycle steps back somewhere. The states at held points that step back are compared with a
+// checkpoint (Brent's method); a repeat makes that point accept its limit and advance instead.
+// A cap on the passes of one step stops stepping back altogether, so that every step ends.
 class CycleGuard {
   public:
     using Faces = std::array<real, input::kMaxPoints + 2>;
 
     CycleGuard(std::int32_t first, std::int32_t last, const Faces& flux)
-        : first_(at(first)), count_(at(last) + 2 - at(first)), flux_(flux) {
-        budget_ = 8 * static_cast<long>(count_) + 64;
-    }
+        : first_(at(first)), count_(at(last) + 2 - at(first)), flux_(flux) {}
 
-    // Called at the start of every pass at point i.
-    void onPass(std::int32_t i) {
-        if (++passes_ <= budget_) [[likely]] {
-            return;
+    void onPass() { ++passes_; }
+
+    // A held point i is about to step back, its faces written: true when it must advance.
+    bool mustAdvance(std::int32_t i) {
+        if (passes_ > kPassCap) [[unlikely]] {
+            return true;
         }
-        if (passes_ > kHardCap) {
-            forceAdvance_ = true;
-            return;
-        }
+        const real* faces = flux_.data() + first_;
         if (haveCheckpoint_ && i == savedPoint_ &&
-            std::memcmp(saved_.data(), flux_.data() + first_, count_ * sizeof(real)) == 0) {
+            std::memcmp(saved_.data(), faces, count_ * sizeof(real)) == 0) {
             // The search starts afresh from the state the resolution leads to.
-            resolve_ = true;
             haveCheckpoint_ = false;
             period_ = 1;
-            return;
+            return true;
         }
         if (!haveCheckpoint_ || ++sinceCheckpoint_ == period_) {
-            std::memcpy(saved_.data(), flux_.data() + first_, count_ * sizeof(real));
+            std::memcpy(saved_.data(), faces, count_ * sizeof(real));
             savedPoint_ = i;
             haveCheckpoint_ = true;
             sinceCheckpoint_ = 0;
             period_ *= 2;
         }
-    }
-
-    // A held point is about to step back: true when it must advance instead.
-    bool mustAdvance() {
-        if (forceAdvance_) {
-            return true;
-        }
-        if (resolve_) {
-            resolve_ = false;
-            return true;
-        }
         return false;
     }
 
   private:
-    static constexpr long kHardCap = 50'000'000;
+    static constexpr long kPassCap = 50'000'000;
+
     std::size_t first_;
     std::size_t count_;
     const Faces& flux_;
-    long budget_;
     long passes_ = 0;
-    bool forceAdvance_ = false;
-    bool resolve_ = false;
     bool haveCheckpoint_ = false;
     std::int32_t savedPoint_ = 0;
     long sinceCheckpoint_ = 0;
@@ -184,7 +167,7 @@ void updateShoreline(ModelState& state, input::Coastline& coastline,
     CycleGuard guard(window.activeFirst, window.activeLast, flux);
     std::int32_t i = window.activeFirst;
     while (i <= window.activeLast) {
-        guard.onPass(i);
+        guard.onPass();
         const std::size_t k = at(i);
         const bool atSource = i == window.sourceIndex;
         const wide s = atSource ? static_cast<wide>(climate.pointTerm) : 0.0;
@@ -226,7 +209,7 @@ void updateShoreline(ModelState& state, input::Coastline& coastline,
         const bool unchanged = sameBits(left, flux[k]) && sameBits(right, flux[k + 1]);
         flux[k] = left;
         flux[k + 1] = right;
-        if (unchanged || guard.mustAdvance()) {
+        if (unchanged || guard.mustAdvance(i)) {
             ++i;
         } else {
             --i;
