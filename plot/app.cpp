@@ -1,0 +1,328 @@
+#include "plot/app.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "plot/coastline.h"
+#include "plot/evolution.h"
+#include "plot/scripts.h"
+#include "plot/writers.h"
+
+namespace lido::plot {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    R"(Usage: lido-plot [options] BASE [FOLDER]
+
+Draws, tabulates and exports the shoreline evolution that lido computed. Reads
+costa.inp and every drawing script BASE_YYY_FFF.scr in FOLDER (default: the
+current folder), in year and file order, and writes into FOLDER:
+  BASE_evolution.svg   plan view of the limit line, the initial shoreline and
+                       the shoreline after each run, coloured from the first run
+                       to the last, and below it the change from the initial
+                       shoreline, run by run
+  BASE_shorelines.csv  one row per point: distance, limit, initial and one
+                       column per run (Y001_F002 is year 1, file 2), the
+                       numbers as the scripts give them
+  BASE_evolution.dxf   R12 ASCII DXF in the scripts' coordinates (shore position
+                       first, distance second): layers LIMIT, INITIAL and one
+                       layer per year (YEAR_001, ...), one polyline per run
+
+Options:
+  -x, --exaggeration X  cross-shore exaggeration of the plan view (its vertical
+                        scale over its horizontal scale); by default the plan
+                        view is 400 pixels tall and fits the data
+  -r, --max-runs N      draw at most N runs in the SVG (N >= 2, default 25);
+                        more runs are thinned to N evenly spaced ones, the first
+                        and the last always among them, and the legend says so;
+                        the CSV and the DXF always hold every run
+  -u, --unit TEXT       unit of positions and distances shown in the axis
+                        titles (default m)
+  -o, --output DIR      write the three files into DIR instead of FOLDER
+  -h, --help            show this text
+
+A coordinate that a script shows as asterisks (lido writes a negative shore
+position that way, for example "****,20.00" or "0***,10.00") is unknown: the
+SVG lines have a gap there, the CSV cell is empty and the DXF polyline is split.
+Scripts whose year or file number lido wrote as "***" (numbers above 999)
+cannot be put in order; they are left out with a warning.
+
+Exit status: 0 when the three files are written; 1 when costa.inp or a script
+is missing or malformed, or an output cannot be written (no file is written
+over then); 2 for a wrong command line.
+)";
+
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    bool help = false;
+    std::string base;
+    fs::path folder;
+    std::optional<fs::path> output;
+    PictureOptions picture;
+};
+
+double parsePositive(const std::string& option, const std::string& text) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value <= 0) {
+        throw UsageError(option + " needs a positive number, not \"" + text + "\"");
+    }
+    return value;
+}
+
+std::size_t parseRunCount(const std::string& option, const std::string& text) {
+    std::size_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 2) {
+        throw UsageError(option + " needs a whole number of at least 2, not \"" + text + "\"");
+    }
+    return value;
+}
+
+Options parseArguments(const std::vector<std::string>& args) {
+    Options options;
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            continue;
+        }
+        // "--name=value", "--name value" or "-n value".
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        auto takeValue = [&]() {
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    throw UsageError(name + " needs a value");
+                }
+                value = args[++i];
+            }
+            return *value;
+        };
+        if (name == "-x" || name == "--exaggeration") {
+            options.picture.exaggeration = parsePositive(name, takeValue());
+        } else if (name == "-r" || name == "--max-runs") {
+            options.picture.maxRuns = parseRunCount(name, takeValue());
+        } else if (name == "-u" || name == "--unit") {
+            options.picture.unit = takeValue();
+            if (options.picture.unit.size() > 20) {
+                throw UsageError(name + " takes at most 20 characters");
+            }
+        } else if (name == "-o" || name == "--output") {
+            options.output = fs::path(takeValue());
+        } else {
+            throw UsageError("unknown option " + name);
+        }
+    }
+    if (options.help) {
+        return options;
+    }
+    if (positional.empty()) {
+        throw UsageError("the base name is missing");
+    }
+    if (positional.size() > 2) {
+        throw UsageError("too many arguments: \"" + positional[2] + "\"");
+    }
+    options.base = positional[0];
+    if (options.base.empty() || options.base.find('/') != std::string::npos) {
+        throw UsageError("the base name \"" + options.base +
+                         "\" is not a file name prefix (a folder goes after it)");
+    }
+    if (positional.size() == 2) {
+        options.folder = positional[1];
+    }
+    return options;
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        int error = errno;
+        throw InputError(path.string(), 0, std::string("cannot open: ") + std::strerror(error));
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) {
+        throw InputError(path.string(), 0, "cannot read");
+    }
+    return std::move(bytes).str();
+}
+
+Evolution loadEvolution(const Options& options, std::ostream& err) {
+    Evolution evolution;
+    evolution.base = options.base;
+    fs::path coastPath = options.folder / "costa.inp";
+    evolution.coast = parseCoastline(readBytes(coastPath), coastPath.string());
+    std::size_t points = evolution.coast.shore.size();
+
+    ScriptListing listing =
+        findScripts(options.folder.empty() ? fs::path(".") : options.folder, options.base);
+    for (const std::string& name : listing.unnumbered) {
+        err << "lido-plot: warning: " << (options.folder / name).string()
+            << ": the year or file number is above 999 (written \"***\"), so the run cannot "
+               "be put in order; left out\n";
+    }
+    if (listing.scripts.empty()) {
+        fs::path pattern = options.folder / (options.base + "_YYY_FFF.scr");
+        throw InputError(pattern.string(), 0, "no drawing script of this name");
+    }
+    for (const ScriptFile& script : listing.scripts) {
+        fs::path path = options.folder / script.path.filename();
+        Run run;
+        run.year = script.year;
+        run.file = script.file;
+        run.fileName = path.string();
+        run.vertices = parseScript(readBytes(path), run.fileName, points);
+        evolution.runs.push_back(std::move(run));
+    }
+    evolution.distance = evolution.runs.front().vertices.distance;
+    for (const Run& run : evolution.runs) {
+        if (run.vertices.distance != evolution.distance) {
+            err << "lido-plot: warning: " << run.fileName
+                << ": its alongshore distances differ from those of "
+                << evolution.runs.front().fileName
+                << " (another grid spacing?); the CSV's distance column and the limit and "
+                   "initial lines use the first run's\n";
+        }
+    }
+    return evolution;
+}
+
+// Writes the outputs next to their final names first and renames them only when all are
+// complete, so that a failure leaves the previous files as they were.
+class OutputSet {
+  public:
+    ~OutputSet() {
+        for (const auto& [temporary, final] : files_) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+        }
+    }
+
+    void write(const fs::path& path, const std::function<void(std::ostream&)>& writer) {
+        fs::path temporary = path;
+        temporary.replace_filename("." + path.filename().string() + ".partial");
+        files_.emplace_back(temporary, path);
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            int error = errno;
+            throw InputError(path.string(), 0,
+                             std::string("cannot write: ") + std::strerror(error));
+        }
+        writer(out);
+        out.close();
+        if (!out) {
+            throw InputError(path.string(), 0, "cannot write (is the disk full?)");
+        }
+    }
+
+    void commit() {
+        for (const auto& [temporary, final] : files_) {
+            std::error_code error;
+            fs::rename(temporary, final, error);
+            if (error) {
+                throw InputError(final.string(), 0, "cannot write: " + error.message());
+            }
+        }
+        files_.clear();
+    }
+
+  private:
+    std::vector<std::pair<fs::path, fs::path>> files_;
+};
+
+}  // namespace
+
+const char* usageText() {
+    return kUsage;
+}
+
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    try {
+        options = parseArguments(args);
+    } catch (const UsageError& error) {
+        err << "lido-plot: " << error.what() << " (lido-plot --help shows the usage)\n";
+        return kExitUsage;
+    }
+    if (options.help) {
+        out << kUsage;
+        return kExitOk;
+    }
+    try {
+        Evolution evolution = loadEvolution(options, err);
+        PictureSummary summary;
+        std::string svg;
+        try {
+            svg = makeSvg(evolution, options.picture, &summary);
+        } catch (const OptionError& error) {
+            err << "lido-plot: " << error.what() << "\n";
+            return kExitUsage;
+        }
+        fs::path folder = options.output.value_or(options.folder);
+        if (!folder.empty() && !fs::is_directory(folder)) {
+            throw InputError(folder.string(), 0, "no such output folder");
+        }
+        fs::path svgPath = folder / (options.base + "_evolution.svg");
+        fs::path csvPath = folder / (options.base + "_shorelines.csv");
+        fs::path dxfPath = folder / (options.base + "_evolution.dxf");
+        for (const fs::path& path : {svgPath, csvPath, dxfPath}) {
+            if (fs::is_directory(path)) {
+                throw InputError(path.string(), 0, "cannot write: it is a folder");
+            }
+        }
+        OutputSet outputs;
+        outputs.write(svgPath, [&](std::ostream& file) { file << svg; });
+        outputs.write(csvPath, [&](std::ostream& file) { writeCsv(evolution, file); });
+        outputs.write(dxfPath, [&](std::ostream& file) { writeDxf(evolution, file); });
+        outputs.commit();
+
+        char exaggeration[32];
+        std::snprintf(exaggeration, sizeof exaggeration, "%.3g", summary.exaggeration);
+        out << "lido-plot: " << evolution.runs.size()
+            << (evolution.runs.size() == 1 ? " run" : " runs") << " of "
+            << evolution.distance.size() << " points, " << runDescription(evolution.runs.front())
+            << " to " << runDescription(evolution.runs.back()) << "\n";
+        out << "wrote " << svgPath.string() << " (" << summary.drawnRuns << " of "
+            << evolution.runs.size() << " runs drawn, cross-shore exaggeration " << exaggeration
+            << ")\n";
+        out << "wrote " << csvPath.string() << "\n";
+        out << "wrote " << dxfPath.string() << "\n";
+        return kExitOk;
+    } catch (const InputError& error) {
+        err << "lido-plot: " << error.what() << "\n";
+        return kExitBadInput;
+    }
+}
+
+}  // namespace lido::plot

@@ -1,0 +1,222 @@
+// The DXF drawing (AutoCAD R12, ASCII), in the coordinates the scripts draw: the shore position
+// as the first coordinate (x) and the alongshore distance as the second (y).
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+
+#include "plot/numbers.h"
+#include "plot/writers.h"
+
+namespace lido::plot {
+
+namespace {
+
+// One group: the code right-justified in three columns, then the value, each on its own line.
+void group(std::string& out, int code, std::string_view value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%3d\n", code);
+    out += text;
+    out += value;
+    out += '\n';
+}
+
+std::string yearLayer(int year) {
+    char text[16];
+    std::snprintf(text, sizeof text, "YEAR_%03d", year);
+    return text;
+}
+
+// The colour of year `index` of `count` in AutoCAD's colour index: from blue (170) through
+// cyan, green and yellow to red (10), in the index's fully saturated hues.
+int yearColour(std::size_t index, std::size_t count) {
+    double share = count > 1 ? static_cast<double>(index) / static_cast<double>(count - 1) : 0;
+    return 170 - 10 * static_cast<int>(std::lround(16 * share));
+}
+
+// Writes a line through the points whose coordinates are known, one POLYLINE per unbroken
+// stretch (a POINT for a stretch of one).
+class LineWriter {
+  public:
+    LineWriter(std::ostream& out, std::string layer) : out_(out), layer_(std::move(layer)) {}
+
+    void vertex(const std::string& x, const std::string& y) {
+        group(body_, 0, "VERTEX");
+        group(body_, 8, layer_);
+        group(body_, 10, x);
+        group(body_, 20, y);
+        group(body_, 30, "0.0");
+        if (count_ == 0) {
+            firstX_ = x;
+            firstY_ = y;
+        }
+        ++count_;
+    }
+    void gap() {
+        if (count_ == 1) {
+            std::string point;
+            group(point, 0, "POINT");
+            group(point, 8, layer_);
+            group(point, 10, firstX_);
+            group(point, 20, firstY_);
+            group(point, 30, "0.0");
+            out_ << point;
+        } else if (count_ > 1) {
+            std::string head;
+            group(head, 0, "POLYLINE");
+            group(head, 8, layer_);
+            group(head, 66, "1");
+            group(head, 10, "0.0");
+            group(head, 20, "0.0");
+            group(head, 30, "0.0");
+            group(head, 70, "0");
+            std::string tail;
+            group(tail, 0, "SEQEND");
+            group(tail, 8, layer_);
+            out_ << head << body_ << tail;
+        }
+        body_.clear();
+        count_ = 0;
+    }
+
+  private:
+    std::ostream& out_;
+    std::string layer_;
+    std::string body_, firstX_, firstY_;
+    std::size_t count_ = 0;
+};
+
+// A line of the coastline file (limit or initial) at the first run's distances.
+void writeCoastLine(std::ostream& out, const std::string& layer, const std::vector<float>& shore,
+                    const std::vector<Hundredths>& distance) {
+    LineWriter line(out, layer);
+    for (std::size_t j = 0; j < distance.size(); ++j) {
+        if (distance[j] == kUnknown) {
+            line.gap();
+        } else {
+            line.vertex(formatFloat(shore[j]), formatHundredths(distance[j]));
+        }
+    }
+    line.gap();
+}
+
+}  // namespace
+
+void writeDxf(const Evolution& evolution, std::ostream& out) {
+    // The drawing's extents, so that a CAD program opens it zoomed on the coast.
+    double lowX = std::numeric_limits<double>::infinity();
+    double lowY = lowX;
+    double highX = -lowX;
+    double highY = -lowX;
+    auto extend = [&](double x, double y) {
+        lowX = std::min(lowX, x);
+        highX = std::max(highX, x);
+        lowY = std::min(lowY, y);
+        highY = std::max(highY, y);
+    };
+    std::map<int, int> yearColours;
+    for (const Run& run : evolution.runs) {
+        yearColours.emplace(run.year, 0);
+        for (std::size_t j = 0; j < run.vertices.shore.size(); ++j) {
+            if (run.vertices.shore[j] != kUnknown && run.vertices.distance[j] != kUnknown) {
+                extend(toUnits(run.vertices.shore[j]), toUnits(run.vertices.distance[j]));
+            }
+        }
+    }
+    for (std::size_t j = 0; j < evolution.distance.size(); ++j) {
+        if (evolution.distance[j] != kUnknown) {
+            extend(evolution.coast.shore[j], toUnits(evolution.distance[j]));
+            extend(evolution.coast.limit[j], toUnits(evolution.distance[j]));
+        }
+    }
+    if (lowX > highX) {
+        lowX = lowY = highX = highY = 0;
+    }
+    std::size_t index = 0;
+    for (auto& [year, colour] : yearColours) {
+        colour = yearColour(index++, yearColours.size());
+    }
+
+    auto coordinate = [](double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return std::string(text);
+    };
+    std::string head;
+    group(head, 0, "SECTION");
+    group(head, 2, "HEADER");
+    group(head, 9, "$ACADVER");
+    group(head, 1, "AC1009");
+    group(head, 9, "$INSUNITS");
+    group(head, 70, "0");
+    group(head, 9, "$EXTMIN");
+    group(head, 10, coordinate(lowX));
+    group(head, 20, coordinate(lowY));
+    group(head, 30, "0.0");
+    group(head, 9, "$EXTMAX");
+    group(head, 10, coordinate(highX));
+    group(head, 20, coordinate(highY));
+    group(head, 30, "0.0");
+    group(head, 0, "ENDSEC");
+
+    group(head, 0, "SECTION");
+    group(head, 2, "TABLES");
+    group(head, 0, "TABLE");
+    group(head, 2, "LTYPE");
+    group(head, 70, "1");
+    group(head, 0, "LTYPE");
+    group(head, 2, "CONTINUOUS");
+    group(head, 70, "0");
+    group(head, 3, "Solid line");
+    group(head, 72, "65");
+    group(head, 73, "0");
+    group(head, 40, "0.0");
+    group(head, 0, "ENDTAB");
+    group(head, 0, "TABLE");
+    group(head, 2, "LAYER");
+    group(head, 70, std::to_string(3 + yearColours.size()));
+    auto layer = [&](const std::string& name, int colour) {
+        group(head, 0, "LAYER");
+        group(head, 2, name);
+        group(head, 70, "0");
+        group(head, 62, std::to_string(colour));
+        group(head, 6, "CONTINUOUS");
+    };
+    layer("0", 7);
+    layer("LIMIT", 8);
+    layer("INITIAL", 7);
+    for (const auto& [year, colour] : yearColours) {
+        layer(yearLayer(year), colour);
+    }
+    group(head, 0, "ENDTAB");
+    group(head, 0, "ENDSEC");
+    group(head, 0, "SECTION");
+    group(head, 2, "ENTITIES");
+    out << head;
+
+    writeCoastLine(out, "LIMIT", evolution.coast.limit, evolution.distance);
+    writeCoastLine(out, "INITIAL", evolution.coast.shore, evolution.distance);
+    std::string x, y;
+    for (const Run& run : evolution.runs) {
+        LineWriter line(out, yearLayer(run.year));
+        for (std::size_t j = 0; j < run.vertices.shore.size(); ++j) {
+            if (run.vertices.shore[j] == kUnknown || run.vertices.distance[j] == kUnknown) {
+                line.gap();
+                continue;
+            }
+            x.clear();
+            y.clear();
+            appendHundredths(x, run.vertices.shore[j]);
+            appendHundredths(y, run.vertices.distance[j]);
+            line.vertex(x, y);
+        }
+        line.gap();
+    }
+
+    std::string tail;
+    group(tail, 0, "ENDSEC");
+    group(tail, 0, "EOF");
+    out << tail;
+}
+
+}  // namespace lido::plot

@@ -1,0 +1,66 @@
+// The data that lido-plot draws: the coastline of "costa.inp" and the shoreline of every run, as
+// lido's drawing scripts give it.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lido::plot {
+
+// Script numbers are kept in hundredths, which is exactly what a script shows ("123.45" is
+// 12345), so the CSV and the DXF can repeat them digit for digit.
+using Hundredths = std::int64_t;
+
+// A coordinate the script shows as asterisks: lido writes a negative (or too large) value that
+// way, so nothing is known about it except that it is not a number.
+inline constexpr Hundredths kUnknown = std::numeric_limits<Hundredths>::min();
+
+inline double toUnits(Hundredths value) {
+    return static_cast<double>(value) / 100.0;
+}
+
+// The coastline as "costa.inp" gives it: the initial shore position and the limit of each point.
+struct Coastline {
+    std::vector<float> shore;
+    std::vector<float> limit;
+};
+
+// The vertices of one drawing script, point by point.
+struct ScriptVertices {
+    std::vector<Hundredths> shore;
+    std::vector<Hundredths> distance;
+};
+
+// One run: its year and file number and the shoreline its script draws.
+struct Run {
+    int year = 0;
+    int file = 0;
+    std::string fileName;
+    ScriptVertices vertices;
+};
+
+struct Evolution {
+    std::string base;
+    Coastline coast;
+    std::vector<Run> runs;  // in year and file order; never empty
+    // The alongshore distance of each point: the first run's (each run keeps its own as well).
+    std::vector<Hundredths> distance;
+};
+
+// A bad input: the file, the line (0 when no line applies) and what is wrong, as one line.
+class InputError : public std::runtime_error {
+  public:
+    InputError(const std::string& file, long line, const std::string& what)
+        : std::runtime_error(file + (line > 0 ? ": line " + std::to_string(line) : "") + ": " +
+                             what) {}
+};
+
+// "Y001_F002": the name of a run in the CSV header and in the SVG.
+std::string runLabel(const Run& run);
+// "year 1, file 2": the name of a run in the legend.
+std::string runDescription(const Run& run);
+
+}  // namespace lido::plot

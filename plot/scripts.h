@@ -1,0 +1,42 @@
+// Reading lido's drawing scripts: finding the scripts of a base name and parsing one script.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plot/evolution.h"
+
+namespace lido::plot {
+
+struct ScriptFile {
+    int year = 0;
+    int file = 0;
+    std::filesystem::path path;
+};
+
+struct ScriptListing {
+    std::vector<ScriptFile> scripts;  // sorted by year, then file number
+    // Names of the base that cannot be placed in order: lido writes a year or file number above
+    // 999 as "***".
+    std::vector<std::string> unnumbered;
+};
+
+// The scripts "<base>_YYY_FFF.scr" in the folder (YYY and FFF three digits each).
+ScriptListing findScripts(const std::filesystem::path& folder, std::string_view base);
+
+// Parses the bytes of one script written by lido: "osmode 0", "_pline", one vertex line
+// "<shore>,<distance>" per coastline point, and the empty line that ends the polyline. The
+// script must hold `expectedPoints` vertices. Lines may end in CR LF or LF alone. Throws an
+// InputError naming `displayName` and the line.
+ScriptVertices parseScript(std::string_view bytes, const std::string& displayName,
+                           std::size_t expectedPoints);
+
+// One coordinate of a vertex line: digits, "." and two digits ("123.45"), possibly after
+// blanks; kUnknown when the field shows asterisks ("*.00", "0***", "****"). Returns false when
+// the text is neither.
+bool parseCoordinate(std::string_view text, Hundredths& value);
+
+}  // namespace lido::plot

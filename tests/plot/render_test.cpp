@@ -1,0 +1,102 @@
+// lido-plot's outputs read by real programs: the SVG by an XML parser and an SVG renderer, the
+// DXF by a CAD program. Each test skips when its program is not installed (CI installs them).
+#include <gtest/gtest.h>
+
+#include "plot_fixtures.h"
+#include "png_image.h"
+
+namespace lido::plot::testing {
+namespace {
+
+// Runs an outside program in the folder; fails the test when it does not succeed.
+RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
+                  const TempDir& dir) {
+    RunOptions options;
+    options.args = args;
+    options.workDir = dir.path();
+    options.timeoutSeconds = 120;
+    RunResult result = lido::testing::runProgram(tool, options);
+    EXPECT_EQ(result.exitStatus, 0) << tool << ": " << result.err;
+    return result;
+}
+
+// Plots a fixture in a fresh folder.
+void plotFixture(const std::string& fixture, const std::string& base, const TempDir& dir) {
+    copyFixture(fixture, dir);
+    RunResult result = runPlot({base}, dir.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+}
+
+#define REQUIRE_TOOL(variable, name)                                                      \
+    const std::string variable = findTool(name);                                          \
+    if (variable.empty()) {                                                               \
+        GTEST_SKIP() << name << " is not installed (Debian package in .ci/packages.txt)"; \
+    }
+
+TEST(PlotRendering, SvgParsesAsXmlWithOneLinePerRun) {
+    REQUIRE_TOOL(xmllint, "xmllint");
+    TempDir dir;
+    plotFixture("small", "prova", dir);
+    runTool(xmllint, {"--noout", "prova_evolution.svg"}, dir);
+    struct Query {
+        const char* path;
+        const char* count;
+    };
+    const Query queries[] = {
+        {"/*[local-name()='svg']", "1"},
+        {"//*[local-name()='g'][@id='plan']/*[local-name()='path'][@class='run']", "4"},
+        {"//*[local-name()='g'][@id='plan']/*[local-name()='path'][@class='limit']", "1"},
+        {"//*[local-name()='g'][@id='plan']/*[local-name()='path'][@class='initial']", "1"},
+        {"//*[local-name()='g'][@id='change']/*[local-name()='path'][@class='change']", "4"},
+        {"//*[local-name()='g'][@class='legend']/*[local-name()='text']"
+         "[starts-with(., 'year ')]",
+         "4"},
+        {"//*[local-name()='image' or local-name()='script' or local-name()='use']", "0"},
+    };
+    for (const Query& q : queries) {
+        RunResult result = runTool(
+            xmllint, {"--xpath", std::string("count(") + q.path + ")", "prova_evolution.svg"}, dir);
+        EXPECT_EQ(lines(result.out), std::vector<std::string>{q.count}) << q.path;
+    }
+    // The runs are coloured from the first to the last, each differently.
+    RunResult colours =
+        runTool(xmllint,
+                {"--xpath", "//*[local-name()='g'][@id='plan']/*[@class='run']/@stroke",
+                 "prova_evolution.svg"},
+                dir);
+    EXPECT_EQ(lines(colours.out),
+              (std::vector<std::string>{" stroke=\"#440154\"", " stroke=\"#38558b\"",
+                                        " stroke=\"#219889\"", " stroke=\"#79d151\""}));
+}
+
+TEST(PlotRendering, SvgRendersToAPictureThatIsNotBlank) {
+    REQUIRE_TOOL(rsvg, "rsvg-convert");
+    TempDir dir;
+    plotFixture("baia", "baia", dir);
+    runTool(rsvg, {"--background-color=white", "-o", "baia.png", "baia_evolution.svg"}, dir);
+    Image image = readPng((dir.path() / "baia.png").string());
+    EXPECT_EQ(image.width, 1100);
+    Coverage shown = coverage(image);
+    EXPECT_GT(shown.drawn, 0.02);
+    EXPECT_GT(shown.coloured, 0.002);  // the coloured run lines, not only black axes
+}
+
+TEST(PlotRendering, DxfOpensInLibreCad) {
+    REQUIRE_TOOL(librecad, "librecad");
+    REQUIRE_TOOL(pdftoppm, "pdftoppm");
+    const std::string env = findTool("env");
+    TempDir dir;
+    plotFixture("baia", "baia", dir);
+    // LibreCAD prints the drawing to a PDF of the same name, without a display.
+    RunResult printed = runTool(
+        env, {"QT_QPA_PLATFORM=offscreen", librecad, "dxf2pdf", "-a", "baia_evolution.dxf"}, dir);
+    ASSERT_TRUE(dir.exists("baia_evolution.pdf")) << printed.out << printed.err;
+    runTool(pdftoppm, {"-png", "-r", "50", "-singlefile", "baia_evolution.pdf", "baia"}, dir);
+    Image image = readPng((dir.path() / "baia.png").string());
+    Coverage shown = coverage(image);
+    EXPECT_GT(shown.drawn, 0.002);
+    EXPECT_GT(shown.coloured, 0.001);  // the year layers' colours
+}
+
+}  // namespace
+}  // namespace lido::plot::testing
