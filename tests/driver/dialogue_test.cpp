@@ -69,7 +69,7 @@ TEST_P(Dialogue, AnswersSpreadOverLines) {
 TEST_P(Dialogue, MalformedAnswer) {
     RunResult result = run("prova\n3.5\n");
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err.substr(0, 39), "\r\nrun-time error F6101: READ(CON)\r\n- ");
+    EXPECT_EQ(result.err.substr(0, 37), "\r\nrun-time error F6101: READ(CON)\r\n- ");
     EXPECT_EQ(result.err.substr(result.err.size() - 2), "\r\n");
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3);
     // In a terminal the question's line end went out before the read and the line end is still
