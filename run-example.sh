@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 example="${1:-basic}"
 cmake --preset release >/dev/null
-cmake --build --preset release
+cmake --build --preset release --target lido
 scratch="$root/scratch/$example"
 rm -rf "$scratch"
 mkdir -p "$scratch"
