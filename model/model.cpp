@@ -138,7 +138,7 @@ namespace {
 
 void computeTransportRates(ModelState& state, const input::Coastline& coastline,
                            const input::WaveClimate& climate, const input::RunWindow& window) {
-    const wide dx = climate.dx;
+    const wide dx = static_cast<wide>(climate.dx);
     const float* shore = coastline.shore.data();
     const float* angle = climate.waveAngle.data();
     for (std::int32_t i = window.activeFirst; i < window.activeLast; ++i) {
@@ -162,8 +162,8 @@ void updateShoreline(ModelState& state, input::Coastline& coastline,
         return;
     }
     auto& flux = state.flux;
-    const wide dx = climate.dx;
-    const wide dt = climate.dt;
+    const wide dx = static_cast<wide>(climate.dx);
+    const wide dt = static_cast<wide>(climate.dt);
     CycleGuard guard(window.activeFirst, window.activeLast, flux);
     std::int32_t i = window.activeFirst;
     while (i <= window.activeLast) {
@@ -172,7 +172,7 @@ void updateShoreline(ModelState& state, input::Coastline& coastline,
         const bool atSource = i == window.sourceIndex;
         const wide s = atSource ? static_cast<wide>(climate.pointTerm) : 0.0;
         const real dq = fp::store(static_cast<wide>(flux[k + 1]) - static_cast<wide>(flux[k]) + s);
-        const wide depth = climate.activeDepth[k];
+        const wide depth = static_cast<wide>(climate.activeDepth[k]);
         if (state.depthFailure[k] != 0) [[unlikely]] {
             failAgain(state.depthFailure[k]);
         }
