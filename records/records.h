@@ -86,7 +86,7 @@ class InputSource {
   public:
     // A source over a file descriptor. `displayName` is the name shown in error reports.
     InputSource(int fd, SourceKind kind, std::string displayName);
-    // A source over bytes in memory, read like a file.
+    // A source over bytes in memory, read like a file; the bytes must outlive the source.
     InputSource(std::string_view bytes, std::string displayName);
     InputSource(const InputSource&) = delete;
     InputSource& operator=(const InputSource&) = delete;
