@@ -1,7 +1,6 @@
 // Free-form reads: values separated by blanks, commas or line ends, with null values, repeat
 // counts, quoted and parenthesised values and the slash that ends a read.
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 
 #include "records/records.h"
@@ -219,8 +218,8 @@ void Scanner::store(const Destination& destination, ValueKind kind) const {
             using Target = decltype(target);
             if constexpr (std::is_same_v<Target, std::span<char>>) {
                 const std::size_t used = std::min(length_, target.size());
-                std::memcpy(target.data(), text_, used);
-                std::fill(target.begin() + static_cast<std::ptrdiff_t>(used), target.end(), ' ');
+                const auto rest = std::copy_n(text_, used, target.begin());
+                std::fill(rest, target.end(), ' ');
             } else {
                 if (kind != ValueKind::Plain) {
                     fail(detail::kQuotedNumber);
