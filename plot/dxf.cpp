@@ -14,9 +14,15 @@ namespace {
 
 // One group: the code right-justified in three columns, then the value, each on its own line.
 void group(std::string& out, int code, std::string_view value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%3d\n", code);
-    out += text;
+    char text[4] = {' ', ' ', ' ', '\n'};
+    for (int at = 2; at >= 0; --at) {
+        text[at] = static_cast<char>('0' + code % 10);
+        code /= 10;
+        if (code == 0) {
+            break;
+        }
+    }
+    out.append(text, 4);
     out += value;
     out += '\n';
 }
@@ -38,20 +44,32 @@ int yearColour(std::size_t index, std::size_t count) {
 // stretch (a POINT for a stretch of one).
 class LineWriter {
   public:
-    LineWriter(std::ostream& out, std::string layer) : out_(out), layer_(std::move(layer)) {}
+    LineWriter(std::ostream& out, std::string layer) : out_(out), layer_(std::move(layer)) {
+        // The groups of a vertex up to its coordinates; its elevation is left at 0.
+        group(vertexHead_, 0, "VERTEX");
+        group(vertexHead_, 8, layer_);
+        vertexHead_ += " 10\n";
+    }
 
-    void vertex(const std::string& x, const std::string& y) {
-        group(body_, 0, "VERTEX");
-        group(body_, 8, layer_);
-        group(body_, 10, x);
-        group(body_, 20, y);
-        group(body_, 30, "0.0");
+    void vertex(std::string_view x, std::string_view y) {
         if (count_ == 0) {
             firstX_ = x;
             firstY_ = y;
         }
+        body_ += vertexHead_;
+        body_ += x;
+        body_ += "\n 20\n";
+        body_ += y;
+        body_ += '\n';
         ++count_;
+        // A long stretch goes out in pieces rather than as one string of all its vertices.
+        if (count_ > 1 && body_.size() > kPieceSize) {
+            startPolyline();
+            out_ << body_;
+            body_.clear();
+        }
     }
+
     void gap() {
         if (count_ == 1) {
             std::string point;
@@ -62,28 +80,41 @@ class LineWriter {
             group(point, 30, "0.0");
             out_ << point;
         } else if (count_ > 1) {
-            std::string head;
-            group(head, 0, "POLYLINE");
-            group(head, 8, layer_);
-            group(head, 66, "1");
-            group(head, 10, "0.0");
-            group(head, 20, "0.0");
-            group(head, 30, "0.0");
-            group(head, 70, "0");
+            startPolyline();
             std::string tail;
             group(tail, 0, "SEQEND");
             group(tail, 8, layer_);
-            out_ << head << body_ << tail;
+            out_ << body_ << tail;
         }
         body_.clear();
         count_ = 0;
+        started_ = false;
     }
 
   private:
+    static constexpr std::size_t kPieceSize = 1 << 16;
+
+    void startPolyline() {
+        if (started_) {
+            return;
+        }
+        std::string head;
+        group(head, 0, "POLYLINE");
+        group(head, 8, layer_);
+        group(head, 66, "1");
+        group(head, 10, "0.0");
+        group(head, 20, "0.0");
+        group(head, 30, "0.0");
+        group(head, 70, "0");
+        out_ << head;
+        started_ = true;
+    }
+
     std::ostream& out_;
     std::string layer_;
-    std::string body_, firstX_, firstY_;
+    std::string vertexHead_, body_, firstX_, firstY_;
     std::size_t count_ = 0;
+    bool started_ = false;
 };
 
 // A line of the coastline file (limit or initial) at the first run's distances.
