@@ -156,8 +156,8 @@ void writeDxf(const Evolution& evolution, std::ostream& out) {
     }
     for (std::size_t j = 0; j < evolution.distance.size(); ++j) {
         if (evolution.distance[j] != kUnknown) {
-            extend(evolution.coast.shore[j], toUnits(evolution.distance[j]));
-            extend(evolution.coast.limit[j], toUnits(evolution.distance[j]));
+            extend(static_cast<double>(evolution.coast.shore[j]), toUnits(evolution.distance[j]));
+            extend(static_cast<double>(evolution.coast.limit[j]), toUnits(evolution.distance[j]));
         }
     }
     if (lowX > highX) {

@@ -390,7 +390,7 @@ std::string runColour(std::size_t index, std::size_t count) {
     double within = position - static_cast<double>(lower);
     char text[8];
     int channels[3];
-    for (int c = 0; c < 3; ++c) {
+    for (std::size_t c = 0; c < 3; ++c) {
         channels[c] = static_cast<int>(
             std::lround(kStops[lower][c] * (1 - within) + kStops[lower + 1][c] * within));
     }
@@ -417,8 +417,8 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
         }
     }
     for (std::size_t j = 0; j < points; ++j) {
-        positions.add(coast.shore[j]);
-        positions.add(coast.limit[j]);
+        positions.add(static_cast<double>(coast.shore[j]));
+        positions.add(static_cast<double>(coast.limit[j]));
     }
     changes.add(0);
 
@@ -496,14 +496,14 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
     appendPath(svg, "limit",
                pathData(plan, distance,
                         [&](std::size_t j, double& value) {
-                            value = coast.limit[j];
+                            value = static_cast<double>(coast.limit[j]);
                             return true;
                         }),
                kLimitColour, kLimitStyle, "Limit line");
     appendPath(svg, "initial",
                pathData(plan, distance,
                         [&](std::size_t j, double& value) {
-                            value = coast.shore[j];
+                            value = static_cast<double>(coast.shore[j]);
                             return true;
                         }),
                kInitialColour, kInitialStyle, "Initial shoreline");
