@@ -2,7 +2,7 @@
 # Builds lido and runs it on the bundled example in a scratch copy, so the repository stays clean.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
-example="${1:-basic}"
+example="${1:-beach}"
 cmake --preset release >/dev/null
 cmake --build --preset release --target lido
 scratch="$root/scratch/$example"
