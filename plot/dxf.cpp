@@ -178,8 +178,6 @@ void writeDxf(const Evolution& evolution, std::ostream& out) {
     group(head, 2, "HEADER");
     group(head, 9, "$ACADVER");
     group(head, 1, "AC1009");
-    group(head, 9, "$INSUNITS");
-    group(head, 70, "0");
     group(head, 9, "$EXTMIN");
     group(head, 10, coordinate(lowX));
     group(head, 20, coordinate(lowY));
