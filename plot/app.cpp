@@ -13,6 +13,7 @@
 
 #include "plot/coastline.h"
 #include "plot/evolution.h"
+#include "plot/numbers.h"
 #include "plot/scripts.h"
 #include "plot/writers.h"
 
@@ -307,15 +308,13 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         outputs.write(dxfPath, [&](std::ostream& file) { writeDxf(evolution, file); });
         outputs.commit();
 
-        char exaggeration[32];
-        std::snprintf(exaggeration, sizeof exaggeration, "%.3g", summary.exaggeration);
         out << "lido-plot: " << evolution.runs.size()
             << (evolution.runs.size() == 1 ? " run" : " runs") << " of "
             << evolution.distance.size() << " points, " << runDescription(evolution.runs.front())
             << " to " << runDescription(evolution.runs.back()) << "\n";
         out << "wrote " << svgPath.string() << " (" << summary.drawnRuns << " of "
-            << evolution.runs.size() << " runs drawn, cross-shore exaggeration " << exaggeration
-            << ")\n";
+            << evolution.runs.size() << " runs drawn, cross-shore exaggeration "
+            << formatSignificant(summary.exaggeration) << ")\n";
         out << "wrote " << csvPath.string() << "\n";
         out << "wrote " << dxfPath.string() << "\n";
         return kExitOk;

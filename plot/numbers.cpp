@@ -54,6 +54,12 @@ void appendCoordinate(std::string& out, double value) {
     }
 }
 
+std::string formatSignificant(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, value >= 1000 ? "%.0f" : "%.3g", value);
+    return buffer;
+}
+
 Ticks roundTicks(double low, double high, int target) {
     Ticks ticks;
     double span = high - low;

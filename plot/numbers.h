@@ -19,6 +19,10 @@ std::string formatFloat(float value);
 // Appends a drawing coordinate rounded to one decimal, without a trailing ".0".
 void appendCoordinate(std::string& out, double value);
 
+// A ratio for people to read: three significant digits, whole numbers from 1000 on ("2.17",
+// "198", "1000").
+std::string formatSignificant(double value);
+
 // Round tick values (1, 2 or 5 times a power of ten apart) that lie within [low, high], about
 // `target` of them.
 struct Ticks {

@@ -100,12 +100,6 @@ std::string number(double value) {
     return text;
 }
 
-std::string significant(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, value >= 1000 ? "%.0f" : "%.3g", value);
-    return buffer;
-}
-
 // Distance of p from the segment a-b.
 double offset(const Point& p, const Point& a, const Point& b) {
     double dx = b.x - a.x;
@@ -433,9 +427,9 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
         plan.height = plan.y.span() * verticalScale;
         if (plan.height > kMaxPlanHeight) {
             double largest = kMaxPlanHeight / (plan.y.span() * horizontalScale);
-            throw OptionError("an exaggeration of " + significant(exaggeration) +
+            throw OptionError("an exaggeration of " + formatSignificant(exaggeration) +
                               " makes the plan view " + number(plan.height) +
-                              " pixels tall; at most " + significant(largest) +
+                              " pixels tall; at most " + formatSignificant(largest) +
                               " fits these data in " + number(kMaxPlanHeight) + " pixels");
         }
         if (plan.height < kMinPlanHeight) {
@@ -481,7 +475,7 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
     appendText(svg, kLeft, 28, evolution.base + ": shoreline evolution",
                " font-size=\"18\" font-weight=\"bold\"");
     appendText(svg, kLeft, 50,
-               "Plan view, cross-shore exaggeration " + significant(exaggeration) + "\u00d7" +
+               "Plan view, cross-shore exaggeration " + formatSignificant(exaggeration) + "\u00d7" +
                    (options.exaggeration > 0 ? "" : " (fitted to the data)"),
                " font-size=\"12\" fill=\"#444\"");
 

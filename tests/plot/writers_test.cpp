@@ -75,6 +75,8 @@ TEST(Numbers, HundredthsAndFloatsAndTicks) {
     EXPECT_EQ(ticks.decimals, 1);
     EXPECT_EQ(ticks.values, (std::vector<double>{-2, -1.5, -1, -0.5, 0}));
     EXPECT_EQ(formatTick(-0.0, 1), "0.0");
+    EXPECT_EQ(formatSignificant(2.1666), "2.17");
+    EXPECT_EQ(formatSignificant(1234.4), "1234");
 }
 
 // The DXF as (code, value) pairs.
