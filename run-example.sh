@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Builds lido and runs it on the bundled example in a scratch copy, so the repository stays clean.
+# Builds lido and lido-plot, runs lido on the bundled example in a scratch copy (so the repository
+# stays clean), shows the dialogue, and draws the results with lido-plot.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 example="${1:-beach}"
 cmake --preset release >/dev/null
-cmake --build --preset release --target lido
+cmake --build --preset release --target lido lido-plot
 scratch="$root/scratch/$example"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cp "$root/examples/$example"/* "$scratch/"
 cd "$scratch"
-echo "--- lido, answers from answers.txt ---"
+base="$(head -n 1 answers.txt | tr -d '\r')"
+
+echo
+echo "--- lido, with the answers of answers.txt ---"
 "$root/build/release/driver/lido" < answers.txt
 echo
+echo "--- lido-plot $base ---"
+"$root/build/release/plot/lido-plot" "$base"
+echo
 echo "--- results in $scratch ---"
-ls -1 "$scratch"/*.scr
+ls -1 "$scratch"/*.scr "$scratch/${base}_evolution.svg" "$scratch/${base}_shorelines.csv" \
+    "$scratch/${base}_evolution.dxf"
