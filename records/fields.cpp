@@ -29,17 +29,20 @@ std::size_t fillField(char byte, std::size_t width, char* out) {
     return width;
 }
 
-// Decimal digits of a non-zero value, most significant first; returns their count.
-int writeDigits(std::uint64_t value, char* digits) {
-    char reversed[20];
+// The number of decimal digits of a value (none for 0).
+int digitCountOf(std::uint64_t value) {
     int count = 0;
-    for (; value != 0; value /= 10) {
-        reversed[count++] = static_cast<char>('0' + value % 10);
-    }
-    for (int i = 0; i < count; ++i) {
-        digits[i] = reversed[count - 1 - i];
+    for (std::uint64_t power = 1; count < 20 && value >= power; power *= 10) {
+        ++count;
     }
     return count;
+}
+
+// Blanks in front of a field's text, which starts at `text`.
+void padFront(char* out, char* text) {
+    while (text > out) {
+        *--text = ' ';
+    }
 }
 
 // The 17 digits rounded half up to their first `kept` digits (0 to 7): the quotient by
@@ -93,44 +96,49 @@ std::string_view markerOf(std::uint32_t bits) {
 }
 
 // Lays out a finite value rounded to `kept` (the digits shown, followed by `zerosAfter` zeros;
-// no digits at all when kept is 0) with `decimals` of those digits after the point.
+// no digits at all when kept is 0) with `decimals` of those digits after the point. The field is
+// written from its right end.
 std::size_t layOutFixed(bool negative, std::uint64_t kept, std::int64_t zerosAfter,
                         std::int64_t decimals, std::size_t width, char* out) {
-    char keptText[20];
-    const int keptCount = kept == 0 ? 0 : writeDigits(kept, keptText);
     // A negative value that rounds to zero loses its sign.
     const bool minus = negative && kept != 0;
-    const std::int64_t total = kept == 0 ? 0 : keptCount + zerosAfter;
+    const std::int64_t total = kept == 0 ? 0 : digitCountOf(kept) + zerosAfter;
     const std::int64_t integerDigits = std::max<std::int64_t>(total - decimals, 0);
     const bool bare = integerDigits == 0 && decimals == 0;  // neither integer nor fraction: "0."
     const std::int64_t length = bare ? 2 : (minus ? 1 : 0) + integerDigits + 1 + decimals;
     if (length > static_cast<std::int64_t>(width)) {
         return fillField('*', width, out);
     }
-    char* p = out;
-    const auto blanks = width - static_cast<std::size_t>(length);
-    std::memset(p, ' ', blanks);
-    p += blanks;
+    char* p = out + width;
     if (bare) {
-        *p++ = '0';
-        *p++ = '.';
-        return width;
+        *--p = '.';
+        *--p = '0';
+    } else {
+        // The value's digits from the right: the trailing zeros, the kept digits, then the zeros
+        // in front of a fraction that has fewer digits than d.
+        std::int64_t zerosLeft = kept == 0 ? 0 : zerosAfter;
+        std::uint64_t rest = kept;
+        auto nextDigit = [&]() -> char {
+            if (zerosLeft > 0) {
+                --zerosLeft;
+                return '0';
+            }
+            const auto digit = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+            return digit;
+        };
+        for (std::int64_t i = 0; i < decimals; ++i) {
+            *--p = nextDigit();
+        }
+        *--p = '.';
+        for (std::int64_t i = 0; i < integerDigits; ++i) {
+            *--p = nextDigit();
+        }
+        if (minus) {
+            *--p = '-';
+        }
     }
-    if (minus) {
-        *p++ = '-';
-    }
-    // Digit i of the value's digits: the kept digits, then zeros.
-    auto digitAt = [&](std::int64_t i) { return i < keptCount ? keptText[i] : '0'; };
-    for (std::int64_t i = 0; i < integerDigits; ++i) {
-        *p++ = digitAt(i);
-    }
-    *p++ = '.';
-    const std::int64_t leadingZeros = decimals - (total - integerDigits);
-    std::memset(p, '0', static_cast<std::size_t>(leadingZeros));
-    p += leadingZeros;
-    for (std::int64_t i = integerDigits; i < total; ++i) {
-        *p++ = digitAt(i);
-    }
+    padFront(out, p);
     return width;
 }
 
@@ -141,25 +149,26 @@ std::size_t formatInteger(std::int32_t value, int width, int minDigits, char* ou
         return 0;
     }
     const auto w = static_cast<std::size_t>(width);
-    const std::uint32_t magnitude =
+    std::uint32_t magnitude =
         value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    char digits[10];
-    const int count = magnitude == 0 ? 0 : writeDigits(magnitude, digits);  // none for 0
+    const int count = digitCountOf(magnitude);  // no digits at all for 0
     const std::int64_t shown = std::max<std::int64_t>(count, minDigits);
     const std::int64_t length = shown + (value < 0 ? 1 : 0);
     if (length > width) {
         return fillField('*', w, out);
     }
-    char* p = out;
-    const auto blanks = w - static_cast<std::size_t>(length);
-    std::memset(p, ' ', blanks);
-    p += blanks;
-    if (value < 0) {
-        *p++ = '-';
+    // From the right end: the digits, the zeros up to the minimum count, the sign, the blanks.
+    char* p = out + w;
+    for (; magnitude != 0; magnitude /= 10) {
+        *--p = static_cast<char>('0' + magnitude % 10);
     }
-    std::memset(p, '0', static_cast<std::size_t>(shown - count));
-    p += shown - count;
-    copyBytes(p, digits, static_cast<std::size_t>(count));
+    for (std::int64_t i = count; i < shown; ++i) {
+        *--p = '0';
+    }
+    if (value < 0) {
+        *--p = '-';
+    }
+    padFront(out, p);
     return w;
 }
 

@@ -160,6 +160,12 @@ void RecordFile::commit(std::size_t count) {
 }
 
 void RecordFile::append(const char* bytes, std::size_t count) {
+    if (count < kBufferSize - used_) {
+        // The common case: the bytes fit and the buffer does not fill.
+        std::memcpy(buffer_ + used_, bytes, count);
+        used_ += count;
+        return;
+    }
     while (count > 0) {
         const std::size_t taken = std::min(count, kBufferSize - used_);
         std::memcpy(buffer_ + used_, bytes, taken);
