@@ -1,5 +1,6 @@
 // formatReal against the independent reference for all 2^32 bit patterns, a group of binades per
-// test. Labelled "exhaustive": not part of the default test run.
+// test. Labelled "exhaustive": not part of the default test run. About four minutes on 15 cores
+// from an optimised build: ctest --test-dir build/release -L exhaustive.
 #include <gtest/gtest.h>
 
 #include "real_reference.h"
@@ -8,7 +9,7 @@ namespace lido::reference {
 namespace {
 
 constexpr FieldShape kShapes[] = {{3, 2}, {10, 4}, {8, 0}, {60, 50}};
-constexpr int kBinadesPerTest = 8;
+constexpr int kBinadesPerTest = 4;
 
 class AllPatterns : public ::testing::TestWithParam<int> {};
 
