@@ -66,16 +66,6 @@ TEST(GoldenScript, WrittenDirectly) {
     }
 }
 
-TEST(ScriptFile, AnExistingFileIsReplaced) {
-    TempDir dir;
-    dir.write("x.scr", std::string(5000, 'z'));
-    const auto coastline = coastlineOf(testing::goldenFile("negative.costa.inp"));
-    DrawingScript script;
-    script.openNamed(dir.path() / "x.scr");
-    script.finish(*coastline, 10.0F);
-    EXPECT_EQ(dir.read("x.scr"), testing::goldenFile("negative.scr"));
-}
-
 // Keeps the size of every block written to it, and the bytes.
 class SizeSink : public records::BlockSink {
   public:
@@ -87,6 +77,55 @@ class SizeSink : public records::BlockSink {
     std::vector<std::size_t> sizes;
     std::string all;
 };
+
+// The vertex line of point 2, whose distance is dx: the shore position, then the distance.
+TEST(VertexOfPoint, ShoreAndDistance) {
+    // clang-format off
+    struct Case {
+        float shore;
+        float dx;
+        const char* line;
+    } cases[] = {
+        {123.456F, 250.0F,  "123.45,250.00"},
+        {5.5F, 10.0F,          "5.50,10.00"},
+        {0.0F, 0.0F,            "0.00,0.00"},
+        {10.0F, 0.0F,          "10.00,0.00"},
+        {9.999F, 0.29F,         "9.99,0.28"},  // both coordinates truncated to hundredths
+        {0.29F, 99999.99F,  "0.28,99999.99"},
+        {99.995F, 0.0F,        "99.99,0.00"},
+        {0.995F, 0.0F,          "0.99,0.00"},  // truncated first: it never reaches "1.00"
+        {1234.5F, 0.0F,      "1234.50,0.00"},
+        {-3.25F, 0.0F,          "****,0.00"},  // "*" for -3, "***" for -0.25
+        {-3.0F, 0.0F,           "*.00,0.00"},  // the fraction is +0
+        {-0.29F, 0.0F,          "0***,0.00"},  // integer part 0, fraction -0.28
+        {-0.001F, 0.0F,         "0.00,0.00"},  // the fraction is -0, written without a sign
+        {0.5F, -10.0F,          "0.50,*.00"},  // a negative distance has 1 digit too
+        {1e10F, 0.0F, " 1410065408***,0.00"},  // the integer part keeps its low 32 bits
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        input::Coastline coastline;
+        coastline.pointCount = 2;
+        coastline.shore[2] = c.shore;
+        SizeSink sink;
+        DrawingScript script;
+        script.openSink(sink, "x.scr");
+        script.finish(coastline, c.dx);
+        EXPECT_EQ(sink.all,
+                  "osmode 0\r\n_pline\r\n0.00,0.00\r\n" + std::string(c.line) + "\r\n\r\n")
+            << c.shore << " at " << c.dx;
+    }
+}
+
+TEST(ScriptFile, AnExistingFileIsReplaced) {
+    TempDir dir;
+    dir.write("x.scr", std::string(5000, 'z'));
+    const auto coastline = coastlineOf(testing::goldenFile("negative.costa.inp"));
+    DrawingScript script;
+    script.openNamed(dir.path() / "x.scr");
+    script.finish(*coastline, 10.0F);
+    EXPECT_EQ(dir.read("x.scr"), testing::goldenFile("negative.scr"));
+}
 
 TEST(ScriptBlocks, AFewThousandPointsIn1024ByteWrites) {
     const auto coastline = longCoastline(3000);
