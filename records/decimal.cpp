@@ -2,7 +2,7 @@
 //
 // The 17 significant digits are found exactly by integer arithmetic on the stored value
 // significand × 2^binaryExponent: scaled by a power of ten so that 17 digits lie before the point,
-// then rounded half up. Common magnitudes (from about 1e-14 up) need at most 128 bits; smaller
+// then rounded half up. Magnitudes from about 1e-15 up need at most 128 bits; smaller
 // ones use a fixed 256-bit integer. No floating-point arithmetic takes part.
 #include "records/decimal.h"
 
