@@ -7,7 +7,7 @@
 #include <memory>
 #include <random>
 
-#include "runtime/fatal.h"
+#include "failure.h"
 
 namespace lido::model {
 namespace {
@@ -329,17 +329,6 @@ TEST(SweepEnds, RandomCoastlinesAndClimates) {
     }
 }
 
-// Runs `action` and returns the number of the run-time error it raised, or 0.
-template <typename Action>
-int failureOf(Action action) {
-    try {
-        action();
-    } catch (const RunTimeError& error) {
-        return error.number();
-    }
-    return 0;
-}
-
 TEST(FloatingPointFailures, EndTheRun) {
     struct Case {
         const char* what;
@@ -362,7 +351,7 @@ TEST(FloatingPointFailures, EndTheRun) {
         auto w = makeWorld();
         w->uniform(50, 100, 95, 1, 5, 0.1f);
         c.setup(*w);
-        EXPECT_EQ(failureOf([&] { w->run(); }), c.number) << c.what;
+        EXPECT_EQ(testing::failureOf([&] { w->run(); }).number, c.number) << c.what;
     }
 }
 

@@ -10,11 +10,14 @@
 #include <memory>
 #include <sstream>
 
+#include "failure.h"
 #include "golden_cases.h"
 #include "run_program.h"
 
 namespace lido::output {
 namespace {
+
+using testing::failureOf;
 
 using testing::TempDir;
 
@@ -42,16 +45,6 @@ std::unique_ptr<input::Coastline> longCoastline(std::int32_t count) {
         coastline->shore[static_cast<std::size_t>(j)] = static_cast<float>(j) * 1.25F;
     }
     return coastline;
-}
-
-template <typename Action>
-std::pair<int, std::string> failureOf(Action action) {
-    try {
-        action();
-    } catch (const RunTimeError& error) {
-        return {error.number(), error.report()};
-    }
-    return {0, ""};
 }
 
 TEST(GoldenScript, WrittenDirectly) {
@@ -158,7 +151,7 @@ TEST(ScriptOpen, RefusedByReason) {
     };
     for (const Case& c : cases) {
         DrawingScript script;
-        const auto [number, report] = failureOf([&] { script.openNamed(c.name); });
+        const auto [number, message, report] = failureOf([&] { script.openNamed(c.name); });
         EXPECT_EQ(number, c.number) << c.name;
         EXPECT_NE(report.find(": OPEN(" + c.name + ")\r\n"), std::string::npos) << report;
         EXPECT_FALSE(script.file().isOpen());
@@ -180,7 +173,7 @@ TEST(ScriptWrite, DiskFullAtCloseOrAtABlockWrite) {
         const auto coastline = longCoastline(c.points);
         DrawingScript script;
         script.openNamed(dir.path() / "x.scr");
-        const auto [number, report] = failureOf([&] { script.finish(*coastline, 10.0F); });
+        const auto [number, message, report] = failureOf([&] { script.finish(*coastline, 10.0F); });
         EXPECT_EQ(number, 6422);
         EXPECT_NE(report.find(c.action + (dir.path() / "x.scr").string() + ")"), std::string::npos)
             << report;
@@ -196,7 +189,7 @@ TEST(ScriptWrite, LinesBeforeAFailingVertexStay) {
     const auto coastline = coastlineOf(testing::goldenFile("invalid.costa.inp"));
     DrawingScript script;
     script.openNamed(dir.path() / "x.scr");
-    const auto [number, report] = failureOf([&] { script.finish(*coastline, 10.0F); });
+    const auto [number, message, report] = failureOf([&] { script.finish(*coastline, 10.0F); });
     EXPECT_EQ(number, 6101);  // shore 1e20: its integer part needs 2^63 or more
     EXPECT_EQ(dir.read("x.scr"), "");
     closeOpenFilesAfterError();
@@ -210,7 +203,7 @@ TEST(ScriptWrite, DistanceTooLargeForAnInteger) {
     const auto coastline = coastlineOf("3\n1 0\n2 0\n3 0\n");
     DrawingScript script;
     script.openNamed(dir.path() / "x.scr");
-    const auto [number, report] = failureOf([&] { script.finish(*coastline, 1e19F); });
+    const auto [number, message, report] = failureOf([&] { script.finish(*coastline, 1e19F); });
     EXPECT_EQ(number, 6101);
     closeOpenFilesAfterError();
     EXPECT_EQ(dir.read("x.scr"), "osmode 0\r\n_pline\r\n1.00,0.00\r\n");

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "records/decimal.h"
 #include "records/records.h"
 #include "run_program.h"
 
 namespace lido::records {
 namespace {
+
+using testing::failureOf;
 
 // ----------------------------------------------------------------------------------------------
 // Integer fields
@@ -425,16 +428,6 @@ TEST(BlockBuffer, AFullBufferIsWrittenAtOnceAndCloseWritesNothingMore) {
 // Failures
 
 // The run-time error an action raises, or a default one (number 0) if none.
-template <typename Action>
-std::pair<int, std::string> failureOf(Action action) {
-    try {
-        action();
-    } catch (const RunTimeError& error) {
-        return {error.number(), error.report()};
-    }
-    return {0, ""};
-}
-
 TEST(WriteFailure, ReportedByReasonAndAction) {
     // clang-format off
     struct Case {
@@ -454,7 +447,7 @@ TEST(WriteFailure, ReportedByReasonAndAction) {
         out.sink.failAt = 0;
         out.sink.failWith = c.error;
         const int lines = c.atClose ? 10 : 100;  // 150 or 1500 bytes
-        const auto [number, report] = failureOf([&] {
+        const auto [number, message, report] = failureOf([&] {
             for (std::int32_t i = 0; i < lines; ++i) {
                 writeRecord(out.file, kVertexLine, {i, 0.25F, i, 0.5F}, {3, 3});
             }
@@ -490,7 +483,7 @@ TEST(WriteFailure, ReadOnlyFileRefusesItsFirstWrite) {
     ASSERT_GE(fd, 0);
     RecordFile file;
     file.attach(fd, "old.scr", true, false);
-    const auto [number, report] =
+    const auto [number, message, report] =
         failureOf([&] { writeRecord(file, kScriptHeader1, {std::string_view("osmode 0")}); });
     EXPECT_EQ(number, 6421);
     EXPECT_NE(report.find(": WRITE(old.scr)"), std::string::npos) << report;

@@ -6,21 +6,12 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/fatal.h"
+#include "failure.h"
 
 namespace lido::fp {
 namespace {
 
-// Runs `action` and returns the run-time error it raised (number, or 0 for none) and its text.
-template <typename Action>
-std::pair<int, std::string> failureOf(Action action) {
-    try {
-        action();
-    } catch (const RunTimeError& error) {
-        return {error.number(), error.message()};
-    }
-    return {0, ""};
-}
+using testing::failureOf;
 
 TEST(Store, RoundsToNearestSingle) {
     EXPECT_EQ(store(0.1), 0.1f);
@@ -32,21 +23,21 @@ TEST(Store, RoundsToNearestSingle) {
 
 TEST(Store, OverflowAndInvalid) {
     auto overflow = failureOf([] { store(static_cast<double>(FLT_MAX) * (1 + 0x1p-24)); });
-    EXPECT_EQ(overflow.first, 6104);
-    EXPECT_EQ(overflow.second, "floating-point error: overflow");
-    EXPECT_EQ(failureOf([] { store(-1e39); }).first, 6104);
-    EXPECT_EQ(failureOf([] { store(std::numeric_limits<double>::quiet_NaN()); }).first, 6101);
+    EXPECT_EQ(overflow.number, 6104);
+    EXPECT_EQ(overflow.message, "floating-point error: overflow");
+    EXPECT_EQ(failureOf([] { store(-1e39); }).number, 6104);
+    EXPECT_EQ(failureOf([] { store(std::numeric_limits<double>::quiet_NaN()); }).number, 6101);
 }
 
 TEST(Divide, ZeroChecks) {
     EXPECT_EQ(divide(1.0, 4.0), 0.25);
     auto byZero = failureOf([] { divide(1.0, 0.0); });
-    EXPECT_EQ(byZero.first, 6103);
-    EXPECT_EQ(byZero.second, "floating-point error: divide by zero");
-    EXPECT_EQ(failureOf([] { divide(-2.0, -0.0); }).first, 6103);
+    EXPECT_EQ(byZero.number, 6103);
+    EXPECT_EQ(byZero.message, "floating-point error: divide by zero");
+    EXPECT_EQ(failureOf([] { divide(-2.0, -0.0); }).number, 6103);
     auto invalid = failureOf([] { divide(0.0, 0.0); });
-    EXPECT_EQ(invalid.first, 6101);
-    EXPECT_EQ(invalid.second, "floating-point error: invalid");
+    EXPECT_EQ(invalid.number, 6101);
+    EXPECT_EQ(invalid.message, "floating-point error: invalid");
 }
 
 TEST(ToInt32, TruncatesAndKeepsLowBits) {
@@ -70,9 +61,9 @@ TEST(ToInt32, TruncatesAndKeepsLowBits) {
 }
 
 TEST(ToInt32, InvalidFromTwoTo63) {
-    EXPECT_EQ(failureOf([] { toInt32(9223372036854775808.0); }).first, 6101);
-    EXPECT_EQ(failureOf([] { toInt32(-9223372036854775808.0); }).first, 6101);
-    EXPECT_EQ(failureOf([] { toInt32(std::numeric_limits<double>::quiet_NaN()); }).first, 6101);
+    EXPECT_EQ(failureOf([] { toInt32(9223372036854775808.0); }).number, 6101);
+    EXPECT_EQ(failureOf([] { toInt32(-9223372036854775808.0); }).number, 6101);
+    EXPECT_EQ(failureOf([] { toInt32(std::numeric_limits<double>::quiet_NaN()); }).number, 6101);
 }
 
 TEST(NearestInt, HalvesAwayFromZero) {
@@ -108,8 +99,8 @@ TEST(MathFunctions, Failures) {
     };
     for (const Case& c : cases) {
         auto failure = failureOf(c.call);
-        EXPECT_EQ(failure.first, c.number) << c.what;
-        EXPECT_EQ(failure.second, c.message) << c.what;
+        EXPECT_EQ(failure.number, c.number) << c.what;
+        EXPECT_EQ(failure.message, c.message) << c.what;
     }
 }
 
