@@ -149,6 +149,12 @@ inline void read(InputSource& source, std::initializer_list<Destination> destina
 // The keyboard: standard input, shown as "CON" in error reports.
 InputSource& keyboard();
 
+// When standard input is the terminal in the foreground, the keyboard turns the terminal's suspend
+// character off for the life of the process, so that a typed Ctrl-Z reaches the reader as the
+// byte 26 that ends the input. This puts the terminal back as it was; it runs at exit and before
+// a signal that ends the program takes its default course.
+void restoreTerminal() noexcept;
+
 // Command-line arguments that may stand in for empty file names, taken in order, each at most
 // once. Called once by the program's entry point.
 void setCommandLineNames(int argc, const char* const* argv);

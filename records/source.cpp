@@ -2,10 +2,13 @@
 // time. Lines are streamed from a block buffer and never stored whole, so a line may be of any
 // length. A terminal delivers one typed line per request, which is checked as a whole.
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "records/records.h"
@@ -17,7 +20,49 @@ namespace {
 
 constexpr char kCtrlZ = 26;  // end of input when it is the last character of a typed line
 
+struct termios savedTerminal;
+volatile std::sig_atomic_t terminalChanged = 0;
+
+// A signal that ends the program: the terminal is put back, then the signal takes its default
+// course (the handler was installed to run once), so the process ends as it would have.
+void onEndingSignal(int number) {
+    restoreTerminal();
+    std::raise(number);
+}
+
+// Turns off the suspend character of the terminal on standard input.
+void keepCtrlZForTheReader() {
+    struct termios mode;
+    if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp() || ::tcgetattr(STDIN_FILENO, &mode) != 0 ||
+        mode.c_cc[VSUSP] == _POSIX_VDISABLE) {
+        return;
+    }
+    savedTerminal = mode;
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction current;
+        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction once {};
+            once.sa_handler = onEndingSignal;
+            once.sa_flags = SA_RESETHAND | SA_NODEFER;
+            sigemptyset(&once.sa_mask);
+            ::sigaction(number, &once, nullptr);
+        }
+    }
+    mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) {
+        terminalChanged = 1;
+        std::atexit(restoreTerminal);
+    }
+}
+
 }  // namespace
+
+void restoreTerminal() noexcept {
+    if (terminalChanged != 0) {
+        terminalChanged = 0;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    }
+}
 
 InputSource::InputSource(int fd, SourceKind kind, std::string displayName)
     : fd_(fd), kind_(kind), displayName_(std::move(displayName)) {}
@@ -171,8 +216,13 @@ std::string InputSource::readLine() {
 }
 
 InputSource& keyboard() {
-    static InputSource source(
-        STDIN_FILENO, ::isatty(STDIN_FILENO) == 1 ? SourceKind::Terminal : SourceKind::File, "CON");
+    static InputSource source = [] {
+        const bool terminal = ::isatty(STDIN_FILENO) == 1;
+        if (terminal) {
+            keepCtrlZForTheReader();
+        }
+        return InputSource(STDIN_FILENO, terminal ? SourceKind::Terminal : SourceKind::File, "CON");
+    }();
     return source;
 }
 

@@ -86,6 +86,26 @@ TEST_P(Dialogue, EndOfInputAtTheFirstQuestion) {
     EXPECT_EQ(result.err.substr(0, 35), "\r\nrun-time error F6501: READ(CON)\r\n");
 }
 
+TEST(TerminalDialogue, CtrlZEndsTheInputWhereItWouldSuspend) {
+    // On a user's terminal Ctrl-Z is the suspend key; the program turns it off while it runs so
+    // that a typed Ctrl-Z ends the input, and puts it back at the end.
+    for (const char* input : {"\x1a\n", "prova\n\x1a\n"}) {
+        TempDir dir;
+        RunOptions options;
+        options.input = input;
+        options.mode = InputMode::Terminal;
+        options.suspendKey = true;
+        options.typeAfter = "Inserire un nome per i file";  // typed once the question is there
+        options.workDir = dir.path();
+        options.timeoutSeconds = 10;
+        RunResult result = runLido(options);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err.substr(0, 35), "\r\nrun-time error F6501: READ(CON)\r\n");
+        EXPECT_EQ(result.suspendKeyAfter, 26);
+    }
+}
+
 TEST_P(Dialogue, MissingCoastline) {
     RunResult result = run("prova\n1\n1\n");
     EXPECT_EQ(result.exitStatus, 1);

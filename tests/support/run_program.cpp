@@ -100,7 +100,9 @@ void collect(pid_t child, int outFd, int errFd, int inFd, const std::string& inp
             fds[count] = {errFd, POLLIN, 0};
             errIndex = count++;
         }
-        if (inFd >= 0) {
+        const bool typing =
+            options.typeAfter.empty() || result.out.find(options.typeAfter) != std::string::npos;
+        if (inFd >= 0 && typing) {
             fds[count] = {inFd, POLLOUT, 0};
             inIndex = count++;
         }
@@ -180,6 +182,10 @@ RunResult runWithTerminal(const std::string& program, const RunOptions& options)
         c = _POSIX_VDISABLE;
     }
     mode.c_cc[VEOF] = 4;  // Ctrl-D ends the input
+    if (options.suspendKey) {
+        mode.c_lflag |= ISIG;
+        mode.c_cc[VSUSP] = 26;
+    }
     mode.c_cc[VMIN] = 1;
     cfsetispeed(&mode, B38400);
     cfsetospeed(&mode, B38400);
@@ -198,7 +204,14 @@ RunResult runWithTerminal(const std::string& program, const RunOptions& options)
     // The terminal's input: the whole text, in pieces the line discipline can queue.
     int inFd = dup(master);
     fcntl(inFd, F_SETFL, O_NONBLOCK);
+    // A second handle on the terminal, to read its settings once the program has ended.
+    int probe = dup(master);
     collect(child, master, errPipe[0], inFd, options.input, options, result);
+    struct termios after;
+    if (tcgetattr(probe, &after) == 0) {
+        result.suspendKeyAfter = after.c_cc[VSUSP];
+    }
+    close(probe);
     return result;
 }
 

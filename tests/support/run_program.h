@@ -22,6 +22,8 @@ struct RunOptions {
     int timeoutSeconds = 30;
     long openFileLimit = -1;      // RLIMIT_NOFILE for the program, when not -1
     bool dropPrivileges = false;  // run as user "nobody" (for permission tests under root)
+    bool suspendKey = false;      // terminal: Ctrl-Z suspends, as on a user's terminal
+    std::string typeAfter;        // the input is fed once standard output holds this text
 };
 
 struct RunResult {
@@ -30,6 +32,7 @@ struct RunResult {
     int exitStatus = -1;
     int signal = 0;  // the signal that ended the program, 0 if it exited
     bool timedOut = false;
+    int suspendKeyAfter = -1;  // terminal: its suspend character once the program has ended
 };
 
 RunResult runProgram(const std::string& program, const RunOptions& options);
