@@ -14,17 +14,7 @@ struct InputFiles : ::testing::Test {
     TempDir dir;
     std::string answers = "prova\n1\n1\n";
 
-    RunResult run() {
-        RunOptions options;
-        options.input = answers;
-        options.workDir = dir.path();
-        return runLido(options);
-    }
-    // The first line of the error report (after its empty line).
-    static std::string reportLine(const RunResult& result) {
-        std::size_t end = result.err.find("\r\n", 2);
-        return result.err.substr(2, end == std::string::npos ? std::string::npos : end - 2);
-    }
+    RunResult run() { return runLidoIn(dir, answers); }
     void writeWave(const WaveFile& wave) { dir.write("prova_001_lido.out", wave.text()); }
 };
 
@@ -103,10 +93,7 @@ TEST_F(InputFiles, Failures) {
         if (!c.wave.empty()) {
             scratch.write("prova_001_lido.out", c.wave);
         }
-        RunOptions options;
-        options.input = answers;
-        options.workDir = scratch.path();
-        RunResult result = runLido(options);
+        RunResult result = runLidoIn(scratch, answers);
         EXPECT_EQ(result.exitStatus, 1) << c.what;
         EXPECT_EQ(reportLine(result), c.report) << c.what;
         // Nothing of the failing run was written.

@@ -12,12 +12,7 @@ const std::string kHeader = "osmode 0\r\n_pline\r\n";
 struct Scenario : ::testing::Test {
     TempDir dir;
 
-    RunResult run(const std::string& answers) {
-        RunOptions options;
-        options.input = answers;
-        options.workDir = dir.path();
-        return runLido(options);
-    }
+    RunResult run(const std::string& answers) { return runLidoIn(dir, answers); }
     // One vertex line of a script: the line of point j (1-based).
     static std::string vertex(const std::string& script, int j) {
         std::size_t start = 0;
@@ -25,10 +20,6 @@ struct Scenario : ::testing::Test {
             start = script.find("\r\n", start) + 2;
         }
         return script.substr(start, script.find("\r\n", start) - start);
-    }
-    static std::string reportLine(const RunResult& result) {
-        std::size_t end = result.err.find("\r\n", 2);
-        return result.err.substr(2, end == std::string::npos ? std::string::npos : end - 2);
     }
 };
 
@@ -82,10 +73,7 @@ TEST_F(Scenario, HeldPoints) {
             wave.rows[static_cast<std::size_t>(j - 1)][4] = c.angle(j);
         }
         scratch.write("prova_001_lido.out", wave.text());
-        RunOptions options;
-        options.input = "prova\n1\n1\n";
-        options.workDir = scratch.path();
-        RunResult result = runLido(options);
+        RunResult result = runLidoIn(scratch, "prova\n1\n1\n");
         ASSERT_EQ(result.exitStatus, 0) << c.name << result.err;
         const std::string script = scratch.read("prova_001_001.scr");
         for (const auto& [point, line] : c.lines) {
@@ -114,10 +102,7 @@ TEST_F(Scenario, StepCounts) {
         wave.pointTermPos = 19;
         wave.uniformRows(50, 0, 1, 0);
         scratch.write("prova_001_lido.out", wave.text());
-        RunOptions options;
-        options.input = "prova\n1\n1\n";
-        options.workDir = scratch.path();
-        RunResult result = runLido(options);
+        RunResult result = runLidoIn(scratch, "prova\n1\n1\n");
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(vertex(scratch.read("prova_001_001.scr"), 19), c.line) << "dt " << c.dt;
     }
@@ -143,10 +128,7 @@ TEST_F(Scenario, ShorelineCarriesOverFromRunToRun) {
         WaveFile wave = oneStep;
         wave.endTime = static_cast<float>(steps - 1);
         single.write("one_001_lido.out", wave.text());
-        RunOptions options;
-        options.input = "one\n1\n1\n";
-        options.workDir = single.path();
-        ASSERT_EQ(runLido(options).exitStatus, 0);
+        ASSERT_EQ(runLidoIn(single, "one\n1\n1\n").exitStatus, 0);
         EXPECT_EQ(dir.read(scripts[steps - 1]), single.read("one_001_001.scr")) << steps;
     }
     EXPECT_NE(dir.read(scripts[0]), dir.read(scripts[3]));
@@ -177,10 +159,7 @@ TEST_F(Scenario, FloatingPointFailuresKeepTheScriptHeader) {
         wave.rows[static_cast<std::size_t>(c.point - 1)][static_cast<std::size_t>(c.column)] =
             c.value;
         scratch.write("prova_001_lido.out", wave.text());
-        RunOptions options;
-        options.input = "prova\n1\n1\n";
-        options.workDir = scratch.path();
-        RunResult result = runLido(options);
+        RunResult result = runLidoIn(scratch, "prova\n1\n1\n");
         EXPECT_EQ(result.exitStatus, 1) << c.what;
         EXPECT_EQ(result.err, std::string("\r\n") + c.report + "\r\n" + c.message + "\r\n")
             << c.what;

@@ -362,4 +362,19 @@ std::string crlfLines(const std::vector<std::string>& lines) {
     return text;
 }
 
+RunResult runLidoIn(const TempDir& dir, const std::string& answers) {
+    RunOptions options;
+    options.input = answers;
+    options.workDir = dir.path();
+    return runLido(options);
+}
+
+std::string reportLine(const RunResult& result) {
+    if (result.err.size() < 2) {
+        return "";
+    }
+    const std::size_t end = result.err.find("\r\n", 2);
+    return result.err.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+}
+
 }  // namespace lido::testing

@@ -66,6 +66,12 @@ std::string readFile(const std::filesystem::path& path);
 // True when running as root: permission tests then drop privileges.
 bool runningAsRoot();
 
+// Runs lido in the folder with the answers on standard input (from a file).
+RunResult runLidoIn(const TempDir& dir, const std::string& answers);
+
+// The first line of a run-time error report (after its empty line), or "" when there is none.
+std::string reportLine(const RunResult& result);
+
 // Lines joined with CR LF, each line followed by CR LF.
 std::string crlfLines(const std::vector<std::string>& lines);
 
