@@ -43,7 +43,7 @@ void keepCtrlZForTheReader() {
         if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
             struct sigaction once {};
             once.sa_handler = onEndingSignal;
-            once.sa_flags = SA_RESETHAND | SA_NODEFER;
+            once.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
             sigemptyset(&once.sa_mask);
             ::sigaction(number, &once, nullptr);
         }
