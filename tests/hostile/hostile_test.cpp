@@ -364,9 +364,8 @@ std::vector<Case> cases() {
         Case c = one("BaseNameOfZeroBytesAsksForTheName", kCosta3,
                      report("F6501: READ(CON)", "end of input before the read is complete"), {});
         c.answers = std::string("\0\n1\n1\n", 6);
+        // The prompt follows the last question's line end; the end of input comes at its read.
         c.outTail = "File name missing or blank - please enter file name\r\nUNIT 20? ";
-        // The prompt writes the pending line end itself.
-        c.questions = 3;
         list.push_back(c);
     }
     list.push_back(one("ZeroByteInAValue", std::string("1\n100\0 95\n", 10),
