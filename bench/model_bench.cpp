@@ -5,21 +5,12 @@
 #include <cmath>
 #include <memory>
 
+#include "input/input.h"
 #include "model/model.h"
 
 namespace {
 
-using lido::input::Coastline;
-using lido::input::RunWindow;
-using lido::input::WaveClimate;
-using lido::model::ModelState;
-
-struct World {
-    Coastline coastline;
-    WaveClimate climate;
-    RunWindow window;
-    ModelState state;
-};
+using World = lido::model::Run;
 
 // A 25 m grid with a beach fill, a reach against a seawall (limit close to the shore, so points
 // are held there), waves from 0.15 rad with heights varying along the coast.
@@ -49,7 +40,7 @@ std::unique_ptr<World> realisticWorld(int points) {
     w->climate.pointTerm = 0.2f;
     w->climate.pointTermPos = 25 * 22;
     w->window = lido::input::deriveRunWindow(w->climate, "bench");
-    lido::model::prepareRun(w->state, w->climate, w->window);
+    lido::model::prepareRun(*w);
     return w;
 }
 
@@ -58,7 +49,7 @@ constexpr int kActivePoints = 45;  // points 4 to 48
 void timeStep(benchmark::State& state, int points) {
     auto w = realisticWorld(points);
     for (auto _ : state) {
-        lido::model::runStep(w->state, w->coastline, w->climate, w->window);
+        lido::model::runStep(*w);
         benchmark::DoNotOptimize(w->coastline.shore.data());
     }
     state.counters["ns_per_point_step"] =

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 
-#include "input/input.h"
+#include "model/model.h"
 #include "output/output.h"
-#include "records/records.h"
+#include "records/fields.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ struct NullSink : lido::records::BlockSink {
     }
 };
 
-std::unique_ptr<lido::input::Coastline> coast() {
-    auto c = std::make_unique<lido::input::Coastline>();
+std::unique_ptr<lido::model::Coastline> coast() {
+    auto c = std::make_unique<lido::model::Coastline>();
     c->pointCount = kPoints;
     for (int j = 1; j <= kPoints; ++j) {
         c->shore[static_cast<std::size_t>(j)] =

@@ -1,56 +1,50 @@
 // The coastline file and the wave-climate files.
 #include "input/input.h"
 
-#include <cmath>
+#include <cstdint>
 #include <string>
 
-#include "records/records.h"
 #include "runtime/checked.h"
-#include "runtime/fatal.h"
+#include "runtime/errors.h"
 
 namespace lido::input {
 
 namespace {
 
+using model::kFirstActivePoint;
+using model::kLastActivePoint;
+using model::kMaxPoints;
+using model::kWaveRows;
 using records::Destination;
-
-// Numbers of the refusals of values that do not fit the program's tables.
-constexpr int kTooManyPoints = 6510;
-constexpr int kRowsOutsideTable = 6511;
-constexpr int kSourceIndexOutOfRange = 6512;
-constexpr int kClockNeverPassesEnd = 6513;
 
 void readOne(records::InputSource& source, Destination destination) {
     records::read(source, {destination});
 }
 
-// True when the run's clock, advanced from 0 by dt exactly as the time loop advances it, comes
-// to exceed endTime (or overflows, which the loop reports itself).
-bool clockPassesEnd(float dt, float endTime) {
-    float clock = 0;
-    while (!(clock > endTime)) {
-        const double sum = static_cast<double>(clock) + static_cast<double>(dt);
-        const auto next = static_cast<float>(sum);
-        if (std::isinf(next)) {
-            return true;
-        }
-        if (!(next > clock)) {
-            return false;
-        }
-        clock = next;
-    }
-    return true;
+// Where a value started, to place a refusal of it.
+struct ValuePlace {
+    std::int64_t line;
+    std::int64_t column;
+};
+ValuePlace lastValue(const records::InputSource& source) {
+    return {source.lineNumber(), source.valueColumn()};
+}
+
+[[noreturn]] void fail(Error error, const records::InputSource& source, ValuePlace place) {
+    RunTimeError refusal(error, IoAction::Read, source.displayName());
+    refusal.place().line = place.line;
+    refusal.place().column = place.column;
+    throw refusal;
 }
 
 }  // namespace
 
-void loadCoastline(Coastline& coastline) {
-    records::InputFile file(kCoastlineChannel, "costa.inp");
+void loadCoastline(records::Io& io, model::Coastline& coastline) {
+    records::InputFile file(io, kCoastlineChannel, "costa.inp");
     records::InputSource& source = file.source();
     readOne(source, Destination::integer(coastline.pointCount));
     if (coastline.pointCount > kMaxPoints) {
-        failIo(kTooManyPoints, IoAction::Read, source.displayName(),
-               "more than 10000 coastline points: the coastline holds at most 10000");
+        fail(Error::TooManyPoints, source, lastValue(source));
     }
     for (std::int32_t j = 1; j <= coastline.pointCount; ++j) {
         auto index = static_cast<std::size_t>(j);
@@ -60,12 +54,14 @@ void loadCoastline(Coastline& coastline) {
     file.close();
 }
 
-void readWaveClimate(std::string_view nameText, WaveClimate& climate, RunWindow& window) {
-    records::InputFile file(kWaveClimateChannel, nameText);
+void readWaveClimate(records::Io& io, std::string_view nameText, model::WaveClimate& climate,
+                     model::RunWindow& window) {
+    records::InputFile file(io, kWaveClimateChannel, nameText);
     records::InputSource& source = file.source();
     const std::string name = source.displayName();
     readOne(source, Destination::integer(climate.firstRow));
     readOne(source, Destination::integer(climate.rowCount));
+    const ValuePlace rowCountPlace = lastValue(source);
     readOne(source, Destination::real(climate.dx));
     readOne(source, Destination::real(climate.pointTerm));
     readOne(source, Destination::real(climate.pointTermPos));
@@ -76,8 +72,7 @@ void readWaveClimate(std::string_view nameText, WaveClimate& climate, RunWindow&
     const std::int64_t first = climate.firstRow;
     const std::int64_t last = first + climate.rowCount - 1;
     if (climate.rowCount >= 1 && (first < 1 || last > kWaveRows)) {
-        failIo(kRowsOutsideTable, IoAction::Read, name,
-               "wave-climate rows outside 1 to 10000: the wave table holds rows 1 to 10000");
+        fail(Error::RowsOutsideTable, source, rowCountPlace);
     }
     for (std::int64_t row = first; row <= last; ++row) {
         auto r = static_cast<std::size_t>(row);
@@ -90,30 +85,25 @@ void readWaveClimate(std::string_view nameText, WaveClimate& climate, RunWindow&
     file.close();
 
     window = deriveRunWindow(climate, name);
-    if (!clockPassesEnd(climate.dt, climate.endTime)) {
-        failIo(kClockNeverPassesEnd, IoAction::Read, name,
-               "the time step dt never advances the clock past endTime");
+    if (!model::stepCount(climate.dt, climate.endTime)) {
+        failIo(Error::ClockNeverPassesEnd, IoAction::Read, name);
     }
 }
 
-RunWindow deriveRunWindow(const WaveClimate& climate, std::string_view fileName) {
+model::RunWindow deriveRunWindow(const model::WaveClimate& climate, std::string_view fileName) {
     // The quotient stays in double precision; halves of the nearest integer go away from zero.
     const fp::wide quotient =
         fp::divide(static_cast<fp::wide>(climate.pointTermPos), static_cast<fp::wide>(climate.dx));
     const fp::wide nearest = fp::truncate(fp::nearestWhole(quotient));
     const fp::wide source = nearest + 1.0 - static_cast<fp::wide>(climate.firstRow);
     if (!(source >= -2147483648.0 && source <= 2147483647.0)) {
-        failIo(kSourceIndexOutOfRange, IoAction::Read, fileName,
-               "the point-term index pointTermPos / dx + 1 - firstRow lies outside the 32-bit "
-               "integer range");
+        failIo(Error::SourceIndexOutOfRange, IoAction::Read, fileName);
     }
     const std::int64_t last = static_cast<std::int64_t>(climate.firstRow) + climate.rowCount - 1;
     if (last < INT32_MIN) {
-        failIo(kRowsOutsideTable, IoAction::Read, fileName,
-               "the last wave-climate row firstRow + rowCount - 1 lies outside the 32-bit "
-               "integer range");
+        failIo(Error::LastRowOutOfRange, IoAction::Read, fileName);
     }
-    RunWindow window;
+    model::RunWindow window;
     window.sourceIndex = static_cast<std::int32_t>(source);
     window.activeLast = static_cast<std::int32_t>(last);
     window.activeFirst = climate.firstRow;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "records/records.h"
-#include "runtime/fatal.h"
+#include "records/reader.h"
+#include "runtime/errors.h"
 
 namespace lido::plot {
 
@@ -13,8 +13,9 @@ namespace {
 [[noreturn]] void failRead(const records::InputSource& source, const std::string& displayName,
                            const std::string& what, const RunTimeError& error) {
     long line = source.lineNumber() > 0 ? static_cast<long>(source.lineNumber()) : 1;
-    throw InputError(displayName, line,
-                     what + ": " + error.message() + " (F" + std::to_string(error.number()) + ")");
+    throw InputError(
+        displayName, line,
+        what + ": " + std::string(error.message()) + " (" + errorCode(error.error()) + ")");
 }
 
 }  // namespace

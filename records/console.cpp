@@ -1,12 +1,11 @@
 // Console line writer: free-form layout of text and integer items in 79 columns, with the line
 // end of each line left pending until something follows it.
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
-#include "records/records.h"
+#include "records/console.h"
+#include "runtime/errors.h"
 
 namespace lido::records {
 
@@ -40,9 +39,9 @@ void ConsoleWriter::writeBytes(const char* bytes, std::size_t length) {
     if (length == 0) {
         return;
     }
-    int error = writeAll(fd_, bytes, length);
+    const int error = streams_.writeOutput(bytes, length);
     if (error != 0) {
-        failWrite(error, IoAction::Write, "CON");
+        failIo(writeError(error), IoAction::Write, "CON");
     }
 }
 
@@ -134,7 +133,7 @@ void ConsoleWriter::finishConsole() {
 void ConsoleWriter::finishConsoleAfterError() noexcept {
     if (lineEndPending_) {
         lineEndPending_ = false;
-        writeAll(fd_, "\r\n", 2);
+        streams_.writeOutput("\r\n", 2);
     }
 }
 
@@ -144,12 +143,6 @@ void ConsoleWriter::writePrompt(std::string_view bytes) {
         writeBytes("\r\n", 2);
     }
     writeBytes(bytes.data(), bytes.size());
-}
-
-ConsoleWriter& console() {
-    static ConsoleWriter writer(STDOUT_FILENO,
-                                ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1);
-    return writer;
 }
 
 }  // namespace lido::records

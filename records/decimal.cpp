@@ -4,7 +4,7 @@
 // significand × 2^binaryExponent: scaled by a power of ten so that 17 digits lie before the point,
 // then rounded half up. Magnitudes from about 1e-15 up need at most 128 bits; smaller
 // ones use a fixed 256-bit integer. No floating-point arithmetic takes part.
-#include "records/decimal.h"
+#include "decimal.h"
 
 #include <array>
 #include <bit>

@@ -7,8 +7,8 @@
 #include <bit>
 #include <cstring>
 
-#include "records/decimal.h"
-#include "records/records.h"
+#include "decimal.h"
+#include "records/fields.h"
 
 namespace lido::records {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "records/records.h"
-#include "records/values.h"
+#include "records/reader.h"
+#include "values.h"
 
 namespace lido::records {
 
@@ -22,8 +22,6 @@ struct Item {
     Separator separator;
 };
 
-}  // namespace
-
 // Splits a read's input into items. The value text is kept here and never exceeds the limit.
 class Scanner {
   public:
@@ -35,7 +33,7 @@ class Scanner {
     static constexpr int kLineEnd = InputSource::kLineEnd;
     static constexpr int kEndOfInput = InputSource::kEndOfInput;
 
-    [[noreturn]] void fail(int number) const { source_.fail(number); }
+    [[noreturn]] void fail(Error error) const { source_.fail(error); }
     Item nextItem();
     void store(const Destination& destination, ValueKind kind) const;
     void append(int c);
@@ -73,7 +71,7 @@ class Scanner {
 
 void Scanner::append(int c) {
     if (length_ == detail::kValueLimit) {
-        fail(detail::kValueTooLong);
+        fail(Error::ValueTooLong);
     }
     text_[length_++] = static_cast<char>(c);
 }
@@ -84,7 +82,7 @@ Separator Scanner::scanQuoted(int quote) {
     while (true) {
         const int c = source_.next();
         if (c == kEndOfInput) {
-            fail(detail::kEndOfInput);
+            fail(Error::EndOfInput);
         }
         if (c == kLineEnd) {
             source_.lineDone();
@@ -109,7 +107,7 @@ Separator Scanner::scanParenthesised() {
     while (true) {
         const int c = source_.next();
         if (c == kEndOfInput) {
-            fail(detail::kEndOfInput);
+            fail(Error::EndOfInput);
         }
         if (c == kLineEnd) {
             source_.lineDone();
@@ -123,11 +121,11 @@ Separator Scanner::scanParenthesised() {
 
 std::uint32_t Scanner::repeatCount() const {
     std::int32_t count = 0;
-    if (int error = detail::parseInteger(text(), count); error != 0) {
-        fail(error);
+    if (const auto error = detail::parseInteger(text(), count)) {
+        fail(*error);
     }
     if (count <= 0) {
-        fail(detail::kBadRepeatCount);
+        fail(Error::BadRepeatCount);
     }
     return static_cast<std::uint32_t>(count);
 }
@@ -146,11 +144,11 @@ Item Scanner::nextItem() {
             continue;
         }
         if (c == kEndOfInput) {
-            fail(detail::kEndOfInput);
+            fail(Error::EndOfInput);
         }
         if (c == ',') {
             if (afterComma_) {
-                source_.lineNumber_ = source_.linesEnded_ + 1;
+                source_.markValueStart();
                 return {1, ValueKind::Null, Separator::Comma};
             }
             // The comma completes the separator of the value before it.
@@ -162,7 +160,7 @@ Item Scanner::nextItem() {
         }
         break;
     }
-    source_.lineNumber_ = source_.linesEnded_ + 1;
+    source_.markValueStart();
 
     Item item{1, ValueKind::Plain, Separator::Blank};
     if (c == '\'' || c == '"') {
@@ -177,7 +175,7 @@ Item Scanner::nextItem() {
         while (true) {
             if (c == '*') {
                 if (counted) {
-                    fail(detail::kSecondRepeatCount);
+                    fail(Error::SecondRepeatCount);
                 }
                 counted = true;
                 item.copies = repeatCount();
@@ -222,17 +220,17 @@ void Scanner::store(const Destination& destination, ValueKind kind) const {
                 std::fill(rest, target.end(), ' ');
             } else {
                 if (kind != ValueKind::Plain) {
-                    fail(detail::kQuotedNumber);
+                    fail(Error::QuotedNumber);
                 }
                 auto value = *target;
-                int error = 0;
+                std::optional<Error> error;
                 if constexpr (std::is_same_v<Target, std::int32_t*>) {
                     error = detail::parseInteger(text(), value);
                 } else {
                     error = detail::parseReal(text(), value);
                 }
-                if (error != 0) {
-                    fail(error);
+                if (error) {
+                    fail(*error);
                 }
                 *target = value;
             }
@@ -250,6 +248,9 @@ void Scanner::read(std::span<const Destination> destinations) {
         // Copies beyond the last destination are dropped.
         const std::size_t copies = std::min<std::size_t>(item.copies, destinations.size() - filled);
         if (item.kind != ValueKind::Null) {
+            if (ReadObserver* observer = source_.observer()) {
+                observer->valueRead(source_, source_.lineNumber(), source_.valueColumn(), text());
+            }
             for (std::size_t k = 0; k < copies; ++k) {
                 store(destinations[filled + k], item.kind);
             }
@@ -269,6 +270,8 @@ void Scanner::read(std::span<const Destination> destinations) {
         source_.lineDone();
     }
 }
+
+}  // namespace
 
 void read(InputSource& source, std::span<const Destination> destinations) {
     Scanner(source).read(destinations);

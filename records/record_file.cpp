@@ -1,6 +1,4 @@
 // The fixed-field writer's output files: lines of fields through a 1024-byte block buffer.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,18 +7,11 @@
 #include <utility>
 #include <variant>
 
-#include "records/records.h"
+#include "records/fields.h"
 
 namespace lido::records {
 
 namespace {
-
-// Lines of the drawing script.
-constexpr FieldSpec kScriptHeader1Fields[] = {FieldSpec::text(8)};
-constexpr FieldSpec kScriptHeader2Fields[] = {FieldSpec::text(6)};
-constexpr FieldSpec kVertexLineFields[] = {
-    FieldSpec::integerSupplied(), FieldSpec::realField(3, 2), FieldSpec::literalText(","),
-    FieldSpec::integerSupplied(), FieldSpec::realField(3, 2)};
 
 // Fields wider than the room left in the buffer are formatted here first.
 constexpr std::size_t kScratchSize = 256;
@@ -65,19 +56,17 @@ void checkLine(LineLayout layout, std::span<const FieldValue> values,
 
 }  // namespace
 
-constinit const LineLayout kScriptHeader1{kScriptHeader1Fields};
-constinit const LineLayout kScriptHeader2{kScriptHeader2Fields};
-constinit const LineLayout kVertexLine{kVertexLineFields};
-
 RecordFile::~RecordFile() {
     closeAfterError();
 }
 
-void RecordFile::attach(int fd, std::string name, bool readOnly, bool truncateOnFirstWrite) {
+void RecordFile::attach(io::Folder& folder, int handle, std::string name, bool readOnly,
+                        bool truncateOnFirstWrite) {
     if (open_) {
         throw std::logic_error("RecordFile::attach: the file is still open");
     }
-    fd_ = fd;
+    folder_ = &folder;
+    handle_ = handle;
     sink_ = nullptr;
     name_ = std::move(name);
     open_ = true;
@@ -85,20 +74,29 @@ void RecordFile::attach(int fd, std::string name, bool readOnly, bool truncateOn
     firstWritePending_ = readOnly || truncateOnFirstWrite;
     truncatePending_ = truncateOnFirstWrite;
     used_ = 0;
-    registerOpenFile(this);
 }
 
 void RecordFile::attach(BlockSink& sink, std::string name) {
-    attach(-1, std::move(name), false, false);
+    if (open_) {
+        throw std::logic_error("RecordFile::attach: the file is still open");
+    }
+    folder_ = nullptr;
+    handle_ = -1;
     sink_ = &sink;
+    name_ = std::move(name);
+    open_ = true;
+    readOnly_ = false;
+    firstWritePending_ = false;
+    truncatePending_ = false;
+    used_ = 0;
 }
 
 void RecordFile::release() noexcept {
-    unregisterOpenFile(this);
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (folder_ != nullptr && handle_ >= 0) {
+        folder_->close(handle_);
     }
-    fd_ = -1;
+    folder_ = nullptr;
+    handle_ = -1;
     sink_ = nullptr;
     open_ = false;
     used_ = 0;
@@ -107,7 +105,12 @@ void RecordFile::release() noexcept {
 void RecordFile::abandon(int error, IoAction action) {
     // Closed first, so that the exit path does not try to write the buffer again.
     release();
-    failWrite(error, action, name_);
+    failIo(writeError(error), action, name_);
+}
+
+int RecordFile::writeBytes(const char* bytes, std::size_t count) noexcept {
+    return sink_ != nullptr ? sink_->writeBlock(bytes, count)
+                            : folder_->write(handle_, bytes, count);
 }
 
 void RecordFile::closeAfterError() noexcept {
@@ -115,11 +118,7 @@ void RecordFile::closeAfterError() noexcept {
         return;
     }
     if (used_ > 0 && !readOnly_) {
-        if (sink_ != nullptr) {
-            sink_->writeBlock(buffer_, used_);
-        } else {
-            writeAll(fd_, buffer_, used_);
-        }
+        writeBytes(buffer_, used_);
     }
     release();
 }
@@ -133,20 +132,14 @@ void RecordFile::prepareFirstWrite() {
     }
     if (truncatePending_) {
         truncatePending_ = false;
-        int result;
-        do {
-            result = ::ftruncate(fd_, 0);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            abandon(errno, IoAction::Write);
+        if (const int error = folder_->truncate(handle_); error != 0) {
+            abandon(error, IoAction::Write);
         }
     }
 }
 
 void RecordFile::writeBlock(const char* bytes, std::size_t count, IoAction action) {
-    const int error =
-        sink_ != nullptr ? sink_->writeBlock(bytes, count) : writeAll(fd_, bytes, count);
-    if (error != 0) {
+    if (const int error = writeBytes(bytes, count); error != 0) {
         abandon(error, action);
     }
 }
@@ -184,39 +177,41 @@ void RecordFile::appendFill(char byte, std::size_t count) {
     }
 }
 
-void writeRecord(RecordFile& file, LineLayout layout, std::span<const FieldValue> values,
-                 std::span<const int> suppliedWidths) {
-    if (!file.open_) {
+// Formats an integer or real field straight into the buffer when it has room.
+template <typename Format>
+void RecordFile::appendField(int width, Format format) {
+    if (width <= 0) {
+        return;
+    }
+    const auto w = static_cast<std::size_t>(width);
+    if (char* out = room(w)) {
+        format(out);
+        commit(w);
+    } else if (w <= kScratchSize) {
+        char scratch[kScratchSize];
+        format(scratch);
+        append(scratch, w);
+    } else {
+        std::string wide(w, ' ');
+        format(wide.data());
+        append(wide.data(), w);
+    }
+}
+
+void RecordFile::writeRecord(LineLayout layout, std::span<const FieldValue> values,
+                             std::span<const int> suppliedWidths) {
+    if (!open_) {
         throw std::logic_error("writeRecord: the file is not open");
     }
     checkLine(layout, values, suppliedWidths);
-    if (file.firstWritePending_) {
-        file.prepareFirstWrite();
+    if (firstWritePending_) {
+        prepareFirstWrite();
     }
-    // Formats an integer or real field straight into the buffer when it has room.
-    auto appendField = [&file](int width, auto format) {
-        if (width <= 0) {
-            return;
-        }
-        const auto w = static_cast<std::size_t>(width);
-        if (char* out = file.room(w)) {
-            format(out);
-            file.commit(w);
-        } else if (w <= kScratchSize) {
-            char scratch[kScratchSize];
-            format(scratch);
-            file.append(scratch, w);
-        } else {
-            std::string wide(w, ' ');
-            format(wide.data());
-            file.append(wide.data(), w);
-        }
-    };
     std::size_t nextValue = 0;
     std::size_t nextWidth = 0;
     for (const FieldSpec& field : layout) {
         if (!field.takesValue()) {
-            file.append(field.literal.data(), field.literal.size());
+            append(field.literal.data(), field.literal.size());
             continue;
         }
         if (nextValue == values.size()) {
@@ -239,11 +234,10 @@ void writeRecord(RecordFile& file, LineLayout layout, std::span<const FieldValue
             case FieldSpec::Kind::Text: {
                 const std::string_view text = *std::get_if<std::string_view>(&value);
                 if (width < 0 || text.size() >= static_cast<std::size_t>(width)) {
-                    file.append(text.data(),
-                                width < 0 ? text.size() : static_cast<std::size_t>(width));
+                    append(text.data(), width < 0 ? text.size() : static_cast<std::size_t>(width));
                 } else {
-                    file.appendFill(' ', static_cast<std::size_t>(width) - text.size());
-                    file.append(text.data(), text.size());
+                    appendFill(' ', static_cast<std::size_t>(width) - text.size());
+                    append(text.data(), text.size());
                 }
                 break;
             }
@@ -251,21 +245,24 @@ void writeRecord(RecordFile& file, LineLayout layout, std::span<const FieldValue
                 break;
         }
     }
-    file.append("\r\n", 2);
+    append("\r\n", 2);
 }
 
-void closeFile(RecordFile& file) {
-    if (!file.open_) {
+void RecordFile::close() {
+    if (!open_) {
         return;
     }
-    if (file.used_ > 0) {
-        file.writeBlock(file.buffer_, file.used_, IoAction::Close);
+    if (used_ > 0) {
+        writeBlock(buffer_, used_, IoAction::Close);
     }
-    const int fd = file.fd_;
-    file.fd_ = -1;
-    file.release();
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-        failWrite(errno, IoAction::Close, file.name_);
+    io::Folder* folder = folder_;
+    const int handle = handle_;
+    handle_ = -1;
+    release();
+    if (folder != nullptr && handle >= 0) {
+        if (const int error = folder->close(handle); error != 0) {
+            failIo(writeError(error), IoAction::Close, name_);
+        }
     }
 }
 

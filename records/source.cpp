@@ -1,24 +1,22 @@
 // Input sources: the bytes of a file, of standard input or of memory, delivered one line at a
 // time. Lines are streamed from a block buffer and never stored whole, so a line may be of any
 // length. A terminal delivers one typed line per request, which is checked as a whole.
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
-#include "records/records.h"
-#include "records/values.h"
+#include "records/reader.h"
 
 namespace lido::records {
 
 namespace {
 
 constexpr char kCtrlZ = 26;  // end of input when it is the last character of a typed line
+constexpr std::size_t kShownRest = 200;  // bytes of an unused rest of line shown to an observer
 
 struct termios savedTerminal;
 volatile std::sig_atomic_t terminalChanged = 0;
@@ -30,8 +28,9 @@ void onEndingSignal(int number) {
     std::raise(number);
 }
 
-// Turns off the suspend character of the terminal on standard input.
-void keepCtrlZForTheReader() {
+}  // namespace
+
+void holdSuspendKey() noexcept {
     struct termios mode;
     if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp() || ::tcgetattr(STDIN_FILENO, &mode) != 0 ||
         mode.c_cc[VSUSP] == _POSIX_VDISABLE) {
@@ -55,8 +54,6 @@ void keepCtrlZForTheReader() {
     }
 }
 
-}  // namespace
-
 void restoreTerminal() noexcept {
     if (terminalChanged != 0) {
         terminalChanged = 0;
@@ -64,39 +61,43 @@ void restoreTerminal() noexcept {
     }
 }
 
-InputSource::InputSource(int fd, SourceKind kind, std::string displayName)
-    : fd_(fd), kind_(kind), displayName_(std::move(displayName)) {}
+InputSource::InputSource(io::Folder& folder, int handle, std::string displayName)
+    : folder_(&folder),
+      handle_(handle),
+      kind_(SourceKind::File),
+      displayName_(std::move(displayName)) {}
+
+InputSource::InputSource(io::Streams& streams, SourceKind kind, std::string displayName,
+                         ConsoleWriter* console)
+    : streams_(&streams), console_(console), kind_(kind), displayName_(std::move(displayName)) {}
 
 InputSource::InputSource(std::string_view bytes, std::string displayName)
     : kind_(SourceKind::Memory), displayName_(std::move(displayName)), memory_(bytes) {}
 
-InputSource::~InputSource() = default;
-
-void InputSource::fail(int number) const {
-    failIo(number, IoAction::Read, displayName_, detail::readErrorMessage(number));
+void InputSource::fail(Error error) const {
+    RunTimeError failure(error, IoAction::Read, displayName_);
+    if (error == Error::EndOfInput || error == Error::CannotRead ||
+        error == Error::TypedLineTooLong) {
+        failure.place().line = linesEnded_ + 1;
+        failure.place().column = offset() - lineStart_ + 1;
+    } else {
+        failure.place().line = valueLine_;
+        failure.place().column = valueColumn_;
+    }
+    throw failure;
 }
 
 std::size_t InputSource::readSome(std::size_t size) {
-    while (true) {
-        const ssize_t got = ::read(fd_, buffer_, size);
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // A descriptor left in non-blocking mode: wait until it has something.
-            struct pollfd wanted = {fd_, POLLIN, 0};
-            while (::poll(&wanted, 1, -1) < 0 && errno == EINTR) {
-            }
-            continue;
-        }
-        fail(detail::kCannotRead);
+    const long got = folder_ != nullptr ? folder_->read(handle_, buffer_, size)
+                                        : streams_->readInput(buffer_, size);
+    if (got < 0) {
+        fail(Error::CannotRead);
     }
+    return static_cast<std::size_t>(got);
 }
 
 bool InputSource::refill() {
+    blockStart_ += static_cast<std::int64_t>(length_);
     position_ = 0;
     length_ = 0;
     if (atEnd_) {
@@ -113,7 +114,9 @@ bool InputSource::refill() {
             length_ = readSome(kBlockSize);
             break;
         case SourceKind::Terminal: {
-            console().beforeKeyboardRead();
+            if (console_ != nullptr) {
+                console_->beforeKeyboardRead();
+            }
             length_ = readSome(kRequestSize);
             if (length_ == 0) {
                 return false;
@@ -129,10 +132,10 @@ bool InputSource::refill() {
                 }
             }
             if (characters > kTypedLineLimit) {
-                fail(detail::kTypedLineTooLong);
+                fail(Error::TypedLineTooLong);
             }
             if (characters > 0 && buffer_[characters - 1] == kCtrlZ) {
-                fail(detail::kEndOfInput);
+                fail(Error::EndOfInput);
             }
             if (found == nullptr) {
                 // A line sent without its line end (Ctrl-D in the middle of a line) still ends
@@ -168,11 +171,34 @@ int InputSource::next() {
         return c;
     }
     ++linesEnded_;
+    lineStart_ = offset();
     typedLineUnconfirmed_ = kind_ == SourceKind::Terminal;
     return kLineEnd;
 }
 
+void InputSource::markValueStart() {
+    valueLine_ = linesEnded_ + 1;
+    valueColumn_ = offset() - lineStart_;
+}
+
 void InputSource::skipRestOfLine() {
+    if (observer_ != nullptr) {
+        // The slow way, byte by byte, keeping what a tool is shown.
+        const std::int64_t line = linesEnded_ + 1;
+        const std::int64_t column = offset() - lineStart_ + 1;
+        std::string rest;
+        bool blank = true;
+        for (int c = next(); c != kLineEnd && c != kEndOfInput; c = next()) {
+            if (rest.size() < kShownRest) {
+                rest.push_back(static_cast<char>(c));
+            }
+            blank = blank && (c == ' ' || c == '\t');
+        }
+        if (!blank) {
+            observer_->restDiscarded(*this, line, column, rest);
+        }
+        return;
+    }
     while (true) {
         if (position_ == length_ && !refill()) {
             return;
@@ -192,7 +218,9 @@ void InputSource::skipRestOfLine() {
 void InputSource::lineDone() {
     if (typedLineUnconfirmed_) {
         typedLineUnconfirmed_ = false;
-        console().afterKeyboardRead();
+        if (console_ != nullptr) {
+            console_->afterKeyboardRead();
+        }
     }
 }
 
@@ -205,7 +233,7 @@ std::string InputSource::readLine() {
         }
         if (c == kEndOfInput) {
             if (line.empty()) {
-                fail(detail::kEndOfInput);
+                fail(Error::EndOfInput);
             }
             break;
         }
@@ -213,17 +241,6 @@ std::string InputSource::readLine() {
     }
     lineDone();
     return line;
-}
-
-InputSource& keyboard() {
-    static InputSource source = [] {
-        const bool terminal = ::isatty(STDIN_FILENO) == 1;
-        if (terminal) {
-            keepCtrlZForTheReader();
-        }
-        return InputSource(STDIN_FILENO, terminal ? SourceKind::Terminal : SourceKind::File, "CON");
-    }();
-    return source;
 }
 
 }  // namespace lido::records

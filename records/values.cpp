@@ -1,7 +1,7 @@
 // Conversion of a value's text for an integer or a real destination. Both run in two phases:
 // scan the text left to right (so the first offending character decides the error), then range
 // check and store.
-#include "records/values.h"
+#include "values.h"
 
 #include <charconv>
 #include <system_error>
@@ -49,42 +49,7 @@ unsigned digitValue(char c) {
 
 }  // namespace
 
-std::string_view readErrorMessage(int number) {
-    switch (number) {
-        case kIntegerRange:
-            return "integer value out of range";
-        case kIntegerCharacter:
-            return "invalid character in an integer value";
-        case kDoubleRange:
-            return "real value beyond the double-precision range";
-        case kRealSyntax:
-            return "invalid real value";
-        case kSingleRange:
-            return "real value beyond the single-precision range";
-        case kSecondHash:
-            return "second # in an integer value";
-        case kBaseRange:
-            return "integer base outside 2 to 36";
-        case kTypedLineTooLong:
-            return "typed line longer than 130 characters";
-        case kCannotRead:
-            return "the input cannot be read";
-        case kEndOfInput:
-            return "end of input before the read is complete";
-        case kBadRepeatCount:
-            return "the repeat count must be a positive integer";
-        case kSecondRepeatCount:
-            return "repeat count given while copies of another are still due";
-        case kQuotedNumber:
-            return "quoted or parenthesised value for a number";
-        case kValueTooLong:
-            return "value longer than 519 characters";
-        default:
-            return "the input cannot be read";
-    }
-}
-
-int parseInteger(std::string_view text, std::int32_t& value) {
+std::optional<Error> parseInteger(std::string_view text, std::int32_t& value) {
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -99,13 +64,13 @@ int parseInteger(std::string_view text, std::int32_t& value) {
         const char c = text[i];
         if (c == '#') {
             if (baseForm) {
-                return kSecondHash;
+                return Error::SecondHash;
             }
             // The digits so far were the base, written in decimal.
             if (!anyDigit || magnitude == 0) {
                 base = 16;
             } else if (magnitude < 2 || magnitude > 36) {
-                return kBaseRange;
+                return Error::BaseRange;
             } else {
                 base = static_cast<unsigned>(magnitude);
             }
@@ -116,7 +81,7 @@ int parseInteger(std::string_view text, std::int32_t& value) {
         }
         const unsigned digit = digitValue(c);
         if (digit >= base) {
-            return kIntegerCharacter;
+            return Error::IntegerCharacter;
         }
         magnitude = magnitude * base + digit;
         if (magnitude > kSaturated) {
@@ -129,17 +94,17 @@ int parseInteger(std::string_view text, std::int32_t& value) {
         if (magnitude <= kInt32Max) {
             const auto positive = static_cast<std::int32_t>(magnitude);
             value = negative ? -positive : positive;
-            return 0;
+            return std::nullopt;
         }
         // The most negative value has to be written in exactly one way.
         if (negative && magnitude == kInt32Max + 1 && text == "-2147483648") {
             value = INT32_MIN;
-            return 0;
+            return std::nullopt;
         }
-        return kIntegerRange;
+        return Error::IntegerRange;
     }
     if (magnitude > kUint32Max) {
-        return kIntegerRange;
+        return Error::IntegerRange;
     }
     // Other bases give a 32-bit pattern; the sign negates it with wrap-around.
     auto bits = static_cast<std::uint32_t>(magnitude);
@@ -147,12 +112,12 @@ int parseInteger(std::string_view text, std::int32_t& value) {
         bits = 0u - bits;
     }
     value = static_cast<std::int32_t>(bits);
-    return 0;
+    return std::nullopt;
 }
 
-int parseReal(std::string_view text, float& value) {
+std::optional<Error> parseReal(std::string_view text, float& value) {
     if (text.size() > kValueLimit) {
-        return kValueTooLong;
+        return Error::ValueTooLong;
     }
     std::size_t i = 0;
     bool negative = false;
@@ -182,14 +147,14 @@ int parseReal(std::string_view text, float& value) {
         }
     }
     if (mantissaDigits == 0) {
-        return kRealSyntax;
+        return Error::RealSyntax;
     }
     if (i < text.size()) {
         const char c = text[i];
         if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
             ++i;
         } else if (c != '+' && c != '-') {
-            return kRealSyntax;
+            return Error::RealSyntax;
         }
         bool exponentNegative = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -206,7 +171,7 @@ int parseReal(std::string_view text, float& value) {
             }
         }
         if (exponentDigits == 0 || i != text.size()) {
-            return kRealSyntax;
+            return Error::RealSyntax;
         }
         scale += exponentNegative ? -exponent : exponent;
     }
@@ -219,16 +184,16 @@ int parseReal(std::string_view text, float& value) {
     const float zero = negative ? -0.0f : 0.0f;
     if (count == 0) {
         value = zero;
-        return 0;
+        return std::nullopt;
     }
     // The value lies in [10^(order-1), 10^order).
     const std::int64_t order = static_cast<std::int64_t>(count) + scale;
     if (order >= kOverflowOrder) {
-        return kDoubleRange;
+        return Error::DoubleRange;
     }
     if (order < kUnderflowOrder) {
         value = zero;
-        return 0;
+        return std::nullopt;
     }
     // from_chars rounds every digit exactly (ties to even), however many there are.
     digits[count] = 'e';
@@ -238,17 +203,17 @@ int parseReal(std::string_view text, float& value) {
     if (parsed.ec == std::errc::result_out_of_range) {
         // Out of range leaves `magnitude` alone; the order tells overflow from underflow.
         if (order > 0) {
-            return kDoubleRange;
+            return Error::DoubleRange;
         }
         value = zero;
-        return 0;
+        return std::nullopt;
     }
     if (magnitude > kSingleLimit) {
-        return kSingleRange;
+        return Error::SingleRange;
     }
     // Ties to even; subnormal singles and zero come out without error.
     value = static_cast<float>(negative ? -magnitude : magnitude);
-    return 0;
+    return std::nullopt;
 }
 
 }  // namespace lido::records::detail

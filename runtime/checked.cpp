@@ -2,18 +2,18 @@
 
 #include <cfloat>
 
-#include "runtime/fatal.h"
+#include "runtime/errors.h"
 
 namespace lido::fp {
 
 void failInvalid() {
-    failMath(6101, "floating-point error: invalid");
+    fail(Error::Invalid);
 }
 void failDivideByZero() {
-    failMath(6103, "floating-point error: divide by zero");
+    fail(Error::DivideByZero);
 }
 void failOverflow() {
-    failMath(6104, "floating-point error: overflow");
+    fail(Error::Overflow);
 }
 
 wide power(wide base, wide exponent) {
@@ -21,14 +21,14 @@ wide power(wide base, wide exponent) {
         failInvalid();
     }
     if (base < 0.0 && std::trunc(exponent) != exponent) {
-        failMath(6201, "**: DOMAIN error");
+        fail(Error::PowerDomain);
     }
     if (base == 0.0 && exponent < 0.0) {
-        failMath(6202, "**: SING error");
+        fail(Error::PowerSingularity);
     }
     wide result = std::pow(base, exponent);
     if (!std::isfinite(result)) {
-        failMath(6203, "**: OVERFLOW error");
+        fail(Error::PowerOverflow);
     }
     return result;
 }
@@ -38,7 +38,7 @@ wide sine(wide x) {
         failInvalid();
     }
     if (std::fabs(x) >= kTwoTo63) {
-        failMath(6205, "sin: TLOSS error");
+        fail(Error::SineTotalLoss);
     }
     return std::sin(x);
 }

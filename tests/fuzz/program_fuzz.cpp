@@ -1,5 +1,5 @@
-// Fuzz target: the whole program, on generated answers, "costa.inp" and wave-climate files, in a
-// fresh temporary folder.
+// Fuzz target: whole sessions in process, on generated answers, "costa.inp" and wave-climate
+// files, in a folder in memory.
 //
 // Input: the answers (standard input), then sections, each starting at a line that begins with
 // "%%": the rest of that line names a file of the folder and the following lines, up to the next
@@ -17,71 +17,36 @@
 //     %%prova_001_lido.out
 //     ...
 //
-// The program keeps process-wide state (the keyboard, the console's pending line end, the
-// command-line names, everything the driver owns), so each input runs in a child forked from the
-// fuzzer, as a user without privileges when the fuzzer is root. The child's coverage counters are
-// copied back, so that the fuzzer still sees what the input reached. Inputs whose runs would be
-// legitimately long (many runs, a clock of more than 10^4 steps), or whose names could reach
-// outside the folder, are refused.
+// The folder is in memory, so no name can reach outside it. Inputs whose runs would be
+// legitimately long (many runs, a clock of more than 10^4 steps) are refused.
 //
-// A run must end with status 0 and nothing on standard error, or with status 1 and exactly one
-// run-time error report with a number the program documents. Every file the run creates or
-// changes is a drawing script (or, after a report, the complete lines of the start of one), and
-// every completed script has the same number of lines; a read-only file stays as it was.
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// A session must end with status 0 and nothing on standard error, or with status 1 and exactly
+// one run-time error report with a number the program documents. Every file the session creates
+// or changes is a drawing script (or, after a report, the complete lines of the start of one),
+// and every completed script has the same number of lines; a read-only file stays as it was. The
+// same input run again gives the same bytes.
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <map>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "driver/driver.h"
-#include "records/records.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define LIDO_FUZZ_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LIDO_FUZZ_SANITIZED 1
-#endif
-#endif
-#ifdef LIDO_FUZZ_SANITIZED
-#include <sanitizer/common_interface_defs.h>
-#include <sanitizer/lsan_interface.h>
-#endif
-
-#ifdef LIDO_LIBFUZZER
-// The coverage counters that libFuzzer reads (coverage_counters.cpp).
-std::span<std::uint8_t> coverageCounters();
-#endif
+#include "driver/session.h"
+#include "model/model.h"
+#include "records/reader.h"
+#include "runtime/errors.h"
+#include "runtime/io.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kMaxRuns = 20;
 constexpr long kMaxSteps = 10000;       // clock values of one run
 constexpr long kMaxTotalSteps = 20000;  // over all runs
 constexpr long kMaxYears = 100000;      // iterations of the outer loop
-constexpr unsigned kChildSeconds = 30;  // a child still running then has hung
 constexpr std::size_t kMaxSections = 16;
 
 [[noreturn]] void fail(const std::string& what, const std::string& detail = "") {
@@ -153,34 +118,8 @@ Scenario parse(std::string_view input) {
     return scenario;
 }
 
-// A name that could lead outside the folder: absolute, or through "..".
-bool leavesFolder(std::string_view name) {
-    const std::size_t first = name.find_first_not_of(' ');
-    return name.find("..") != std::string_view::npos ||
-           (first != std::string_view::npos && name[first] == '/' && name.size() > first + 1);
-}
-
-// Every line of the answers may be read as a file name at a "UNIT nn? " prompt.
-bool answersStayInFolder(const std::string& answers) {
-    std::size_t from = 0;
-    while (from <= answers.size()) {
-        std::size_t end = answers.find('\n', from);
-        if (end == std::string::npos) {
-            end = answers.size();
-        }
-        std::string_view line(answers.data() + from, end - from);
-        line = line.substr(0, line.find('\r'));
-        if (leavesFolder(line.substr(0, line.find('\0')))) {
-            return false;
-        }
-        from = end + 1;
-    }
-    return true;
-}
-
 // The dialogue's three reads, as the program makes them; false when they do not all complete.
-bool dialogueAnswers(const std::string& answers, std::string& base, std::int32_t& years,
-                     std::int32_t& files) {
+bool dialogueAnswers(const std::string& answers, std::int32_t& years, std::int32_t& files) {
     char name[16] = {};
     lido::records::InputSource source(answers, "CON");
     try {
@@ -190,7 +129,6 @@ bool dialogueAnswers(const std::string& answers, std::string& base, std::int32_t
     } catch (const lido::RunTimeError&) {
         return false;
     }
-    base.assign(name, sizeof name);
     return true;
 }
 
@@ -210,43 +148,14 @@ long stepsOf(const std::string& bytes) {
     } catch (const lido::RunTimeError&) {
         return -1;
     }
-    // The clock as the time loop advances it: stops when it passes endTime or stands still.
-    float clock = 0;
-    long steps = 0;
-    for (long k = 0; k < (1L << 26); ++k) {
-        if (clock > endTime) {
-            return steps;
-        }
-        ++steps;
-        const auto next = static_cast<float>(static_cast<double>(clock) + static_cast<double>(dt));
-        if (std::isinf(next)) {
-            return steps;
-        }
-        if (!(next > clock)) {
-            return 0;
-        }
-        clock = next;
-    }
-    return kMaxTotalSteps + 1;
+    return static_cast<long>(lido::model::stepCount(dt, endTime).value_or(0));
 }
 
-// True when the input is one to run: its names stay in the folder and its work is bounded.
+// True when the input's work is bounded.
 bool admissible(const Scenario& scenario) {
-    for (const std::string& arg : scenario.args) {
-        if (arg.find('/') != std::string::npos || arg.find("..") != std::string::npos) {
-            return false;
-        }
-    }
-    if (!answersStayInFolder(scenario.answers)) {
-        return false;
-    }
-    std::string base;
     std::int32_t years = 0, files = 0;
-    if (!dialogueAnswers(scenario.answers, base, years, files)) {
+    if (!dialogueAnswers(scenario.answers, years, files)) {
         return true;  // the program stops at the same read
-    }
-    if (leavesFolder(std::string_view(base).substr(0, base.find('\0')))) {
-        return false;
     }
     if (years > kMaxYears) {
         return false;
@@ -257,7 +166,7 @@ bool admissible(const Scenario& scenario) {
     }
     long longest = 0;
     for (const Section& section : scenario.sections) {
-        if (section.kind == Section::Kind::File || section.kind == Section::Kind::ReadOnlyFile) {
+        if (section.kind != Section::Kind::Folder) {
             const long steps = stepsOf(section.bytes);
             if (steps > kMaxSteps) {
                 return false;
@@ -268,133 +177,52 @@ bool admissible(const Scenario& scenario) {
     return runs * longest <= kMaxTotalSteps;
 }
 
-int memoryFile(const char* name, const std::string& bytes) {
-    const int fd = memfd_create(name, MFD_CLOEXEC);
-    if (fd < 0 || lido::writeAll(fd, bytes.data(), bytes.size()) != 0 ||
-        lseek(fd, 0, SEEK_SET) != 0) {
-        fail("cannot prepare a memory file");
+lido::io::MemoryFolder folderOf(const Scenario& scenario) {
+    lido::io::MemoryFolder folder;
+    for (const Section& section : scenario.sections) {
+        if (folder.entries.count(section.name) != 0) {
+            continue;  // the first section of a name wins
+        }
+        if (section.kind == Section::Kind::Folder) {
+            folder.addFolder(section.name);
+        } else {
+            folder.addFile(section.name, section.bytes);
+            folder.entries[section.name].writable = section.kind != Section::Kind::ReadOnlyFile;
+        }
     }
-    return fd;
+    return folder;
 }
 
-std::string contentOf(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    lseek(fd, 0, SEEK_SET);
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
-}
-
-void writeFile(const fs::path& path, const std::string& bytes, mode_t mode) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 || lido::writeAll(fd, bytes.data(), bytes.size()) != 0 || close(fd) != 0) {
-        fail("cannot write " + path.string());
-    }
-    chmod(path.c_str(), mode);
-}
-
-// The folder's regular files and their bytes.
-std::map<std::string, std::string> filesIn(const fs::path& folder) {
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-            files[entry.path().filename().string()] = contentOf(fd);
-            close(fd);
-        }
-    }
-    return files;
+};
+
+Outcome runOnce(const Scenario& scenario) {
+    lido::io::MemoryFolder folder = folderOf(scenario);
+    lido::io::MemoryStreams streams(scenario.answers);
+    lido::driver::Session session(folder, streams, scenario.args);
+    Outcome outcome;
+    outcome.status = session.run();
+    outcome.out = std::move(streams.out);
+    outcome.err = std::move(streams.err);
+    outcome.files = folder.files();
+    return outcome;
 }
 
-// Whether the child looks for leaks after the program. The leak check takes about three times as
-// long as the rest of a run, so while fuzzing it is made for one input in eight, chosen by the
-// input's bytes so that a failure repeats; a replayed corpus checks every input.
-bool checkLeaks(const std::uint8_t* data, std::size_t size) {
-#ifdef LIDO_LIBFUZZER
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t k = 0; k < size; ++k) {
-        hash = (hash ^ data[k]) * 16777619u;
-    }
-    return hash % 8 == 0;
-#else
-    (void)data;
-    (void)size;
-    return true;
-#endif
-}
-
-// In the child: runs the program and leaves with its status.
-[[noreturn]] void runChild(const fs::path& folder, const Scenario& scenario, int in, int out,
-                           int err, bool checkLeaks, std::uint8_t* counters) {
-    const pid_t fuzzer = getppid();
-    // The sanitizers write to the fuzzer's own standard error, not into the program's.
-    const int fuzzerErr = dup(2);
-    if (fuzzerErr < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(folder.c_str()) != 0) {
-        _exit(120);
-    }
-    if (geteuid() == 0) {
-        const struct passwd* nobody = getpwnam("nobody");
-        if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-            setuid(nobody->pw_uid) != 0) {
-            _exit(121);
+const std::set<std::string>& documentedCodes() {
+    static const std::set<std::string> codes = [] {
+        std::set<std::string> all;
+        for (const lido::ErrorInfo& info : lido::errorTable()) {
+            if (info.reachable) {
+                all.insert(lido::errorCode(info.error));
+            }
         }
-        // The leak check stops the process's threads through ptrace, which needs this.
-        prctl(PR_SET_DUMPABLE, 1);
-    }
-    // Killed with the fuzzer (after its timeout, for example). Set after the change of user,
-    // which clears it.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != fuzzer) {
-        _exit(124);
-    }
-    alarm(kChildSeconds);
-#ifdef LIDO_FUZZ_SANITIZED
-    // A sanitizer report would otherwise end the child with status 1, a run-time error's status.
-    __sanitizer_set_death_callback([] { _exit(123); });
-#endif
-    std::vector<std::string> words = {"lido"};
-    words.insert(words.end(), scenario.args.begin(), scenario.args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    const int status = lido::driver::runProgram(static_cast<int>(words.size()), argv.data());
-#ifdef LIDO_FUZZ_SANITIZED
-    if (checkLeaks) {
-        // The leak check's findings go to the fuzzer's standard error; its warnings about the
-        // fuzzer's threads, which the fork did not copy, are dropped.
-        const int log = memfd_create("leaks", MFD_CLOEXEC);
-        dup2(log, 2);
-        if (__lsan_do_recoverable_leak_check() != 0) {
-            const std::string found = contentOf(log);
-            lido::writeAll(fuzzerErr, found.data(), found.size());
-            _exit(122);
-        }
-    }
-#else
-    (void)checkLeaks;
-#endif
-#ifdef LIDO_LIBFUZZER
-    const std::span<std::uint8_t> own = coverageCounters();
-    std::memcpy(counters, own.data(), own.size());
-#else
-    (void)counters;
-#endif
-    _exit(status);
-}
-
-const std::set<std::string>& documentedNumbers() {
-    static const std::set<std::string> numbers = {
-        "F6100", "F6101", "F6102", "F6103", "F6104", "F6302", "F6303", "F6407",
-        "F6410", "F6412", "F6414", "F6415", "F6416", "F6417", "F6421", "F6422",
-        "F6423", "F6500", "F6501", "F6502", "F6503", "F6504", "F6505", "F6510",
-        "F6511", "F6512", "F6513", "M6101", "M6103", "M6104", "M6201", "M6205"};
-    return numbers;
+        return all;
+    }();
+    return codes;
 }
 
 // The report must be "\r\nrun-time error X9999: WHAT(name)\r\n- message\r\n" and nothing else.
@@ -403,8 +231,8 @@ void checkReport(const std::string& err) {
     if (err.rfind(lead, 0) != 0 || err.size() < lead.size() + 5) {
         fail("standard error does not start with a report", err);
     }
-    const std::string number = err.substr(lead.size(), 5);
-    if (documentedNumbers().count(number) == 0) {
+    const std::string code = err.substr(lead.size(), 5);
+    if (documentedCodes().count(code) == 0) {
         fail("an undocumented error number", err);
     }
     const std::size_t headEnd = err.find("\r\n", lead.size());
@@ -414,15 +242,15 @@ void checkReport(const std::string& err) {
         err.compare(headEnd + 2, 2, "- ") != 0 || messageEnd == headEnd + 4) {
         fail("a report that is not three lines", err);
     }
-    if (number[0] == 'M') {
+    if (code[0] == 'M') {
         if (head != ": MATH") {
             fail("an arithmetic report without MATH", err);
         }
         return;
     }
-    const char* action = number.compare(1, 3, "641") == 0   ? ": OPEN("
-                         : number.compare(1, 3, "642") == 0 ? ""
-                                                            : ": READ(";
+    const char* action = code.compare(1, 3, "641") == 0   ? ": OPEN("
+                         : code.compare(1, 3, "642") == 0 ? ""
+                                                          : ": READ(";
     const bool write = head.rfind(": WRITE(", 0) == 0 || head.rfind(": CLOSE(", 0) == 0;
     if ((*action != 0 && head.rfind(action, 0) != 0) || (*action == 0 && !write) ||
         head.back() != ')') {
@@ -471,122 +299,49 @@ std::size_t checkScript(const std::string& name, const std::string& bytes, bool 
 
 }  // namespace
 
-#ifdef LIDO_LIBFUZZER
-// Each input forks the fuzzer, which copies its page tables: a small quarantine of freed memory
-// keeps the fuzzer small and the forks quick.
-extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=8";
-}
-#endif
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Scenario scenario = parse(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!admissible(scenario)) {
         return -1;
     }
-
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/lido-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        fail("mkdtemp");
+    const std::map<std::string, std::string> before = folderOf(scenario).files();
+    const Outcome outcome = runOnce(scenario);
+    if (outcome.status != 0 && outcome.status != 1) {
+        fail("the session ended with status " + std::to_string(outcome.status), outcome.err);
     }
-    const fs::path folder = pattern;
-    chmod(folder.c_str(), 0777);
-    std::set<std::string> readOnly;
-    for (const Section& section : scenario.sections) {
-        const fs::path path = folder / section.name;
-        if (fs::exists(fs::symlink_status(path))) {
-            continue;  // the first section of a name wins
-        }
-        if (section.kind == Section::Kind::Folder) {
-            mkdir(path.c_str(), 0777);
-            chmod(path.c_str(), 0777);
-        } else {
-            const bool locked = section.kind == Section::Kind::ReadOnlyFile;
-            writeFile(path, section.bytes, locked ? 0444 : 0666);
-            if (locked) {
-                readOnly.insert(section.name);
-            }
-        }
-    }
-    const std::map<std::string, std::string> before = filesIn(folder);
-
-    const int in = memoryFile("answers", scenario.answers);
-    const int out = memoryFile("out", "");
-    const int err = memoryFile("err", "");
-#ifdef LIDO_LIBFUZZER
-    const std::size_t counterBytes = coverageCounters().size();
-#else
-    const std::size_t counterBytes = 1;
-#endif
-    void* shared =
-        mmap(nullptr, counterBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) {
-        fail("mmap");
-    }
-    auto* counters = static_cast<std::uint8_t*>(shared);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        fail("fork");
-    }
-    if (child == 0) {
-        runChild(folder, scenario, in, out, err, checkLeaks(data, size), counters);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    const std::string outBytes = contentOf(out);
-    const std::string errBytes = contentOf(err);
-    close(in);
-    close(out);
-    close(err);
-
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        const std::string how =
-            WIFSIGNALED(status)
-                ? "the program was killed by signal " + std::to_string(WTERMSIG(status)) +
-                      (WTERMSIG(status) == SIGALRM ? " (it hung)" : "")
-                : "the program exited with status " + std::to_string(WEXITSTATUS(status));
-        fail(how, errBytes);
-    }
-#ifdef LIDO_LIBFUZZER
-    std::memcpy(coverageCounters().data(), counters, counterBytes);
-#endif
-    munmap(shared, counterBytes);
-
-    const bool normalEnd = WEXITSTATUS(status) == 0;
+    const bool normalEnd = outcome.status == 0;
     if (std::getenv("LIDO_FUZZ_VERBOSE") != nullptr) {
         // What each input did, for looking at a corpus: the status, the report, the files.
-        std::fprintf(stderr, "status %d%s", WEXITSTATUS(status), errBytes.c_str());
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            std::fprintf(stderr, " %s", entry.path().filename().c_str());
+        std::fprintf(stderr, "status %d%s", outcome.status, outcome.err.c_str());
+        for (const auto& [name, bytes] : outcome.files) {
+            std::fprintf(stderr, " %s", name.c_str());
         }
         std::fprintf(stderr, "\n");
     }
-    if (normalEnd && !errBytes.empty()) {
-        fail("standard error after a normal end", errBytes);
+    if (normalEnd && !outcome.err.empty()) {
+        fail("standard error after a normal end", outcome.err);
     }
     if (!normalEnd) {
-        checkReport(errBytes);
+        checkReport(outcome.err);
     }
-    if (outBytes.rfind("L.I.D.O.\r\n", 0) != 0) {
-        fail("standard output does not start with the banner", outBytes.substr(0, 200));
+    if (outcome.out.rfind("L.I.D.O.\r\n", 0) != 0) {
+        fail("standard output does not start with the banner", outcome.out.substr(0, 200));
     }
-    if (normalEnd && outBytes.size() >= 2 &&
-        outBytes.compare(outBytes.size() - 2, 2, "\r\n") != 0) {
-        fail("standard output does not end with a line end", outBytes);
+    if (normalEnd && outcome.out.size() >= 2 &&
+        outcome.out.compare(outcome.out.size() - 2, 2, "\r\n") != 0) {
+        fail("standard output does not end with a line end", outcome.out);
     }
 
-    const std::map<std::string, std::string> after = filesIn(folder);
     std::size_t scriptLines = 0;
-    for (const auto& [name, bytes] : after) {
+    for (const auto& [name, bytes] : outcome.files) {
         const auto old = before.find(name);
         if (old != before.end() && old->second == bytes) {
             continue;
         }
-        if (readOnly.count(name) != 0) {
-            fail("a read-only file was changed: " + name);
+        for (const Section& section : scenario.sections) {
+            if (section.name == name && section.kind == Section::Kind::ReadOnlyFile) {
+                fail("a read-only file was changed: " + name);
+            }
         }
         const std::size_t lines = checkScript(name, bytes, normalEnd);
         if (normalEnd && scriptLines != 0 && lines != scriptLines) {
@@ -595,11 +350,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         scriptLines = lines;
     }
     for (const auto& [name, bytes] : before) {
-        if (after.count(name) == 0) {
+        if (outcome.files.count(name) == 0) {
             fail("a file disappeared: " + name);
         }
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    // Nothing of one session reaches the next: the same input gives the same bytes again.
+    const Outcome again = runOnce(scenario);
+    if (again.status != outcome.status || again.out != outcome.out || again.err != outcome.err ||
+        again.files != outcome.files) {
+        fail("the same input ran differently a second time");
+    }
     return 0;
 }

@@ -22,7 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/records.h"
+#include "real_io.h"
+#include "records/reader.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ const std::string& scratchFolder() {
 
 void writeFile(const std::string& path, std::string_view bytes) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || lido::writeAll(fd, bytes.data(), bytes.size()) != 0 || close(fd) != 0) {
+    if (fd < 0 || lido::io::writeAll(fd, bytes.data(), bytes.size()) != 0 || close(fd) != 0) {
         fail("cannot write the input file");
     }
 }
@@ -157,7 +158,7 @@ void prepareStandardInput(std::string_view bytes, const std::string& filePath) {
             fail("pipe");
         }
         fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(kPipeCapacity));
-        if (lido::writeAll(ends[1], bytes.data(), bytes.size()) != 0) {
+        if (lido::io::writeAll(ends[1], bytes.data(), bytes.size()) != 0) {
             fail("cannot fill the pipe");
         }
         close(ends[1]);
@@ -203,7 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile(path, text);
     Outcome fromFile;
     {
-        InputFile file(15, path);
+        lido::testing::RealIo real;
+        InputFile file(real.io, 15, path);
         fromFile = readAll(file.source(), layout);
     }
     if (!sameOutcome(fromMemory, fromFile)) {
@@ -211,7 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     prepareStandardInput(text, path);
-    InputSource standardInput(STDIN_FILENO, SourceKind::File, "CON");
+    lido::io::RealStreams streams(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
+    InputSource standardInput(streams, SourceKind::File, "CON");
     const Outcome fromStandardInput = readAll(standardInput, layout);
     if (!sameOutcome(fromMemory, fromStandardInput)) {
         fail("standard input read differently from the same bytes in memory");

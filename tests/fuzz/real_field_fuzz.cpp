@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "real_reference.h"
-#include "records/records.h"
+#include "records/fields.h"
 
 namespace {
 

@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "input/input.h"
-#include "runtime/fatal.h"
+#include "runtime/errors.h"
 
 namespace lido::input {
+using model::RunWindow;
+using model::WaveClimate;
 namespace {
 
 struct Case {

@@ -1,5 +1,7 @@
 #include "model/model.h"
 
+#include "input/input.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,10 +14,6 @@
 namespace lido::model {
 namespace {
 
-using input::Coastline;
-using input::RunWindow;
-using input::WaveClimate;
-
 std::string bits(float value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.9g (0x%08x)", static_cast<double>(value),
@@ -27,13 +25,8 @@ std::string bits(float value) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(actual), std::bit_cast<std::uint32_t>(expected)) \
         << bits(actual) << " vs " << bits(expected)
 
-// The model's whole world, allocated once per test.
-struct World {
-    Coastline coastline;
-    WaveClimate climate;
-    RunWindow window;
-    ModelState state;
-
+// The model's records with helpers to set up and read them, allocated once per test.
+struct World : Run {
     // Uniform coastline and wave rows for points 1 to n.
     void uniform(int n, float shore, float limit, float height, float depth, float angle) {
         coastline.pointCount = n;
@@ -54,8 +47,8 @@ struct World {
         window = input::deriveRunWindow(climate, "test");
     }
     void run() {
-        resetClock(state);
-        runTimeLoop(state, coastline, climate, window);
+        resetClock(*this);
+        runTimeLoop(*this);
     }
     float shore(int j) const { return coastline.shore[static_cast<std::size_t>(j)]; }
     float flux(int i) const { return state.flux[static_cast<std::size_t>(i)]; }
@@ -74,8 +67,8 @@ TEST(TransportRates, StraightShorelineUnderObliqueWaves) {
     for (const Case& c : cases) {
         auto w = makeWorld();
         w->uniform(50, 100, 95, c.height, 5, 0.1f);
-        prepareRun(w->state, w->climate, w->window);
-        computeTransportRates(w->state, w->coastline, w->climate, w->window);
+        prepareRun(*w);
+        computeTransportRates(*w);
         EXPECT_EQ(static_cast<double>(c.rate),
                   c.height == 1.0f ? 0.8476558923721313 : 9.590131759643555);
         for (int i = 5; i <= 48; ++i) {
@@ -87,8 +80,8 @@ TEST(TransportRates, StraightShorelineUnderObliqueWaves) {
 TEST(TransportRates, ZeroWithoutAngleOrHeight) {
     auto w = makeWorld();
     w->uniform(50, 100, 95, 1, 5, 0);
-    prepareRun(w->state, w->climate, w->window);
-    computeTransportRates(w->state, w->coastline, w->climate, w->window);
+    prepareRun(*w);
+    computeTransportRates(*w);
     for (int i = 5; i <= 48; ++i) {
         EXPECT_EQ(w->flux(i), 0.0f) << "face " << i;
     }
@@ -96,8 +89,8 @@ TEST(TransportRates, ZeroWithoutAngleOrHeight) {
     w->uniform(50, 100, 95, 1, 5, 0.1f);
     w->climate.waveHeight[30] = 0;
     w->climate.waveHeight[31] = 0;
-    prepareRun(w->state, w->climate, w->window);
-    computeTransportRates(w->state, w->coastline, w->climate, w->window);
+    prepareRun(*w);
+    computeTransportRates(*w);
     EXPECT_EQ(w->flux(31), 0.0f);
     EXPECT_GT(w->flux(30), 0.0f);
 }
@@ -109,8 +102,8 @@ TEST(TransportRates, SlopeOfTheShoreline) {
     for (int j = 1; j <= 50; ++j) {
         w->coastline.shore[static_cast<std::size_t>(j)] = 10.0f * static_cast<float>(j);
     }
-    prepareRun(w->state, w->climate, w->window);
-    computeTransportRates(w->state, w->coastline, w->climate, w->window);
+    prepareRun(*w);
+    computeTransportRates(*w);
     const float alpha = static_cast<float>(static_cast<double>(0.1f) - std::atan(1.0));
     const float expected =
         static_cast<float>(std::sin(2.0 * static_cast<double>(alpha)) * 4.266666889190674);
@@ -120,8 +113,8 @@ TEST(TransportRates, SlopeOfTheShoreline) {
 TEST(TransportRates, DirectionFollowsTheWaveAngle) {
     auto w = makeWorld();
     w->uniform(50, 100, 95, 1, 5, -0.1f);
-    prepareRun(w->state, w->climate, w->window);
-    computeTransportRates(w->state, w->coastline, w->climate, w->window);
+    prepareRun(*w);
+    computeTransportRates(*w);
     EXPECT_SAME_FLOAT(w->flux(20), -0x1.b1fff4p-1f);
 }
 
@@ -311,17 +304,17 @@ TEST(SweepEnds, RandomCoastlinesAndClimates) {
         w->climate.endTime = static_cast<float>(random() % 5);
         w->window = input::deriveRunWindow(w->climate, "test");
         // Every step must end with the active points at or above their limits.
-        resetClock(w->state);
+        resetClock(*w);
         while (!(w->state.clock > w->climate.endTime)) {
             for (int j = 0; j <= n; ++j) {
                 w->state.shoreOld[static_cast<std::size_t>(j)] =
                     w->coastline.shore[static_cast<std::size_t>(j)];
             }
-            prepareRun(w->state, w->climate, w->window);
-            computeTransportRates(w->state, w->coastline, w->climate, w->window);
+            prepareRun(*w);
+            computeTransportRates(*w);
             w->state.flux[static_cast<std::size_t>(w->window.activeFirst)] = 0;
             w->state.flux[static_cast<std::size_t>(w->window.activeLast) + 1] = 0;
-            updateShoreline(w->state, w->coastline, w->climate, w->window);
+            updateShoreline(*w);
             expectAtOrAboveLimit(*w);
             w->state.clock =
                 static_cast<float>(static_cast<double>(w->state.clock) + w->climate.dt);

@@ -2,7 +2,8 @@
 // held on their limits, drift diverging from a point and point terms, computed by
 // reference/reference_model.py from the model's equations alone (regenerate the cases with
 // `reference_model.py reference/cases 30`). The scripts are compared through the real program;
-// the exact shore positions, which the scripts show only to hundredths, through the libraries.
+// the exact shore positions, which the scripts show only to hundredths, through sessions in
+// memory, which must write the program's bytes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,9 +13,13 @@
 #include <memory>
 #include <sstream>
 
-#include "input/input.h"
+#include <map>
+#include <vector>
+
+#include "driver/session.h"
 #include "model/model.h"
 #include "run_program.h"
+#include "sessions.h"
 
 namespace lido::testing {
 namespace {
@@ -60,49 +65,75 @@ TEST(ReferenceModel, ScriptsOfRandomScenarios) {
     }
 }
 
-struct World {
-    input::Coastline coastline;
-    input::WaveClimate climate;
-    input::RunWindow window;
-    model::ModelState state;
+// The inputs of a case, by name, for a session in memory.
+std::map<std::string, std::string> inputsOf(const fs::path& caseDir) {
+    std::map<std::string, std::string> files;
+    for (const auto& file : fs::directory_iterator(caseDir)) {
+        if (file.path().extension() != ".expected") {
+            files[file.path().filename().string()] = readFile(file.path());
+        }
+    }
+    return files;
+}
+
+// The shore positions after each run, as the session leaves them.
+struct ShoreRecorder : driver::SessionObserver {
+    void runFinished(const driver::Session& session) override {
+        char run[32];
+        std::snprintf(run, sizeof run, "ref_%03d_%03d", session.year(), session.file());
+        const model::Coastline& coast = session.model().coastline;
+        shores[run].assign(coast.shore.begin() + 1, coast.shore.begin() + 1 + coast.pointCount);
+    }
+    std::map<std::string, std::vector<float>> shores;
 };
 
 TEST(ReferenceModel, ExactShorePositions) {
-    const fs::path home = fs::current_path();
+    for (const fs::path& caseDir : cases()) {
+        SCOPED_TRACE(caseDir.filename().string());
+        ShoreRecorder recorder;
+        const SessionResult result =
+            runSession(inputsOf(caseDir), readFile(caseDir / "answers.txt"), {}, &recorder);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        std::size_t compared = 0;
+        for (const auto& file : fs::directory_iterator(caseDir)) {
+            const std::string name = file.path().filename().string();
+            if (!name.ends_with(".shore.expected")) {
+                continue;
+            }
+            const std::string run = name.substr(0, name.find('.'));
+            ASSERT_EQ(recorder.shores.count(run), 1U) << run;
+            const std::vector<float>& shore = recorder.shores[run];
+            std::istringstream expected(readFile(file.path()));
+            std::string bits;
+            std::size_t j = 0;
+            for (; expected >> bits; ++j) {
+                ASSERT_LT(j, shore.size()) << run;
+                const auto want = static_cast<std::uint32_t>(std::stoul(bits, nullptr, 16));
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(shore[j]), want)
+                    << run << " point " << j + 1 << ": " << shore[j] << " vs "
+                    << std::bit_cast<float>(want);
+            }
+            EXPECT_EQ(j, shore.size()) << run;
+            ++compared;
+        }
+        EXPECT_EQ(compared, recorder.shores.size());
+    }
+}
+
+// The same scenarios through sessions in memory and through the program on a real folder: the
+// same standard output, standard error, exit status and files, byte for byte.
+TEST(ReferenceModel, SessionsInMemoryWriteTheProgramsBytes) {
     for (const fs::path& caseDir : cases()) {
         SCOPED_TRACE(caseDir.filename().string());
         TempDir dir;
         copyInputs(caseDir, dir);
-        int years = 0;
-        int files = 0;
-        std::istringstream answers(readFile(caseDir / "answers.txt"));
-        std::string base;
-        answers >> base >> years >> files;
-        fs::current_path(dir.path());
-        auto w = std::make_unique<World>();
-        input::loadCoastline(w->coastline);
-        for (int year = 1; year <= years; ++year) {
-            for (int file = 1; file <= files; ++file) {
-                char wave[32];
-                char run[32];
-                std::snprintf(wave, sizeof wave, "ref_%03d_lido.out", file);
-                std::snprintf(run, sizeof run, "ref_%03d_%03d", year, file);
-                model::resetClock(w->state);
-                input::readWaveClimate(wave, w->climate, w->window);
-                model::runTimeLoop(w->state, w->coastline, w->climate, w->window);
-                std::istringstream expected(
-                    readFile(caseDir / (std::string(run) + ".shore.expected")));
-                std::string bits;
-                for (std::size_t j = 1; expected >> bits; ++j) {
-                    const auto want = static_cast<std::uint32_t>(std::stoul(bits, nullptr, 16));
-                    const float got = w->coastline.shore[j];
-                    EXPECT_EQ(std::bit_cast<std::uint32_t>(got), want)
-                        << run << " point " << j << ": " << got << " vs "
-                        << std::bit_cast<float>(want);
-                }
-            }
-        }
-        fs::current_path(home);
+        const std::string answers = readFile(caseDir / "answers.txt");
+        const RunResult program = runLidoIn(dir, answers);
+        const SessionResult session = runSession(inputsOf(caseDir), answers);
+        EXPECT_EQ(session.exitStatus, program.exitStatus);
+        EXPECT_EQ(session.out, program.out);
+        EXPECT_EQ(session.err, program.err);
+        EXPECT_EQ(session.files, filesOf(dir.path()));
     }
 }
 

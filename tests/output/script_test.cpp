@@ -19,12 +19,15 @@ namespace {
 
 using testing::failureOf;
 
+// Scripts are named by their full paths, which the current folder resolves as they are.
+io::RealFolder folder;
+
 using testing::TempDir;
 
 // A coastline of the golden form (N, then one "shore limit" line per point), each value stored
 // as the reader stores it: the nearest double, rounded to single.
-std::unique_ptr<input::Coastline> coastlineOf(const std::string& text) {
-    auto coastline = std::make_unique<input::Coastline>();
+std::unique_ptr<model::Coastline> coastlineOf(const std::string& text) {
+    auto coastline = std::make_unique<model::Coastline>();
     std::istringstream in(text);
     in >> coastline->pointCount;
     for (std::int32_t j = 1; j <= coastline->pointCount; ++j) {
@@ -38,8 +41,8 @@ std::unique_ptr<input::Coastline> coastlineOf(const std::string& text) {
 }
 
 // `count` points with the shore positions 1.25, 2.5, 3.75, ...
-std::unique_ptr<input::Coastline> longCoastline(std::int32_t count) {
-    auto coastline = std::make_unique<input::Coastline>();
+std::unique_ptr<model::Coastline> longCoastline(std::int32_t count) {
+    auto coastline = std::make_unique<model::Coastline>();
     coastline->pointCount = count;
     for (std::int32_t j = 1; j <= count; ++j) {
         coastline->shore[static_cast<std::size_t>(j)] = static_cast<float>(j) * 1.25F;
@@ -52,7 +55,7 @@ TEST(GoldenScript, WrittenDirectly) {
         TempDir dir;
         const auto coastline = coastlineOf(testing::goldenFile(std::string(name) + ".costa.inp"));
         DrawingScript script;
-        script.openNamed(dir.path() / "x.scr");
+        script.openNamed(folder, dir.path() / "x.scr");
         script.finish(*coastline, 10.0F);
         EXPECT_FALSE(script.file().isOpen());
         EXPECT_EQ(dir.read("x.scr"), testing::goldenFile(std::string(name) + ".scr")) << name;
@@ -97,7 +100,7 @@ TEST(VertexOfPoint, ShoreAndDistance) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        input::Coastline coastline;
+        model::Coastline coastline;
         coastline.pointCount = 2;
         coastline.shore[2] = c.shore;
         SizeSink sink;
@@ -115,7 +118,7 @@ TEST(ScriptFile, AnExistingFileIsReplaced) {
     dir.write("x.scr", std::string(5000, 'z'));
     const auto coastline = coastlineOf(testing::goldenFile("negative.costa.inp"));
     DrawingScript script;
-    script.openNamed(dir.path() / "x.scr");
+    script.openNamed(folder, dir.path() / "x.scr");
     script.finish(*coastline, 10.0F);
     EXPECT_EQ(dir.read("x.scr"), testing::goldenFile("negative.scr"));
 }
@@ -151,7 +154,7 @@ TEST(ScriptOpen, RefusedByReason) {
     };
     for (const Case& c : cases) {
         DrawingScript script;
-        const auto [number, message, report] = failureOf([&] { script.openNamed(c.name); });
+        const auto [number, message, report] = failureOf([&] { script.openNamed(folder, c.name); });
         EXPECT_EQ(number, c.number) << c.name;
         EXPECT_NE(report.find(": OPEN(" + c.name + ")\r\n"), std::string::npos) << report;
         EXPECT_FALSE(script.file().isOpen());
@@ -172,7 +175,7 @@ TEST(ScriptWrite, DiskFullAtCloseOrAtABlockWrite) {
         std::filesystem::create_symlink("/dev/full", dir.path() / "x.scr");
         const auto coastline = longCoastline(c.points);
         DrawingScript script;
-        script.openNamed(dir.path() / "x.scr");
+        script.openNamed(folder, dir.path() / "x.scr");
         const auto [number, message, report] = failureOf([&] { script.finish(*coastline, 10.0F); });
         EXPECT_EQ(number, 6422);
         EXPECT_NE(report.find(c.action + (dir.path() / "x.scr").string() + ")"), std::string::npos)
@@ -188,11 +191,11 @@ TEST(ScriptWrite, LinesBeforeAFailingVertexStay) {
     TempDir dir;
     const auto coastline = coastlineOf(testing::goldenFile("invalid.costa.inp"));
     DrawingScript script;
-    script.openNamed(dir.path() / "x.scr");
+    script.openNamed(folder, dir.path() / "x.scr");
     const auto [number, message, report] = failureOf([&] { script.finish(*coastline, 10.0F); });
     EXPECT_EQ(number, 6101);  // shore 1e20: its integer part needs 2^63 or more
     EXPECT_EQ(dir.read("x.scr"), "");
-    closeOpenFilesAfterError();
+    script.file().closeAfterError();
     EXPECT_EQ(dir.read("x.scr"), testing::goldenFile("invalid.scr"));
 }
 
@@ -202,10 +205,10 @@ TEST(ScriptWrite, DistanceTooLargeForAnInteger) {
     TempDir dir;
     const auto coastline = coastlineOf("3\n1 0\n2 0\n3 0\n");
     DrawingScript script;
-    script.openNamed(dir.path() / "x.scr");
+    script.openNamed(folder, dir.path() / "x.scr");
     const auto [number, message, report] = failureOf([&] { script.finish(*coastline, 1e19F); });
     EXPECT_EQ(number, 6101);
-    closeOpenFilesAfterError();
+    script.file().closeAfterError();
     EXPECT_EQ(dir.read("x.scr"), "osmode 0\r\n_pline\r\n1.00,0.00\r\n");
 }
 

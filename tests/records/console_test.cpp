@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "records/records.h"
-#include "runtime/fatal.h"
+#include "records/console.h"
+#include "runtime/errors.h"
 
 namespace lido::records {
 namespace {
@@ -17,7 +17,8 @@ class Captured {
   public:
     explicit Captured(bool terminal) {
         EXPECT_EQ(pipe2(fds_, O_NONBLOCK | O_CLOEXEC), 0);
-        writer_.emplace(fds_[1], terminal);
+        streams_.emplace(0, fds_[1], 2);
+        writer_.emplace(*streams_, terminal);
     }
     ~Captured() {
         close(fds_[0]);
@@ -35,6 +36,7 @@ class Captured {
 
   private:
     int fds_[2];
+    std::optional<io::RealStreams> streams_;
     std::optional<ConsoleWriter> writer_;
     std::string text_;
 };
@@ -133,7 +135,8 @@ TEST(ConsoleWriteFailures, ReportedForTheConsole) {
     for (const Case& c : cases) {
         int fd = open(c.path, O_WRONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
-        ConsoleWriter writer(fd, false);
+        io::RealStreams streams(0, fd, 2);
+        ConsoleWriter writer(streams, false);
         try {
             writer.writeLine({"x"});
             ADD_FAILURE() << "no error for " << c.path;
@@ -145,7 +148,8 @@ TEST(ConsoleWriteFailures, ReportedForTheConsole) {
     }
     // A descriptor open for reading only: access denied.
     int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ConsoleWriter readOnly(fd, false);
+    io::RealStreams readOnlyStreams(0, fd, 2);
+    ConsoleWriter readOnly(readOnlyStreams, false);
     try {
         readOnly.writeLine({"x"});
         ADD_FAILURE() << "no error for a read-only descriptor";

@@ -13,14 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "decimal.h"
 #include "failure.h"
-#include "records/decimal.h"
-#include "records/records.h"
+#include "output/output.h"
+#include "records/fields.h"
 #include "run_program.h"
 
 namespace lido::records {
 namespace {
 
+using output::kScriptHeader1;
+using output::kScriptHeader2;
+using output::kVertexLine;
 using testing::failureOf;
 
 // ----------------------------------------------------------------------------------------------
@@ -457,7 +461,7 @@ TEST(WriteFailure, ReportedByReasonAndAction) {
         EXPECT_NE(report.find(c.head), std::string::npos) << report;
         // Closed and forgotten: the exit path writes nothing more.
         EXPECT_FALSE(out.file.isOpen());
-        closeOpenFilesAfterError();
+        out.file.closeAfterError();
         EXPECT_EQ(out.sink.refused, 1);
         EXPECT_TRUE(out.sink.blocks.empty());
     }
@@ -466,7 +470,7 @@ TEST(WriteFailure, ReportedByReasonAndAction) {
 TEST(WriteFailure, ExitPathWritesTheBufferOnce) {
     SinkFile out;
     writeRecord(out.file, kScriptHeader1, {std::string_view("osmode 0")});
-    closeOpenFilesAfterError();
+    out.file.closeAfterError();
     EXPECT_EQ(out.sink.bytes(), "osmode 0\r\n");
     EXPECT_FALSE(out.file.isOpen());
     out.file.closeAfterError();
@@ -481,8 +485,9 @@ TEST(WriteFailure, ReadOnlyFileRefusesItsFirstWrite) {
     dir.write("old.scr", "old bytes");
     const int fd = ::open((dir.path() / "old.scr").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
+    io::RealFolder folder;
     RecordFile file;
-    file.attach(fd, "old.scr", true, false);
+    file.attach(folder, fd, "old.scr", true, false);
     const auto [number, message, report] =
         failureOf([&] { writeRecord(file, kScriptHeader1, {std::string_view("osmode 0")}); });
     EXPECT_EQ(number, 6421);
@@ -496,8 +501,9 @@ TEST(RecordFileTruncation, AnExistingFileIsEmptiedAtTheFirstWrite) {
     dir.write("old.scr", std::string(5000, 'z'));
     const int fd = ::open((dir.path() / "old.scr").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
+    io::RealFolder folder;
     RecordFile file;
-    file.attach(fd, "old.scr", false, true);
+    file.attach(folder, fd, "old.scr", false, true);
     EXPECT_EQ(dir.read("old.scr").size(), 5000U);  // not before the first write
     writeRecord(file, kScriptHeader2, {std::string_view("_pline")});
     EXPECT_EQ(dir.read("old.scr"), "");

@@ -25,8 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "records/records.h"
-#include "runtime/fatal.h"
+#include "real_io.h"
+#include "records/reader.h"
+#include "runtime/errors.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ struct Slot {
 };
 
 void writeRaw(const std::string& bytes) {
-    lido::writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+    lido::io::writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
 std::vector<Slot> makeSlots(std::string_view list) {
@@ -109,20 +110,20 @@ int channelOf(std::string_view step) {
     return channel;
 }
 
-std::string runStep(std::string_view step) {
+std::string runStep(lido::testing::RealIo& real, std::string_view step) {
     if (step.starts_with('n')) {
-        return lido::records::resolveFileName("", channelOf(step));
+        return real.io.resolveName("", channelOf(step));
     }
     if (step.starts_with('f')) {
         const std::size_t nameStart = step.find(':') + 1;
         const std::size_t nameEnd = step.find(':', nameStart);
-        lido::records::InputFile file(channelOf(step.substr(0, nameStart - 1)),
+        lido::records::InputFile file(real.io, channelOf(step.substr(0, nameStart - 1)),
                                       step.substr(nameStart, nameEnd - nameStart));
         std::string shown = readInto(file.source(), step.substr(nameEnd + 1));
         file.close();
         return shown;
     }
-    return readInto(lido::records::keyboard(), step);
+    return readInto(real.keyboard, step);
 }
 
 }  // namespace
@@ -136,20 +137,26 @@ int main(int argc, char** argv) {
         }
     }
     // "--" stands in for the program's own name in front of the command-line names.
-    lido::records::setCommandLineNames(argc - stepsEnd, argv + stepsEnd);
-    lido::records::ConsoleWriter& console = lido::records::console();
+    std::vector<std::string> names;
+    for (int i = stepsEnd + 1; i < argc; ++i) {
+        names.emplace_back(argv[i]);
+    }
+    lido::testing::RealIo real(std::move(names));
+    if (real.streams.inputIsTerminal()) {
+        lido::records::holdSuspendKey();
+    }
+    lido::records::ConsoleWriter& console = real.console;
     try {
         for (int i = 1; i < stepsEnd; ++i) {
             const std::string question = "Q" + std::to_string(i);
             console.writeLine({std::string_view(question)});
-            writeRaw("{" + runStep(argv[i]) + "}");
+            writeRaw("{" + runStep(real, argv[i]) + "}");
         }
         console.finishConsole();
         return 0;
     } catch (const lido::RunTimeError& error) {
         const std::string report = error.report();
-        lido::writeAll(STDERR_FILENO, report.data(), report.size());
-        lido::closeOpenFilesAfterError();
+        lido::io::writeAll(STDERR_FILENO, report.data(), report.size());
         console.finishConsoleAfterError();
         return 1;
     }

@@ -24,7 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "records/records.h"
+#include "real_io.h"
+#include "records/reader.h"
 #include "run_program.h"
 
 namespace {
@@ -679,7 +680,8 @@ TEST(ErrorReports, NumberNameAndDescription) {
 
 TEST(ErrorReports, UnreadableDescriptor) {
     // A closed standard input reads with EBADF.
-    InputSource source(-1, SourceKind::File, "CON");
+    lido::io::RealStreams streams(-1, 1, 2);
+    InputSource source(streams, SourceKind::File, "CON");
     std::int32_t value = 0;
     try {
         lido::records::read(source, {Destination::integer(value)});
@@ -718,7 +720,8 @@ class TypedLines : public testing::Test {
     std::string typeAndRead(std::string_view typed, const std::vector<std::string_view>& reads) {
         std::string bytes = std::string(typed) + "\x04";
         EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        InputSource source(slave_, SourceKind::Terminal, "CON");
+        lido::io::RealStreams streams(slave_, 1, 2);
+        InputSource source(streams, SourceKind::Terminal, "CON");
         return performReads(source, reads);
     }
 
@@ -795,7 +798,7 @@ class InputFiles : public testing::Test {
   protected:
     std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
     std::string readFile(const std::string& name, const std::vector<std::string_view>& reads) {
-        InputFile file(15, "  " + path(name) + "  ");
+        InputFile file(real_.io, 15, "  " + path(name) + "  ");
         return performReads(file.source(), reads);
     }
     static std::size_t openDescriptors() {
@@ -805,6 +808,7 @@ class InputFiles : public testing::Test {
     }
 
     lido::testing::TempDir dir_;
+    lido::testing::RealIo real_;
 };
 
 TEST_F(InputFiles, LineEndsGiveTheSameValues) {
@@ -832,7 +836,7 @@ TEST_F(InputFiles, ByteOrderMarkIsPartOfTheFirstValue) {
 
 TEST_F(InputFiles, ErrorNamesTheTrimmedFile) {
     dir_.write("short.inp", "1\n");
-    InputFile file(15, "  " + path("short.inp") + "   ");
+    InputFile file(real_.io, 15, "  " + path("short.inp") + "   ");
     std::int32_t a = 0;
     std::int32_t b = 0;
     try {
@@ -846,7 +850,7 @@ TEST_F(InputFiles, ErrorNamesTheTrimmedFile) {
 
 TEST_F(InputFiles, MissingFile) {
     try {
-        InputFile file(15, " " + path("missing.inp") + " ");
+        InputFile file(real_.io, 15, " " + path("missing.inp") + " ");
         FAIL() << "a missing file opened";
     } catch (const RunTimeError& error) {
         EXPECT_EQ(error.number(), 6416);
@@ -863,10 +867,10 @@ TEST_F(InputFiles, DirectoryOpensButCannotBeRead) {
 
 TEST_F(InputFiles, ReopenedFileStartsAgain) {
     dir_.write("again.inp", "1\n2\n");
-    InputFile first(15, path("again.inp"));
+    InputFile first(real_.io, 15, path("again.inp"));
     EXPECT_EQ(performReads(first.source(), {"i"}), "1");
     first.close();
-    InputFile second(15, path("again.inp"));
+    InputFile second(real_.io, 15, path("again.inp"));
     EXPECT_EQ(performReads(second.source(), {"i", "i"}), "1 | 2");
 }
 
@@ -874,13 +878,13 @@ TEST_F(InputFiles, ClosedOnEveryPath) {
     dir_.write("one.inp", "1\n");
     const std::size_t before = openDescriptors();
     {
-        InputFile file(15, path("one.inp"));
+        InputFile file(real_.io, 15, path("one.inp"));
         EXPECT_EQ(openDescriptors(), before + 1);
         file.close();
         EXPECT_EQ(openDescriptors(), before);
     }
     try {
-        InputFile file(15, path("one.inp"));
+        InputFile file(real_.io, 15, path("one.inp"));
         std::int32_t a = 0;
         std::int32_t b = 0;
         lido::records::read(file.source(), {Destination::integer(a), Destination::integer(b)});
@@ -900,7 +904,8 @@ TEST(NonBlockingInput, WaitsForTheBytes) {
         ASSERT_EQ(write(ends[1], "2\n", 2), 2);
         close(ends[1]);
     });
-    InputSource source(ends[0], SourceKind::File, "CON");
+    lido::io::RealStreams streams(ends[0], 1, 2);
+    InputSource source(streams, SourceKind::File, "CON");
     EXPECT_EQ(performReads(source, {"i", "i"}), "42 | _ F6501");
     writer.join();
     close(ends[0]);
@@ -911,9 +916,10 @@ TEST(NonBlockingInput, WaitsForTheBytes) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(FileNames, TextThenCommandLineNames) {
-    const char* const argv[] = {"lido", "  a.inp ", "   ", "b.inp", "c.inp"};
-    lido::records::setCommandLineNames(5, argv);
-    using lido::records::resolveFileName;
+    lido::testing::RealIo real({"  a.inp ", "   ", "b.inp", "c.inp"});
+    auto resolveFileName = [&](std::string_view text, int channel) {
+        return real.io.resolveName(text, channel);
+    };
     EXPECT_EQ(resolveFileName("  costa.inp  ", 15), "costa.inp");
     EXPECT_EQ(resolveFileName(std::string_view(" x.inp \0junk", 12), 15), "x.inp");
     EXPECT_EQ(resolveFileName("\tx ", 15), "\tx");
@@ -921,7 +927,6 @@ TEST(FileNames, TextThenCommandLineNames) {
     EXPECT_EQ(resolveFileName(std::string_view("\0\0\0\0", 4), 20), "a.inp");
     EXPECT_EQ(resolveFileName("                         ", 50), "b.inp");
     EXPECT_EQ(resolveFileName(std::string_view(" \0 abc", 6), 20), "c.inp");
-    lido::records::setCommandLineNames(0, nullptr);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "records/decimal.h"
-#include "records/records.h"
+#include "decimal.h"
+#include "records/fields.h"
 
 namespace lido::reference {
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "real_reference.h"
-#include "records/records.h"
+#include "records/fields.h"
 
 namespace lido::reference {
 namespace {

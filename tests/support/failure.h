@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runtime/fatal.h"
+#include "runtime/errors.h"
 
 namespace lido::testing {
 
@@ -18,7 +18,7 @@ Failure failureOf(Action&& action) {
     try {
         action();
     } catch (const RunTimeError& error) {
-        return {error.number(), error.message(), error.report()};
+        return {error.number(), std::string(error.message()), error.report()};
     }
     return {};
 }

@@ -30,9 +30,9 @@ struct StepBalance {
 StepBalance step(World& w) {
     std::array<float, kLast + 1> old{};
     for (int j = kFirst; j <= kLast; ++j) {
-        old[at(j)] = w.shore(j);
+        old[at(j)] = shore(w, j);
     }
-    model::runStep(w.state, w.coastline, w.climate, w.window);
+    model::runStep(w);
 
     const double dx = w.climate.dx;
     const double dt = w.climate.dt;
@@ -40,7 +40,7 @@ StepBalance step(World& w) {
     StepBalance b;
     double magnitude = 0;
     for (int j = kFirst; j <= kLast; ++j) {
-        const float y = w.shore(j);
+        const float y = shore(w, j);
         EXPECT_GT(y, w.coastline.limit[at(j)]) << "point " << j << " was held";
         const double depth = w.climate.activeDepth[at(j)];
         const double term = depth * (static_cast<double>(y) - static_cast<double>(old[at(j)])) * dx;
@@ -118,7 +118,7 @@ TEST(VolumeBalance, EveryStepWithoutHeldPointsKeepsTheBalance) {
         auto w = makeWorld(c.setup);
         c.shape(*w);
         ASSERT_EQ(w->window.sourceIndex, c.sourceIndex);
-        model::prepareRun(w->state, w->climate, w->window);
+        model::prepareRun(*w);
         for (int n = 0; n < 20; ++n) {
             const StepBalance b = step(*w);
             EXPECT_LE(std::abs(b.change - b.expected), b.bound)

@@ -13,8 +13,8 @@ std::size_t at(int j) {
 }
 
 void run(World& w) {
-    model::resetClock(w.state);
-    model::runTimeLoop(w.state, w.coastline, w.climate, w.window);
+    model::resetClock(w);
+    model::runTimeLoop(w);
 }
 
 // The samples of points 4 to 48 after a run from the straight shoreline `shore`.
@@ -27,7 +27,7 @@ GridRun collect(const World& w, const RunSetup& setup, double eps) {
     for (int j = kFirst; j <= kLast; ++j) {
         Sample s;
         s.point = j;
-        s.model = static_cast<double>(w.shore(j)) - static_cast<double>(setup.shore);
+        s.model = static_cast<double>(shore(w, j)) - static_cast<double>(setup.shore);
         result.volume += static_cast<double>(setup.depth) * s.model * setup.dx;
         result.samples.push_back(s);
     }
@@ -79,8 +79,8 @@ std::unique_ptr<World> makeWorld(const RunSetup& setup) {
 
 float straightDrift(const RunSetup& setup) {
     auto w = makeWorld(setup);
-    model::prepareRun(w->state, w->climate, w->window);
-    model::computeTransportRates(w->state, w->coastline, w->climate, w->window);
+    model::prepareRun(*w);
+    model::computeTransportRates(*w);
     return w->state.flux[at(kFirst + 1)];
 }
 

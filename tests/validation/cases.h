@@ -10,15 +10,12 @@
 
 namespace lido::validation {
 
-// The model's whole world. Heap-allocated: the arrays hold 10000 points.
-struct World {
-    input::Coastline coastline;
-    input::WaveClimate climate;
-    input::RunWindow window;
-    model::ModelState state;
+// The model's records. Heap-allocated: the arrays hold 10000 points.
+using World = model::Run;
 
-    float shore(int j) const { return coastline.shore[static_cast<std::size_t>(j)]; }
-};
+inline float shore(const World& w, int j) {
+    return w.coastline.shore[static_cast<std::size_t>(j)];
+}
 
 // 50 points and wave rows 1 to 50, so that the run window is the whole active stretch 4 to 48.
 struct RunSetup {
@@ -34,8 +31,8 @@ struct RunSetup {
 };
 
 inline constexpr int kPoints = 50;
-inline constexpr int kFirst = input::kFirstActivePoint;
-inline constexpr int kLast = input::kLastActivePoint;
+inline constexpr int kFirst = model::kFirstActivePoint;
+inline constexpr int kLast = model::kLastActivePoint;
 
 // The straight shoreline of the setup; limits 1000 below it, so that no point is ever held.
 std::unique_ptr<World> makeWorld(const RunSetup& setup);

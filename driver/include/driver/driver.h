@@ -1,9 +1,9 @@
-// The run driver: the dialogue, the coastline, and one run per year and wave-climate file.
+// The names the run driver composes: three-digit numbers, the wave-file and script names.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 
 namespace lido::driver {
@@ -20,7 +20,9 @@ std::array<char, kNameLength> composeName(std::initializer_list<std::string_view
 // The base name without its trailing blanks; the zero bytes it starts with are not blanks.
 std::string_view trimmedBase(const std::array<char, kBaseNameLength>& base);
 
-// The whole program; returns the exit status.
-int runProgram(int argc, char** argv);
+// The 25-character texts of a run's wave-climate file and script.
+std::array<char, kNameLength> waveFileText(const std::array<char, kBaseNameLength>& base, int file);
+std::array<char, kNameLength> scriptText(const std::array<char, kBaseNameLength>& base, int year,
+                                         int file);
 
 }  // namespace lido::driver

@@ -1,0 +1,108 @@
+// One whole execution of the program, in-process: the dialogue, the coastline and one run per
+// year and wave-climate file. A session owns everything such an execution keeps: its console
+// writer and keyboard, the command-line names, its open script and the model's records. It reads
+// and writes only through its folder and its streams, so sessions on different folders and
+// streams share nothing and may run side by side in threads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "model/model.h"
+#include "output/output.h"
+#include "records/console.h"
+#include "records/reader.h"
+#include "runtime/errors.h"
+#include "runtime/io.h"
+
+namespace lido::driver {
+
+class Session;
+
+// Where a session stands: what it was doing when it ended.
+enum class Stage {
+    Dialogue,     // banner and questions
+    Coastline,    // reading costa.inp
+    WaveClimate,  // reading the run's wave-climate file and deriving its window
+    Script,       // creating the run's script and writing its header
+    TimeLoop,     // the model's steps
+    Vertices,     // the script's vertex lines and its close
+    Progress,     // the progress line after the run
+    Done,         // every run done
+};
+
+// What a tool may watch of a session while it runs. The session is consistent at every call.
+class SessionObserver {
+  public:
+    // The three answers are in.
+    virtual void answered(const Session& session) { (void)session; }
+    // costa.inp is read.
+    virtual void coastlineLoaded(const Session& session) { (void)session; }
+    // The run's wave-climate file is read and its window derived; the shoreline is the one the
+    // run starts from.
+    virtual void runStarting(const Session& session) { (void)session; }
+    // The run's script is written and closed.
+    virtual void runFinished(const Session& session) { (void)session; }
+
+  protected:
+    ~SessionObserver() = default;
+};
+
+class Session {
+  public:
+    // `arguments`: the command-line arguments after the program's name, which stand in for
+    // empty file names.
+    Session(io::Folder& folder, io::Streams& streams, std::vector<std::string> arguments = {});
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void setObserver(SessionObserver* observer) { observer_ = observer; }
+    void setReadObserver(records::ReadObserver* observer) { io_.observer = observer; }
+
+    // The whole program, once: returns the exit status, 0 or 1 after a run-time error report.
+    int run();
+
+    // The answers, the model's records and where the session stands.
+    const std::array<char, kBaseNameLength>& baseName() const { return baseName_; }
+    std::int32_t years() const { return years_; }
+    std::int32_t files() const { return files_; }
+    const model::Run& model() const { return *model_; }
+    Stage stage() const { return stage_; }
+    // The current run (0 and 0 before the first).
+    std::int32_t year() const { return year_; }
+    std::int32_t file() const { return file_; }
+    // The runs whose scripts were written.
+    std::int64_t runsDone() const { return runsDone_; }
+    // The error that ended the session, if one did.
+    const std::optional<RunTimeError>& failure() const { return failure_; }
+
+  private:
+    void dialogue();
+    void performRun(std::int32_t year, std::int32_t file);
+    void enter(Stage stage) { stage_ = stage; }
+
+    io::Streams& streams_;
+    records::ConsoleWriter console_;
+    records::InputSource keyboard_;
+    records::FileNames names_;
+    records::Io io_;
+    SessionObserver* observer_ = nullptr;
+    std::array<char, kBaseNameLength> baseName_{};  // 16 zero bytes until answered
+    std::int32_t years_ = 0;
+    std::int32_t files_ = 0;
+    std::unique_ptr<model::Run> model_;
+    output::DrawingScript script_;
+    Stage stage_ = Stage::Dialogue;
+    std::int32_t year_ = 0;
+    std::int32_t file_ = 0;
+    std::int64_t runsDone_ = 0;
+    bool started_ = false;
+    std::optional<RunTimeError> failure_;
+};
+
+}  // namespace lido::driver

@@ -1,0 +1,210 @@
+// Where a session reads and writes: the folder that holds its files, and its standard streams.
+// The program runs on the real folder and the real streams; tools run whole sessions on a folder
+// in memory, or on a real folder that they read without writing, with the streams in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lido::io {
+
+enum class Access { ReadWrite, ReadOnly, WriteOnly };
+
+// The result of an open: a handle, or the system's reason (an errno value) for refusing it.
+struct Opened {
+    int handle = -1;
+    int error = 0;
+};
+
+// The files of a session. Names are relative to the folder, as the program's names are relative
+// to the current directory. Every operation answers the way the system would, with its errno
+// values; the program decides what they mean.
+class Folder {
+  public:
+    virtual ~Folder() = default;
+
+    // Opens a file. With `create` (and ReadWrite) a missing file is made, empty.
+    virtual Opened open(const std::string& name, Access access, bool create) = 0;
+    // Reads up to `size` bytes: the count, 0 at the end, or minus the reason of a failure.
+    virtual long read(int handle, char* bytes, std::size_t size) = 0;
+    // Writes all the bytes: 0, or the reason of the write that failed.
+    virtual int write(int handle, const char* bytes, std::size_t size) = 0;
+    // Cuts the file to zero length: 0 or the reason.
+    virtual int truncate(int handle) = 0;
+    // False for a folder or a device, which are written as they are, never cut.
+    virtual bool isRegularFile(int handle) = 0;
+    // 0 or the reason.
+    virtual int close(int handle) = 0;
+    // The names of the folder's entries, sorted.
+    virtual std::vector<std::string> list() = 0;
+};
+
+// Standard input, standard output and standard error.
+class Streams {
+  public:
+    virtual ~Streams() = default;
+
+    // Whether standard input, and standard output, are terminals (character devices).
+    virtual bool inputIsTerminal() = 0;
+    virtual bool outputIsTerminal() = 0;
+    // As Folder::read, on standard input. A terminal returns one typed line per read.
+    virtual long readInput(char* bytes, std::size_t size) = 0;
+    // As Folder::write, on standard output and standard error.
+    virtual int writeOutput(const char* bytes, std::size_t size) = 0;
+    virtual int writeError(const char* bytes, std::size_t size) = 0;
+};
+
+// Writes all bytes to a file descriptor, retrying after interruptions and partial writes.
+// Returns 0 on success or the errno value of the failed write.
+int writeAll(int fd, const char* bytes, std::size_t count) noexcept;
+
+// A folder of the file system: the current directory, or one opened by its path.
+class RealFolder : public Folder {
+  public:
+    RealFolder();
+    // Throws std::system_error when the folder cannot be opened.
+    explicit RealFolder(const std::string& path);
+    ~RealFolder() override;
+    RealFolder(const RealFolder&) = delete;
+    RealFolder& operator=(const RealFolder&) = delete;
+
+    Opened open(const std::string& name, Access access, bool create) override;
+    long read(int handle, char* bytes, std::size_t size) override;
+    int write(int handle, const char* bytes, std::size_t size) override;
+    int truncate(int handle) override;
+    bool isRegularFile(int handle) override;
+    int close(int handle) override;
+    std::vector<std::string> list() override;
+
+    // The descriptor names are resolved against (AT_FDCWD for the current directory).
+    int descriptor() const { return folder_; }
+
+  private:
+    int folder_;
+};
+
+// The process's standard streams, or any three descriptors.
+class RealStreams : public Streams {
+  public:
+    RealStreams(int input = 0, int output = 1, int error = 2);
+
+    bool inputIsTerminal() override { return inputTerminal_; }
+    bool outputIsTerminal() override { return outputTerminal_; }
+    long readInput(char* bytes, std::size_t size) override;
+    int writeOutput(const char* bytes, std::size_t size) override;
+    int writeError(const char* bytes, std::size_t size) override;
+
+  private:
+    int input_, output_, error_;
+    bool inputTerminal_, outputTerminal_;
+};
+
+// A folder in memory: named byte strings, folders and a full device, with the refusals a real
+// folder can make injected where a test wants them.
+class MemoryFolder : public Folder {
+  public:
+    enum class Kind { File, Folder, FullDevice };
+    struct Entry {
+        Kind kind = Kind::File;
+        std::string bytes;
+        bool readable = true;
+        bool writable = true;  // for a folder: new files may be made in it
+    };
+
+    MemoryFolder() = default;
+    explicit MemoryFolder(const std::map<std::string, std::string>& files);
+
+    // Entries by their path in the folder: "costa.inp", "sub" (a folder), "sub/a.scr".
+    std::map<std::string, Entry> entries;
+    bool writable = true;             // new files may be made in the folder itself
+    std::size_t openLimit = 1 << 20;  // files open at once; one more is refused (EMFILE)
+    std::size_t capacity = SIZE_MAX;  // bytes that all files together may hold (then ENOSPC)
+
+    void addFile(const std::string& name, std::string bytes);
+    void addFolder(const std::string& name);
+    // The bytes of every file, by name.
+    std::map<std::string, std::string> files() const;
+
+    Opened open(const std::string& name, Access access, bool create) override;
+    long read(int handle, char* bytes, std::size_t size) override;
+    int write(int handle, const char* bytes, std::size_t size) override;
+    int truncate(int handle) override;
+    bool isRegularFile(int handle) override;
+    int close(int handle) override;
+    std::vector<std::string> list() override;
+
+  private:
+    struct Handle {
+        std::string name;
+        bool read;
+        bool write;
+        std::size_t position = 0;
+    };
+    int lookUp(const std::string& name, std::string& key) const;
+    std::size_t used() const;
+
+    std::map<int, Handle> handles_;
+    int nextHandle_ = 3;
+};
+
+// A real folder read as the program reads it, with every write kept in memory: files the session
+// makes or changes are held here and read back from here, and nothing in the folder changes. An
+// open that would make a file is answered as the folder would answer it, without making it.
+class OverlayFolder : public Folder {
+  public:
+    explicit OverlayFolder(RealFolder& below) : below_(below) {}
+    ~OverlayFolder() override;
+
+    // The files the session made or changed, with the bytes they would hold.
+    const std::map<std::string, std::string>& written() const { return written_; }
+
+    Opened open(const std::string& name, Access access, bool create) override;
+    long read(int handle, char* bytes, std::size_t size) override;
+    int write(int handle, const char* bytes, std::size_t size) override;
+    int truncate(int handle) override;
+    bool isRegularFile(int handle) override;
+    int close(int handle) override;
+    std::vector<std::string> list() override;
+
+  private:
+    struct Handle {
+        std::string name;
+        int fd = -1;  // the real file, until the session changes it
+        bool read;
+        bool write;
+        std::size_t position = 0;
+    };
+    int predictCreate(const std::string& name) const;
+    int takeOver(Handle& handle, bool keepBytes);
+
+    RealFolder& below_;
+    std::map<std::string, std::string> written_;
+    std::map<int, Handle> handles_;
+    int nextHandle_ = 1 << 20;
+};
+
+// Standard streams in memory: the answers to read, and what the session writes.
+class MemoryStreams : public Streams {
+  public:
+    explicit MemoryStreams(std::string answers = {}) : input(std::move(answers)) {}
+
+    std::string input;
+    bool terminal = false;  // both streams are terminals: each read returns one typed line
+    int outputError = 0;    // the reason every write to standard output fails with, when not 0
+    std::string out;
+    std::string err;
+
+    bool inputIsTerminal() override { return terminal; }
+    bool outputIsTerminal() override { return terminal; }
+    long readInput(char* bytes, std::size_t size) override;
+    int writeOutput(const char* bytes, std::size_t size) override;
+    int writeError(const char* bytes, std::size_t size) override;
+
+  private:
+    std::size_t position_ = 0;
+};
+
+}  // namespace lido::io

@@ -1,0 +1,160 @@
+// The real folder and the real standard streams.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "runtime/io.h"
+
+namespace lido::io {
+
+namespace {
+
+// One read(), retried after interruptions; a descriptor left in non-blocking mode is waited on.
+long readRetrying(int fd, char* bytes, std::size_t size) {
+    while (true) {
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got >= 0) {
+            return static_cast<long>(got);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            struct pollfd wanted = {fd, POLLIN, 0};
+            while (::poll(&wanted, 1, -1) < 0 && errno == EINTR) {
+            }
+            continue;
+        }
+        return -errno;
+    }
+}
+
+int flagsOf(Access access) {
+    switch (access) {
+        case Access::ReadWrite:
+            return O_RDWR;
+        case Access::ReadOnly:
+            return O_RDONLY;
+        case Access::WriteOnly:
+            return O_WRONLY;
+    }
+    return O_RDONLY;
+}
+
+}  // namespace
+
+int writeAll(int fd, const char* bytes, std::size_t count) noexcept {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (written == 0) {
+            return EIO;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+RealFolder::RealFolder() : folder_(AT_FDCWD) {}
+
+RealFolder::RealFolder(const std::string& path)
+    : folder_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (folder_ < 0) {
+        throw std::system_error(errno, std::generic_category(), path);
+    }
+}
+
+RealFolder::~RealFolder() {
+    if (folder_ >= 0) {
+        ::close(folder_);
+    }
+}
+
+Opened RealFolder::open(const std::string& name, Access access, bool create) {
+    const int flags = flagsOf(access) | O_CLOEXEC | (create ? O_CREAT : 0);
+    const int fd = ::openat(folder_, name.c_str(), flags, 0666);
+    if (fd < 0) {
+        return {-1, errno};
+    }
+    return {fd, 0};
+}
+
+long RealFolder::read(int handle, char* bytes, std::size_t size) {
+    return readRetrying(handle, bytes, size);
+}
+
+int RealFolder::write(int handle, const char* bytes, std::size_t size) {
+    return writeAll(handle, bytes, size);
+}
+
+int RealFolder::truncate(int handle) {
+    int result;
+    do {
+        result = ::ftruncate(handle, 0);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+bool RealFolder::isRegularFile(int handle) {
+    struct stat status;
+    return ::fstat(handle, &status) != 0 || S_ISREG(status.st_mode);
+}
+
+int RealFolder::close(int handle) {
+    return ::close(handle) != 0 && errno != EINTR ? errno : 0;
+}
+
+std::vector<std::string> RealFolder::list() {
+    std::vector<std::string> names;
+    const int fd = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return names;
+    }
+    DIR* entries = ::fdopendir(fd);
+    if (entries == nullptr) {
+        ::close(fd);
+        return names;
+    }
+    while (const struct dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(entries);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RealStreams::RealStreams(int input, int output, int error)
+    : input_(input),
+      output_(output),
+      error_(error),
+      inputTerminal_(::isatty(input) == 1),
+      outputTerminal_(::isatty(output) == 1) {}
+
+long RealStreams::readInput(char* bytes, std::size_t size) {
+    return readRetrying(input_, bytes, size);
+}
+
+int RealStreams::writeOutput(const char* bytes, std::size_t size) {
+    return writeAll(output_, bytes, size);
+}
+
+int RealStreams::writeError(const char* bytes, std::size_t size) {
+    return writeAll(error_, bytes, size);
+}
+
+}  // namespace lido::io

@@ -1,0 +1,451 @@
+// Folders and streams in memory, and a real folder whose writes stay in memory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "runtime/io.h"
+
+namespace lido::io {
+
+namespace {
+
+constexpr std::size_t kNameMax = 255;   // bytes of one name in a path
+constexpr std::size_t kPathMax = 4095;  // bytes of a whole path
+
+bool reads(Access access) {
+    return access != Access::WriteOnly;
+}
+bool writes(Access access) {
+    return access != Access::ReadOnly;
+}
+
+// Copies bytes from `text` at `position` into `bytes`; returns the count.
+long copyOut(const std::string& text, std::size_t& position, char* bytes, std::size_t size) {
+    if (position >= text.size()) {
+        return 0;
+    }
+    const std::size_t count = std::min(size, text.size() - position);
+    std::memcpy(bytes, text.data() + position, count);
+    position += count;
+    return static_cast<long>(count);
+}
+
+// Writes bytes into `text` at `position`, growing it.
+void copyIn(std::string& text, std::size_t& position, const char* bytes, std::size_t size) {
+    if (text.size() < position + size) {
+        text.resize(position + size);
+    }
+    std::memcpy(text.data() + position, bytes, size);
+    position += size;
+}
+
+}  // namespace
+
+MemoryFolder::MemoryFolder(const std::map<std::string, std::string>& files) {
+    for (const auto& [name, bytes] : files) {
+        addFile(name, bytes);
+    }
+}
+
+void MemoryFolder::addFile(const std::string& name, std::string bytes) {
+    Entry entry;
+    entry.bytes = std::move(bytes);
+    entries[name] = std::move(entry);
+}
+
+void MemoryFolder::addFolder(const std::string& name) {
+    Entry entry;
+    entry.kind = Kind::Folder;
+    entries[name] = std::move(entry);
+}
+
+std::map<std::string, std::string> MemoryFolder::files() const {
+    std::map<std::string, std::string> contents;
+    for (const auto& [name, entry] : entries) {
+        if (entry.kind == Kind::File) {
+            contents[name] = entry.bytes;
+        }
+    }
+    return contents;
+}
+
+std::size_t MemoryFolder::used() const {
+    std::size_t total = 0;
+    for (const auto& [name, entry] : entries) {
+        if (entry.kind == Kind::File) {
+            total += entry.bytes.size();
+        }
+    }
+    return total;
+}
+
+// The entry's key for a path, walking it as the system does: every folder on the way must
+// exist. Returns 0 or the reason the walk fails; the key may name nothing yet.
+int MemoryFolder::lookUp(const std::string& name, std::string& key) const {
+    if (name.empty()) {
+        return ENOENT;
+    }
+    if (name.size() > kPathMax) {
+        return ENAMETOOLONG;
+    }
+    if (!name.empty() && name[0] == '/') {
+        // Nothing outside the folder exists, unless a test put it there under its full name.
+        key = name;
+        return entries.count(name) != 0 ? 0 : ENOENT;
+    }
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        const std::string part = name.substr(start, end - start);
+        const bool last = end == name.size();
+        start = end + 1;
+        if (part.size() > kNameMax) {
+            return ENAMETOOLONG;
+        }
+        if (part.empty() || part == ".") {
+            if (last) {
+                break;
+            }
+            continue;
+        }
+        if (part == "..") {
+            if (parts.empty()) {
+                return ENOENT;
+            }
+            parts.pop_back();
+        } else {
+            parts.push_back(part);
+        }
+        if (!last && !parts.empty()) {
+            std::string folder;
+            for (const std::string& p : parts) {
+                folder += (folder.empty() ? "" : "/") + p;
+            }
+            const auto found = entries.find(folder);
+            if (found == entries.end()) {
+                return ENOENT;
+            }
+            if (found->second.kind != Kind::Folder) {
+                return ENOTDIR;
+            }
+        }
+    }
+    key.clear();
+    for (const std::string& p : parts) {
+        key += (key.empty() ? "" : "/") + p;
+    }
+    return 0;
+}
+
+Opened MemoryFolder::open(const std::string& name, Access access, bool create) {
+    // The system takes a descriptor before it looks at the name.
+    if (handles_.size() >= openLimit) {
+        return {-1, EMFILE};
+    }
+    std::string key;
+    if (const int error = lookUp(name, key); error != 0) {
+        return {-1, error};
+    }
+    const auto found = entries.find(key);
+    if (key.empty() || (found != entries.end() && found->second.kind == Kind::Folder)) {
+        if (writes(access)) {
+            return {-1, EISDIR};
+        }
+    } else if (found != entries.end()) {
+        const Entry& entry = found->second;
+        if ((reads(access) && !entry.readable) || (writes(access) && !entry.writable)) {
+            return {-1, EACCES};
+        }
+    } else {
+        if (!create || access != Access::ReadWrite) {
+            return {-1, ENOENT};
+        }
+        const std::size_t slash = key.rfind('/');
+        const bool parentWritable =
+            slash == std::string::npos ? writable : entries.at(key.substr(0, slash)).writable;
+        if (!parentWritable) {
+            return {-1, EACCES};
+        }
+        entries[key] = Entry{};
+    }
+    const int handle = nextHandle_++;
+    handles_[handle] = Handle{key, reads(access), writes(access)};
+    return {handle, 0};
+}
+
+long MemoryFolder::read(int handle, char* bytes, std::size_t size) {
+    const auto found = handles_.find(handle);
+    if (found == handles_.end() || !found->second.read) {
+        return -EBADF;
+    }
+    Handle& h = found->second;
+    const auto entry = entries.find(h.name);
+    if (h.name.empty() || entry == entries.end() || entry->second.kind == Kind::Folder) {
+        return -EISDIR;
+    }
+    if (entry->second.kind == Kind::FullDevice) {
+        std::memset(bytes, 0, size);
+        return static_cast<long>(size);
+    }
+    return copyOut(entry->second.bytes, h.position, bytes, size);
+}
+
+int MemoryFolder::write(int handle, const char* bytes, std::size_t size) {
+    const auto found = handles_.find(handle);
+    if (found == handles_.end() || !found->second.write) {
+        return EBADF;
+    }
+    Handle& h = found->second;
+    Entry& entry = entries.at(h.name);
+    if (entry.kind == Kind::FullDevice) {
+        return ENOSPC;
+    }
+    // What fits is written; the rest is refused as by a full disk.
+    const std::size_t overwritten =
+        h.position < entry.bytes.size() ? std::min(size, entry.bytes.size() - h.position) : 0;
+    const std::size_t room = capacity - std::min(capacity, used());
+    const std::size_t count = std::min(size, overwritten + room);
+    copyIn(entry.bytes, h.position, bytes, count);
+    return count < size ? ENOSPC : 0;
+}
+
+int MemoryFolder::truncate(int handle) {
+    const auto found = handles_.find(handle);
+    if (found == handles_.end() || !found->second.write) {
+        return EINVAL;
+    }
+    entries.at(found->second.name).bytes.clear();
+    return 0;
+}
+
+bool MemoryFolder::isRegularFile(int handle) {
+    const auto found = handles_.find(handle);
+    if (found == handles_.end()) {
+        return false;
+    }
+    const auto entry = entries.find(found->second.name);
+    return entry != entries.end() && entry->second.kind == Kind::File;
+}
+
+int MemoryFolder::close(int handle) {
+    return handles_.erase(handle) == 1 ? 0 : EBADF;
+}
+
+std::vector<std::string> MemoryFolder::list() {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : entries) {
+        if (name.find('/') == std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+OverlayFolder::~OverlayFolder() {
+    for (const auto& [handle, h] : handles_) {
+        if (h.fd >= 0) {
+            ::close(h.fd);
+        }
+    }
+}
+
+// The reason the folder would refuse to make the file, or 0 when it would make it.
+int OverlayFolder::predictCreate(const std::string& name) const {
+    const std::size_t slash = name.rfind('/');
+    const std::string parent =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    struct stat status;
+    if (::fstatat(below_.descriptor(), parent.c_str(), &status, 0) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return ENOTDIR;
+    }
+    if (base.empty()) {
+        return EISDIR;
+    }
+    if (base.size() > kNameMax) {
+        return ENAMETOOLONG;
+    }
+    if (::faccessat(below_.descriptor(), parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+Opened OverlayFolder::open(const std::string& name, Access access, bool create) {
+    const int handle = nextHandle_;
+    if (written_.count(name) != 0) {
+        ++nextHandle_;
+        handles_[handle] = Handle{name, -1, reads(access), writes(access)};
+        return {handle, 0};
+    }
+    const int flags = (access == Access::ReadWrite  ? O_RDWR
+                       : access == Access::ReadOnly ? O_RDONLY
+                                                    : O_WRONLY) |
+                      O_CLOEXEC;
+    const int fd = ::openat(below_.descriptor(), name.c_str(), flags);
+    if (fd >= 0) {
+        ++nextHandle_;
+        handles_[handle] = Handle{name, fd, reads(access), writes(access)};
+        return {handle, 0};
+    }
+    const int refusal = errno;
+    if (refusal != ENOENT || !create || access != Access::ReadWrite) {
+        return {-1, refusal};
+    }
+    if (const int error = predictCreate(name); error != 0) {
+        return {-1, error};
+    }
+    written_[name];
+    ++nextHandle_;
+    handles_[handle] = Handle{name, -1, true, true};
+    return {handle, 0};
+}
+
+// Moves a real file into memory before the session changes it: its bytes, or none when it is
+// about to be cut to zero length.
+int OverlayFolder::takeOver(Handle& handle, bool keepBytes) {
+    std::string bytes;
+    if (keepBytes) {
+        char block[65536];
+        off_t offset = 0;
+        while (true) {
+            const ssize_t got = ::pread(handle.fd, block, sizeof block, offset);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return errno;
+            }
+            if (got == 0) {
+                break;
+            }
+            bytes.append(block, static_cast<std::size_t>(got));
+            offset += got;
+        }
+    }
+    ::close(handle.fd);
+    handle.fd = -1;
+    written_[handle.name] = std::move(bytes);
+    return 0;
+}
+
+long OverlayFolder::read(int handle, char* bytes, std::size_t size) {
+    const auto found = handles_.find(handle);
+    if (found == handles_.end() || !found->second.read) {
+        return -EBADF;
+    }
+    Handle& h = found->second;
+    if (h.fd >= 0) {
+        return below_.read(h.fd, bytes, size);
+    }
+    return copyOut(written_[h.name], h.position, bytes, size);
+}
+
+int OverlayFolder::write(int handle, const char* bytes, std::size_t size) {
+    const auto found = handles_.find(handle);
+    if (found == handles_.end() || !found->second.write) {
+        return EBADF;
+    }
+    Handle& h = found->second;
+    if (h.fd >= 0) {
+        struct stat status;
+        if (::fstat(h.fd, &status) == 0 && !S_ISREG(status.st_mode)) {
+            // A device is never written; the full device refuses as it would.
+            const bool full =
+                S_ISCHR(status.st_mode) && major(status.st_rdev) == 1 && minor(status.st_rdev) == 7;
+            return full ? ENOSPC : 0;
+        }
+        if (const int error = takeOver(h, true); error != 0) {
+            return error;
+        }
+    }
+    copyIn(written_[h.name], h.position, bytes, size);
+    return 0;
+}
+
+int OverlayFolder::truncate(int handle) {
+    const auto found = handles_.find(handle);
+    if (found == handles_.end() || !found->second.write) {
+        return EINVAL;
+    }
+    Handle& h = found->second;
+    if (h.fd >= 0) {
+        return takeOver(h, false);
+    }
+    written_[h.name].clear();
+    return 0;
+}
+
+bool OverlayFolder::isRegularFile(int handle) {
+    const auto found = handles_.find(handle);
+    if (found == handles_.end()) {
+        return false;
+    }
+    return found->second.fd < 0 || below_.isRegularFile(found->second.fd);
+}
+
+int OverlayFolder::close(int handle) {
+    const auto found = handles_.find(handle);
+    if (found == handles_.end()) {
+        return EBADF;
+    }
+    if (found->second.fd >= 0) {
+        ::close(found->second.fd);
+    }
+    handles_.erase(found);
+    return 0;
+}
+
+std::vector<std::string> OverlayFolder::list() {
+    std::vector<std::string> names = below_.list();
+    for (const auto& [name, bytes] : written_) {
+        if (name.find('/') == std::string::npos &&
+            std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+long MemoryStreams::readInput(char* bytes, std::size_t size) {
+    std::size_t count = std::min(size, input.size() - std::min(position_, input.size()));
+    if (terminal) {
+        // One typed line per read.
+        const std::size_t end = input.find('\n', position_);
+        if (end != std::string::npos) {
+            count = std::min(count, end + 1 - position_);
+        }
+    }
+    std::memcpy(bytes, input.data() + position_, count);
+    position_ += count;
+    return static_cast<long>(count);
+}
+
+int MemoryStreams::writeOutput(const char* bytes, std::size_t size) {
+    if (outputError != 0) {
+        return outputError;
+    }
+    out.append(bytes, size);
+    return 0;
+}
+
+int MemoryStreams::writeError(const char* bytes, std::size_t size) {
+    err.append(bytes, size);
+    return 0;
+}
+
+}  // namespace lido::io
