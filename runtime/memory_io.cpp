@@ -424,8 +424,15 @@ std::vector<std::string> OverlayFolder::list() {
 long MemoryStreams::readInput(char* bytes, std::size_t size) {
     std::size_t count = std::min(size, input.size() - std::min(position_, input.size()));
     if (terminal) {
-        // One typed line per read.
-        const std::size_t end = input.find('\n', position_);
+        // One typed line per read. Ctrl-D sends the line typed so far without a line end; at
+        // the start of a line it reads as the end of the input.
+        const std::size_t end = input.find_first_of("\n\x04", position_);
+        if (end != std::string::npos && input[end] == '\x04' && end - position_ <= count) {
+            count = end - position_;
+            std::memcpy(bytes, input.data() + position_, count);
+            position_ = end + 1;
+            return static_cast<long>(count);
+        }
         if (end != std::string::npos) {
             count = std::min(count, end + 1 - position_);
         }

@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "run_program.h"
+#include "sessions.h"
 
 namespace lido::testing {
 namespace {
@@ -18,13 +19,25 @@ const std::string kQuestions =
 struct Dialogue : ::testing::TestWithParam<InputMode> {
     TempDir dir;
 
+    // Runs the program, and the same dialogue in process on a copy of the folder in memory,
+    // which must give the program's bytes.
     RunResult run(const std::string& input, std::vector<std::string> args = {}) {
+        io::MemoryFolder folder(filesOf(dir.path()));
+        io::MemoryStreams streams(input);
+        streams.terminal = terminal();
+        driver::Session session(folder, streams, args);
+        const int status = session.run();
         RunOptions options;
         options.input = input;
         options.mode = GetParam();
         options.workDir = dir.path();
         options.args = std::move(args);
-        return runLido(options);
+        RunResult result = runLido(options);
+        EXPECT_EQ(status, result.exitStatus);
+        EXPECT_EQ(streams.out, result.out);
+        EXPECT_EQ(streams.err, result.err);
+        EXPECT_TRUE(folder.files() == filesOf(dir.path())) << "the files differ";
+        return result;
     }
     bool terminal() const { return GetParam() == InputMode::Terminal; }
     // In a terminal the input ends with Ctrl-D at the start of a line.

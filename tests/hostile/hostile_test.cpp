@@ -23,6 +23,7 @@
 
 #include "fixtures.h"
 #include "run_program.h"
+#include "sessions.h"
 
 namespace lido::testing {
 namespace {
@@ -204,6 +205,37 @@ RunResult runWithLateFileLimit(const RunOptions& options, long limit) {
     return result;
 }
 
+// The case on a folder in memory, made as the real one is: a link to /dev/full is the full
+// device, a read-only folder run unprivileged refuses new files and writes to files another user
+// owns, and a limit of three descriptors leaves none to open.
+SessionResult runInMemory(const Case& c) {
+    io::MemoryFolder folder;
+    folder.addFile("old_001_001.scr", straightScript(2));
+    for (const Entry& entry : c.entries) {
+        switch (entry.kind) {
+            case Entry::Kind::File:
+                folder.addFile(entry.name, entry.bytes);
+                break;
+            case Entry::Kind::Folder:
+                folder.addFolder(entry.name);
+                break;
+            case Entry::Kind::Link:
+                folder.entries[entry.name].kind = io::MemoryFolder::Kind::FullDevice;
+                break;
+        }
+    }
+    if (c.readOnlyFolder) {
+        folder.writable = false;
+        for (auto& [name, entry] : folder.entries) {
+            entry.writable = false;
+        }
+    }
+    if (c.fileLimitAfterStart >= 0) {
+        folder.openLimit = 0;
+    }
+    return runSession(folder, c.answers, c.args);
+}
+
 struct Battery : ::testing::TestWithParam<Case> {};
 
 TEST_P(Battery, EndsAsExpectedAndTouchesNothingElse) {
@@ -283,6 +315,40 @@ TEST_P(Battery, EndsAsExpectedAndTouchesNothingElse) {
     for (const auto& [name, bytes] : after) {
         EXPECT_TRUE(expected.count(name) == 1) << "unexpected file " << name;
     }
+
+    // The same case in process, on a folder in memory: the program's bytes.
+    const SessionResult inMemory = runInMemory(c);
+    EXPECT_EQ(inMemory.exitStatus, result.exitStatus);
+    EXPECT_EQ(inMemory.out, result.out);
+    EXPECT_EQ(inMemory.err, result.err);
+    EXPECT_TRUE(inMemory.files == filesOf(dir.path())) << "the files differ";
+}
+
+// In memory the case needs neither another user nor a lowered limit of descriptors, so it runs
+// in every build.
+TEST_P(Battery, InMemoryEndsAsExpected) {
+    const Case& c = GetParam();
+    const SessionResult result = runInMemory(c);
+    EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(result.err, c.err);
+    std::vector<std::string> lines(kDialogueLines, kDialogueLines + 4 + c.questions);
+    for (int run = 1; run <= c.runsDone; ++run) {
+        lines.push_back("Anno          1     file " +
+                        std::string(10 - std::to_string(run).size(), ' ') + std::to_string(run));
+    }
+    const std::string out = crlfLines(lines);
+    EXPECT_EQ(result.out, c.outTail.empty() ? out : out + c.outTail);
+    std::map<std::string, std::string> expected;
+    expected["old_001_001.scr"] = straightScript(2);
+    for (const Entry& entry : c.entries) {
+        if (entry.kind == Entry::Kind::File) {
+            expected[entry.name] = entry.bytes;
+        }
+    }
+    for (const auto& [name, bytes] : c.scripts) {
+        expected[name] = bytes;
+    }
+    EXPECT_TRUE(result.files == expected) << "the files differ";
 }
 
 const std::string kCosta3 = uniformCosta(3, 100, 95);

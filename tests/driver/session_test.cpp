@@ -1,0 +1,269 @@
+// Whole sessions in process: on a folder in memory, on a real folder, and on a real folder read
+// without writing, side by side in threads, and where their errors happened.
+#include "driver/session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "fixtures.h"
+#include "run_program.h"
+#include "sessions.h"
+
+namespace lido::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> bundledExample() {
+    std::map<std::string, std::string> files = filesOf(LIDO_EXAMPLE_DIR);
+    files.erase("README.md");
+    files.erase("make_example.py");
+    return files;
+}
+
+std::string answersOf(const std::map<std::string, std::string>& files) {
+    return files.at("answers.txt");
+}
+
+// Two runs of a fill spreading under oblique waves; the second file is missing, so the session
+// ends with F6416 after its first script.
+std::map<std::string, std::string> failingScenario() {
+    WaveFile wave;
+    wave.dt = 2;
+    wave.endTime = 40;
+    wave.uniformRows(50, 1.2f, 6, 0.05f);
+    std::vector<std::pair<float, float>> points;
+    for (int j = 1; j <= 60; ++j) {
+        points.emplace_back(j >= 20 && j <= 26 ? 130.0f : 100.0f, 20.0f);
+    }
+    return {{"costa.inp", costaFile(points)},
+            {"fill_001_lido.out", wave.text()},
+            {"answers.txt", "fill\n1\n2\n"}};
+}
+
+void writeAll(const TempDir& dir, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, bytes] : files) {
+        dir.write(name, bytes);
+    }
+}
+
+TEST(Sessions, TwoAtOnceInTwoThreadsEachGetTheirOwnBytes) {
+    const auto example = bundledExample();
+    const auto failing = failingScenario();
+    const SessionResult exampleAlone = runSession(example, answersOf(example));
+    const SessionResult failingAlone = runSession(failing, answersOf(failing));
+    ASSERT_EQ(exampleAlone.exitStatus, 0) << exampleAlone.err;
+    ASSERT_EQ(failingAlone.exitStatus, 1);
+    ASSERT_NE(failingAlone.err.find("F6416: OPEN(fill_002_lido.out)"), std::string::npos);
+
+    // The program itself on the same folders.
+    for (const auto* scenario : {&example, &failing}) {
+        TempDir dir;
+        writeAll(dir, *scenario);
+        const RunResult program = runLidoIn(dir, answersOf(*scenario));
+        const SessionResult& alone = scenario == &example ? exampleAlone : failingAlone;
+        EXPECT_EQ(program.out, alone.out);
+        EXPECT_EQ(program.err, alone.err);
+        EXPECT_TRUE(filesOf(dir.path()) == alone.files);
+    }
+
+    std::vector<SessionResult> exampleRuns(4), failingRuns(4);
+    std::thread first([&] {
+        for (SessionResult& result : exampleRuns) {
+            result = runSession(example, answersOf(example));
+        }
+    });
+    std::thread second([&] {
+        for (SessionResult& result : failingRuns) {
+            result = runSession(failing, answersOf(failing));
+        }
+    });
+    first.join();
+    second.join();
+    for (const SessionResult& result : exampleRuns) {
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out, exampleAlone.out);
+        EXPECT_TRUE(result.files == exampleAlone.files);
+    }
+    for (const SessionResult& result : failingRuns) {
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, failingAlone.err);
+        EXPECT_TRUE(result.files == failingAlone.files);
+    }
+}
+
+TEST(Sessions, OnARealFolderAsTheProgram) {
+    const auto example = bundledExample();
+    TempDir program, session;
+    writeAll(program, example);
+    writeAll(session, example);
+    const RunResult byProgram = runLidoIn(program, answersOf(example));
+    io::RealFolder folder(session.path().string());
+    io::MemoryStreams streams(answersOf(example));
+    driver::Session inProcess(folder, streams);
+    EXPECT_EQ(inProcess.run(), byProgram.exitStatus);
+    EXPECT_EQ(streams.out, byProgram.out);
+    EXPECT_EQ(streams.err, byProgram.err);
+    EXPECT_TRUE(filesOf(session.path()) == filesOf(program.path()));
+}
+
+// A session reads a real folder, keeps its writes in memory and changes nothing on disk; what it
+// would have written is what the program writes.
+TEST(Sessions, OnARealFolderWithoutWriting) {
+    auto example = bundledExample();
+    example["spiaggia_001_001.scr"] = "an older script";
+    example["spiaggia_009_001.scr"] = "a stale one";
+    TempDir program, readOnly;
+    writeAll(program, example);
+    writeAll(readOnly, example);
+    const RunResult byProgram = runLidoIn(program, answersOf(example));
+    const auto before = filesOf(readOnly.path());
+    io::RealFolder below(readOnly.path().string());
+    io::OverlayFolder overlay(below);
+    io::MemoryStreams streams(answersOf(example));
+    driver::Session inProcess(overlay, streams);
+    EXPECT_EQ(inProcess.run(), byProgram.exitStatus);
+    EXPECT_EQ(streams.out, byProgram.out);
+    EXPECT_TRUE(filesOf(readOnly.path()) == before);
+    auto wouldBe = before;
+    for (const auto& [name, bytes] : overlay.written()) {
+        wouldBe[name] = bytes;
+    }
+    EXPECT_TRUE(wouldBe == filesOf(program.path()));
+    EXPECT_EQ(overlay.written().size(), 12U);
+}
+
+TEST(Sessions, RunOnce) {
+    io::MemoryFolder folder(std::map<std::string, std::string>{{"costa.inp", "0\n"}});
+    io::MemoryStreams streams("p\n0\n0\n");
+    driver::Session session(folder, streams);
+    EXPECT_EQ(session.run(), 0);
+    EXPECT_EQ(session.stage(), driver::Stage::Done);
+    EXPECT_THROW(session.run(), std::logic_error);
+}
+
+// What a tool sees while the session runs.
+struct Journal : driver::SessionObserver {
+    void answered(const driver::Session& s) override {
+        events.push_back("answered " + std::to_string(s.years()) + " " +
+                         std::to_string(s.files()));
+    }
+    void coastlineLoaded(const driver::Session& s) override {
+        events.push_back("coastline " + std::to_string(s.model().coastline.pointCount));
+    }
+    void runStarting(const driver::Session& s) override {
+        events.push_back("start " + std::to_string(s.year()) + "," + std::to_string(s.file()) +
+                         " steps " + std::to_string(s.model().state.steps) + " window " +
+                         std::to_string(s.model().window.activeFirst) + "-" +
+                         std::to_string(s.model().window.activeLast));
+    }
+    void runFinished(const driver::Session& s) override {
+        events.push_back("done " + std::to_string(s.runsDone()) + " steps " +
+                         std::to_string(s.model().state.steps));
+    }
+    std::vector<std::string> events;
+};
+
+TEST(Sessions, WhatAnObserverSees) {
+    Journal journal;
+    const auto failing = failingScenario();
+    const SessionResult result = runSession(failing, answersOf(failing), {}, &journal);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(journal.events, (std::vector<std::string>{"answered 1 2", "coastline 60",
+                                                        "start 1,1 steps 0 window 4-48",
+                                                        "done 1 steps 21"}));
+}
+
+// Where an error happened, which the report never shows.
+TEST(Sessions, ErrorsCarryTheirPlace) {
+    const std::string costa = uniformCosta(50, 100, 95);
+    auto waves = [](const std::function<void(WaveFile&)>& change) {
+        WaveFile wave;
+        wave.endTime = 2;
+        wave.uniformRows(50, 1, 5, 0.1f);
+        change(wave);
+        return wave.text();
+    };
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;
+        const char* code;
+        driver::Stage stage;
+        ErrorPlace place;
+    } cases[] = {
+        {"a malformed shore position",
+         {{"costa.inp", "2\n100 95\n100 x5\n"}},
+         "F6103",
+         driver::Stage::Coastline,
+         {3, 5, 0, 0, -1, 0}},
+        {"a wave file one row short",
+         {{"costa.inp", costa},
+          {"p_001_lido.out", waves([](WaveFile& w) { w.rows.pop_back(); })}},
+         "F6501",
+         driver::Stage::WaveClimate,
+         {58, 1, 1, 1, -1, 0}},
+        {"rows beyond the table",
+         {{"costa.inp", costa}, {"p_001_lido.out", "1\n  10001\n10\n0\n0\n0\n1\n1\n"}},
+         "F6511",
+         driver::Stage::WaveClimate,
+         {2, 3, 1, 1, -1, 0}},
+        {"a zero depth",
+         {{"costa.inp", costa},
+          {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][3] = 0; })}},
+         "M6103",
+         driver::Stage::TimeLoop,
+         {0, 0, 1, 1, 1, 20}},
+        {"a negative height",
+         {{"costa.inp", costa},
+          {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][1] = -3; })}},
+         "M6201",
+         driver::Stage::TimeLoop,
+         {0, 0, 1, 1, 1, 19}},
+        {"a clock that overflows after its last step",
+         {{"costa.inp", costa},
+          {"p_001_lido.out", waves([](WaveFile& w) {
+               w.dt = 1e37f;
+               w.endTime = 3.4e38f;
+           })}},
+         "M6104",
+         driver::Stage::TimeLoop,
+         {0, 0, 1, 1, *model::stepCount(1e37f, 3.4e38f), 0}},
+        {"a shore position beyond 2^63",
+         {{"costa.inp", "3\n1 0\n1e19 0\n1 0\n"}, {"p_001_lido.out", "1\n0\n10\n0\n0\n0\n1\n-1\n"}},
+         "M6101",
+         driver::Stage::Vertices,
+         {0, 0, 1, 1, -1, 2}},
+        {"a zero spacing with the point term at 0",
+         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) { w.dx = 0; })}},
+         "M6101",
+         driver::Stage::WaveClimate,
+         {0, 0, 1, 1, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        io::MemoryFolder folder(c.files);
+        io::MemoryStreams streams("p\n1\n1\n");
+        driver::Session session(folder, streams);
+        ASSERT_EQ(session.run(), 1);
+        ASSERT_TRUE(session.failure().has_value());
+        const RunTimeError& error = *session.failure();
+        EXPECT_EQ(errorCode(error.error()), c.code) << streams.err;
+        EXPECT_EQ(session.stage(), c.stage);
+        EXPECT_EQ(error.place().line, c.place.line);
+        EXPECT_EQ(error.place().column, c.place.column);
+        EXPECT_EQ(error.place().year, c.place.year);
+        EXPECT_EQ(error.place().file, c.place.file);
+        EXPECT_EQ(error.place().step, c.place.step);
+        EXPECT_EQ(error.place().point, c.place.point);
+        EXPECT_EQ(streams.err, error.report());
+    }
+}
+
+}  // namespace
+}  // namespace lido::testing
