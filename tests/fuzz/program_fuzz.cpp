@@ -304,7 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!admissible(scenario)) {
         return -1;
     }
-    const std::map<std::string, std::string> before = folderOf(scenario).files();
+    const lido::io::MemoryFolder initial = folderOf(scenario);
+    const std::map<std::string, std::string> before = initial.files();
     const Outcome outcome = runOnce(scenario);
     if (outcome.status != 0 && outcome.status != 1) {
         fail("the session ended with status " + std::to_string(outcome.status), outcome.err);
@@ -338,10 +339,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (old != before.end() && old->second == bytes) {
             continue;
         }
-        for (const Section& section : scenario.sections) {
-            if (section.name == name && section.kind == Section::Kind::ReadOnlyFile) {
-                fail("a read-only file was changed: " + name);
-            }
+        if (const auto entry = initial.entries.find(name);
+            entry != initial.entries.end() && !entry->second.writable) {
+            fail("a read-only file was changed: " + name);
         }
         const std::size_t lines = checkScript(name, bytes, normalEnd);
         if (normalEnd && scriptLines != 0 && lines != scriptLines) {
