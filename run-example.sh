@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds lido and lido-plot, runs lido on the bundled example in a scratch copy (so the repository
-# stays clean), shows the dialogue, and draws the results with lido-plot.
+# Installs the Debian packages that the build needs (only those missing, through apt-get: see
+# .ci/packages.txt), builds lido and lido-plot, runs lido on the bundled example in a scratch copy
+# (so the repository stays clean), shows the dialogue, and draws the results with lido-plot.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 example="${1:-beach}"
+cd "$root"
+.ci/install-packages.sh build
 cmake --preset release >/dev/null
 cmake --build --preset release --target lido lido-plot
 scratch="$root/scratch/$example"

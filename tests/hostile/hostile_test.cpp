@@ -4,7 +4,6 @@
 // folder is left byte for byte as it was, and that no other file appears.
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "permissions.h"
 #include "run_program.h"
 #include "sessions.h"
 
@@ -244,8 +244,8 @@ TEST_P(Battery, EndsAsExpectedAndTouchesNothingElse) {
         GTEST_SKIP() << "the sanitizers' runtime needs free descriptors of its own (a pipe to "
                         "check a pointer's type); the builds without sanitizers run this case";
     }
-    if (c.readOnlyFolder && runningAsRoot() && getpwnam("nobody") == nullptr) {
-        GTEST_SKIP() << "running as root and there is no user \"nobody\" to drop privileges to";
+    if (c.readOnlyFolder) {
+        SKIP_UNLESS_PERMISSIONS_APPLY();
     }
     TempDir dir;
     // A script of an earlier execution, which no case may touch.
@@ -279,11 +279,6 @@ TEST_P(Battery, EndsAsExpectedAndTouchesNothingElse) {
     const RunResult result = c.fileLimitAfterStart >= 0
                                  ? runWithLateFileLimit(options, c.fileLimitAfterStart)
                                  : runLido(options);
-    if (c.readOnlyFolder && result.exitStatus == 127 &&
-        result.err.find("test harness:") != std::string::npos) {
-        GTEST_SKIP() << "the program cannot run as \"nobody\": " << result.err;
-    }
-
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);

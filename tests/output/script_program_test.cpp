@@ -1,6 +1,5 @@
 // Drawing scripts written by the real program: a base name "base", one year, one file, so the
 // program reads costa.inp and base_001_lido.out and writes base_001_001.scr.
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <filesystem>
 
 #include "golden_cases.h"
+#include "permissions.h"
 #include "run_program.h"
 
 namespace lido::testing {
@@ -42,10 +42,6 @@ std::string longCoastline(int count) {
 std::string reportHead(const std::string& err) {
     const std::size_t end = err.find("\r\n", 2);
     return end == std::string::npos ? err : err.substr(0, end + 2);
-}
-
-bool canDropPrivileges() {
-    return !runningAsRoot() || getpwnam("nobody") != nullptr;
 }
 
 TEST(GoldenScript, ThroughTheProgram) {
@@ -96,9 +92,7 @@ TEST(ScriptProgram, DiskFull) {
 }
 
 TEST(ScriptProgram, ReadOnlyScriptKeepsItsBytes) {
-    if (!canDropPrivileges()) {
-        GTEST_SKIP() << "running as root without a user \"nobody\" to run the program as";
-    }
+    SKIP_UNLESS_PERMISSIONS_APPLY();
     TempDir dir;
     prepare(dir, goldenFile("positive.costa.inp"));
     dir.write(kScript, "old bytes\r\n");
@@ -111,9 +105,7 @@ TEST(ScriptProgram, ReadOnlyScriptKeepsItsBytes) {
 }
 
 TEST(ScriptProgram, CannotCreateInAReadOnlyFolder) {
-    if (!canDropPrivileges()) {
-        GTEST_SKIP() << "running as root without a user \"nobody\" to run the program as";
-    }
+    SKIP_UNLESS_PERMISSIONS_APPLY();
     TempDir dir;
     prepare(dir, goldenFile("positive.costa.inp"));
     chmod(dir.path().c_str(), 0555);

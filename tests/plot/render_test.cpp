@@ -1,5 +1,6 @@
 // lido-plot's outputs read by real programs: the SVG by an XML parser and an SVG renderer, the
-// DXF by a CAD program. Each test skips when its program is not installed (CI installs them).
+// DXF by a CAD program. A test whose program is missing fails and names the Debian package that
+// installs it (./run-tests.sh installs them all, from .ci/packages.txt).
 #include <gtest/gtest.h>
 
 #include "plot_fixtures.h"
@@ -27,14 +28,13 @@ void plotFixture(const std::string& fixture, const std::string& base, const Temp
     ASSERT_EQ(result.exitStatus, 0) << result.err;
 }
 
-#define REQUIRE_TOOL(variable, name)                                                      \
-    const std::string variable = findTool(name);                                          \
-    if (variable.empty()) {                                                               \
-        GTEST_SKIP() << name << " is not installed (Debian package in .ci/packages.txt)"; \
-    }
+#define REQUIRE_TOOL(variable, name, package)                                          \
+    const std::string variable = findTool(name);                                       \
+    ASSERT_FALSE(variable.empty()) << name << " is not installed: install the Debian " \
+                                   << "package " << package << " (./run-tests.sh installs it)"
 
 TEST(PlotRendering, SvgParsesAsXmlWithOneLinePerRun) {
-    REQUIRE_TOOL(xmllint, "xmllint");
+    REQUIRE_TOOL(xmllint, "xmllint", "libxml2-utils");
     TempDir dir;
     plotFixture("small", "prova", dir);
     runTool(xmllint, {"--noout", "prova_evolution.svg"}, dir);
@@ -70,7 +70,7 @@ TEST(PlotRendering, SvgParsesAsXmlWithOneLinePerRun) {
 }
 
 TEST(PlotRendering, SvgRendersToAPictureThatIsNotBlank) {
-    REQUIRE_TOOL(rsvg, "rsvg-convert");
+    REQUIRE_TOOL(rsvg, "rsvg-convert", "librsvg2-bin");
     TempDir dir;
     plotFixture("baia", "baia", dir);
     runTool(rsvg, {"--background-color=white", "-o", "baia.png", "baia_evolution.svg"}, dir);
@@ -82,8 +82,8 @@ TEST(PlotRendering, SvgRendersToAPictureThatIsNotBlank) {
 }
 
 TEST(PlotRendering, DxfOpensInLibreCad) {
-    REQUIRE_TOOL(librecad, "librecad");
-    REQUIRE_TOOL(pdftoppm, "pdftoppm");
+    REQUIRE_TOOL(librecad, "librecad", "librecad");
+    REQUIRE_TOOL(pdftoppm, "pdftoppm", "poppler-utils");
     const std::string env = findTool("env");
     TempDir dir;
     plotFixture("baia", "baia", dir);

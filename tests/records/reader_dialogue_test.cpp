@@ -1,6 +1,5 @@
 // The keyboard reader in a real process: standard input from a file, a pipe or a terminal, the
 // console's pending line ends around each read, the name prompt and the reports of failures.
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "permissions.h"
 #include "run_program.h"
 
 #ifndef READER_PROBE
@@ -253,31 +253,17 @@ RunResult probeUnprivileged(mode_t permissions) {
     return lido::testing::runProgram(READER_PROBE, options);
 }
 
-bool unprivilegedRunsPossible(const RunResult& run) {
-    return run.exitStatus != 127 || run.err.find("test harness:") == std::string::npos;
-}
-
 TEST(OpenFailures, UnreadableFile) {
-    if (lido::testing::runningAsRoot() && getpwnam("nobody") == nullptr) {
-        GTEST_SKIP() << "running as root and there is no user \"nobody\" to drop privileges to";
-    }
+    SKIP_UNLESS_PERMISSIONS_APPLY();
     RunResult run = probeUnprivileged(0000);
-    if (!unprivilegedRunsPossible(run)) {
-        GTEST_SKIP() << "the probe cannot run as \"nobody\": " << run.err;
-    }
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, report("F6414: OPEN(costa.inp)",
                               "access denied: permission to open the file refused"));
 }
 
 TEST(OpenFailures, WriteOnlyFileOpensButCannotBeRead) {
-    if (lido::testing::runningAsRoot() && getpwnam("nobody") == nullptr) {
-        GTEST_SKIP() << "running as root and there is no user \"nobody\" to drop privileges to";
-    }
+    SKIP_UNLESS_PERMISSIONS_APPLY();
     RunResult run = probeUnprivileged(0222);
-    if (!unprivilegedRunsPossible(run)) {
-        GTEST_SKIP() << "the probe cannot run as \"nobody\": " << run.err;
-    }
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, report("F6500: READ(costa.inp)", "the input cannot be read"));
 }

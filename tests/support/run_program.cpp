@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -30,10 +31,143 @@ namespace lido::testing {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 [[noreturn]] void childFail(const char* what) {
     dprintf(2, "test harness: %s: %s\n", what, std::strerror(errno));
     _exit(127);
 }
+
+// True when every folder on the way to `folder` lets other users through.
+bool othersMayEnter(const fs::path& folder) {
+    std::error_code error;
+    fs::path path = fs::absolute(folder, error);
+    if (error) {
+        return false;
+    }
+    for (;; path = path.parent_path()) {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !(info.st_mode & S_IXOTH)) {
+            return false;
+        }
+        if (path == path.root_path()) {
+            return true;
+        }
+    }
+}
+
+// Where temporary folders go: the system's temporary folder, unless root's is closed to the
+// unprivileged user that permission tests run as, who must enter them; then /tmp.
+const fs::path& tempRoot() {
+    static const fs::path root = [] {
+        std::error_code error;
+        fs::path folder = fs::temp_directory_path(error);
+        if (error || (geteuid() == 0 && !othersMayEnter(folder))) {
+            folder = "/tmp";
+        }
+        return folder;
+    }();
+    return root;
+}
+
+// A fresh folder under the temporary folder, with the given permissions.
+fs::path makeTempFolder(const std::string& prefix, mode_t mode) {
+    std::string pattern = (tempRoot() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed in " + tempRoot().string() + ": " +
+                                 std::strerror(errno));
+    }
+    chmod(pattern.c_str(), mode);
+    return pattern;
+}
+
+// The user that root runs programs as for permission tests: "nobody", or else the first user in
+// the user database that is neither root nor in root's group.
+struct Unprivileged {
+    std::string name;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string whyNone;  // empty when the user can be had
+};
+
+bool becomeUser(const Unprivileged& user) {
+    return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0;
+}
+
+const Unprivileged& unprivilegedUser() {
+    static const Unprivileged user = [] {
+        Unprivileged found;
+        if (const struct passwd* nobody = getpwnam("nobody")) {
+            found = {nobody->pw_name, nobody->pw_uid, nobody->pw_gid, ""};
+        } else {
+            setpwent();
+            while (const struct passwd* entry = getpwent()) {
+                if (entry->pw_uid != 0 && entry->pw_gid != 0) {
+                    found = {entry->pw_name, entry->pw_uid, entry->pw_gid, ""};
+                    break;
+                }
+            }
+            endpwent();
+        }
+        if (found.name.empty()) {
+            found.whyNone =
+                "running as root, which file permissions do not stop, and the system has no "
+                "other user to run the program as";
+            return found;
+        }
+        // The system may still refuse the change (a user namespace that maps root alone).
+        const pid_t child = fork();
+        if (child < 0) {
+            throw std::runtime_error("fork failed");
+        }
+        if (child == 0) {
+            _exit(becomeUser(found) ? 0 : (errno > 0 && errno < 256 ? errno : EPERM));
+        }
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : EPERM;
+            found.whyNone =
+                "running as root, which file permissions do not stop, and the system "
+                "does not let a process become user \"" +
+                found.name + "\": " + std::strerror(code);
+        }
+        return found;
+    }();
+    return user;
+}
+
+// Copies of programs that the unprivileged user may execute, each in a folder of its own that is
+// removed when the tests end: the build folder may lie in a folder that only its owner may enter
+// (a clone in a private folder), and the copy is always made, so that both cases run the same way.
+class ReachableCopies {
+  public:
+    ReachableCopies() = default;
+    ReachableCopies(const ReachableCopies&) = delete;
+    ReachableCopies& operator=(const ReachableCopies&) = delete;
+    ~ReachableCopies() {
+        std::error_code ignored;
+        for (const auto& [program, copy] : copies_) {
+            fs::remove_all(fs::path(copy).parent_path(), ignored);
+        }
+    }
+
+    const std::string& of(const std::string& program) {
+        auto found = copies_.find(program);
+        if (found == copies_.end()) {
+            const fs::path folder = makeTempFolder("lido-exec", 0755);
+            const fs::path copy = folder / fs::path(program).filename();
+            fs::copy_file(program, copy);
+            fs::permissions(copy, static_cast<fs::perms>(0755));
+            found = copies_.emplace(program, copy.string()).first;
+        }
+        return found->second;
+    }
+
+  private:
+    std::map<std::string, std::string> copies_;
+};
 
 void prepareChild(const RunOptions& options) {
     if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) {
@@ -47,12 +181,8 @@ void prepareChild(const RunOptions& options) {
             childFail("setrlimit");
         }
     }
-    if (options.dropPrivileges && geteuid() == 0) {
-        struct passwd* nobody = getpwnam("nobody");
-        if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-            setuid(nobody->pw_uid) != 0) {
-            childFail("drop privileges");
-        }
+    if (options.dropPrivileges && geteuid() == 0 && !becomeUser(unprivilegedUser())) {
+        childFail("drop privileges");
     }
     signal(SIGPIPE, SIG_DFL);
     signal(SIGINT, SIG_DFL);
@@ -275,10 +405,17 @@ RunResult runWithStreams(const std::string& program, const RunOptions& options) 
 }  // namespace
 
 RunResult runProgram(const std::string& program, const RunOptions& options) {
-    if (options.mode == InputMode::Terminal) {
-        return runWithTerminal(program, options);
+    const std::string* path = &program;
+    if (options.dropPrivileges && runningAsRoot()) {
+        if (const std::string why = whyPermissionsCannotApply(); !why.empty()) {
+            throw std::runtime_error(why);
+        }
+        // Made before any child starts, and removed by this process alone.
+        static ReachableCopies copies;
+        path = &copies.of(program);
     }
-    return runWithStreams(program, options);
+    return options.mode == InputMode::Terminal ? runWithTerminal(*path, options)
+                                               : runWithStreams(*path, options);
 }
 
 const std::string& lidoPath() {
@@ -290,15 +427,9 @@ RunResult runLido(const RunOptions& options) {
     return runProgram(lidoPath(), options);
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lido-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
+TempDir::TempDir()
     // Readable and writable by the unprivileged user that permission tests run as.
-    chmod(path_.c_str(), 0777);
-}
+    : path_(makeTempFolder("lido-test", 0777)) {}
 
 TempDir::~TempDir() {
     std::error_code ignored;
@@ -351,6 +482,10 @@ std::string readFile(const std::filesystem::path& path) {
 
 bool runningAsRoot() {
     return geteuid() == 0;
+}
+
+std::string whyPermissionsCannotApply() {
+    return runningAsRoot() ? unprivilegedUser().whyNone : "";
 }
 
 std::string crlfLines(const std::vector<std::string>& lines) {

@@ -20,10 +20,12 @@ struct RunOptions {
     InputMode mode = InputMode::File;
     std::filesystem::path workDir;  // current directory of the program
     int timeoutSeconds = 30;
-    long openFileLimit = -1;      // RLIMIT_NOFILE for the program, when not -1
-    bool dropPrivileges = false;  // run as user "nobody" (for permission tests under root)
-    bool suspendKey = false;      // terminal: Ctrl-Z suspends, as on a user's terminal
-    std::string typeAfter;        // the input is fed once standard output holds this text
+    long openFileLimit = -1;  // RLIMIT_NOFILE for the program, when not -1
+    // Run where file permissions apply (for permission tests): as this user when it is not root;
+    // under root as an unprivileged user, from a copy of the program that this user may reach.
+    bool dropPrivileges = false;
+    bool suspendKey = false;  // terminal: Ctrl-Z suspends, as on a user's terminal
+    std::string typeAfter;    // the input is fed once standard output holds this text
 };
 
 struct RunResult {
@@ -65,6 +67,10 @@ std::string readFile(const std::filesystem::path& path);
 
 // True when running as root: permission tests then drop privileges.
 bool runningAsRoot();
+
+// Why a program cannot be run under file permissions here, or "" when it can: always when not
+// running as root, and under root when the system has an unprivileged user to run it as.
+std::string whyPermissionsCannotApply();
 
 // Runs lido in the folder with the answers on standard input (from a file).
 RunResult runLidoIn(const TempDir& dir, const std::string& answers);

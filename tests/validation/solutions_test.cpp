@@ -11,8 +11,8 @@
 // solutions that of the linearised equation, which differ by a fraction tan^2(alpha0) of the
 // solution (0 for normal waves). The second bound needs the expansion to hold, dx <= sqrt(eps t)
 // / 2; the first is checked on every grid. Both fail for a model whose diffusivity is off by
-// more than a few per cent, and the second for one whose rate is centred other than the design
-// says (its error would no longer follow the leading term).
+// more than a few per cent, and the second for one whose rate is centred other than in the model's
+// stencil (its error would no longer follow the leading term).
 #include <gtest/gtest.h>
 
 #include <cmath>
