@@ -5,9 +5,11 @@
 // order written here. The exact results of the model and of the scripts depend on it.
 #include "model/model.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "runtime/checked.h"
 
@@ -26,6 +28,12 @@ bool sameBits(real a, real b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
+constexpr wide kNaN = std::numeric_limits<wide>::quiet_NaN();
+
+// Working values of one step, one per point of the active stretch.
+template <typename T>
+using PerPoint = std::array<T, kLastActivePoint + 2>;
+
 // Detection of a sweep that would never end. The sweep is a deterministic function of the current
 // point and the face rates, so a state that repeats means it would repeat for ever, and every such
 // cycle steps back somewhere. The states at held points that step back are compared with a
@@ -39,6 +47,7 @@ class CycleGuard {
         : first_(at(first)), count_(at(last) + 2 - at(first)), flux_(flux) {}
 
     void onPass() { ++passes_; }
+    void onPasses(std::size_t count) { passes_ += static_cast<long>(count); }
 
     // A held point i is about to step back, its faces written: true when it must advance.
     bool mustAdvance(std::int32_t i) {
@@ -111,6 +120,7 @@ void prepareRun(Run& run) {
         try {
             state.inverseDepth[k] = fp::divide(1.0, static_cast<wide>(climate.activeDepth[k]));
         } catch (const RunTimeError& error) {
+            state.inverseDepth[k] = kNaN;
             state.depthFailure[k] = error;
         }
         if (i == run.window.activeLast) {
@@ -123,12 +133,17 @@ void prepareRun(Run& run) {
         try {
             state.heightFactor[k] = fp::power(static_cast<wide>(h), kHeightExponent);
         } catch (const RunTimeError& error) {
+            state.heightFactor[k] = kNaN;
             state.heightFailure[k] = error;
         }
     }
 }
 
-void computeTransportRates(Run& run) {
+namespace {
+
+// The rates one by one, with every check in the order of the formula: the arc tangent's, the
+// sine's, the height factor's and the rate's own. A failure carries its point.
+void computeTransportRatesChecked(Run& run) {
     ModelState& state = run.state;
     const wide dx = static_cast<wide>(run.climate.dx);
     const float* shore = run.coastline.shore.data();
@@ -155,6 +170,48 @@ void computeTransportRates(Run& run) {
     }
 }
 
+}  // namespace
+
+// The same arithmetic in phases over the whole stretch: the slopes, then the arc tangents, then
+// the sines, then the rates, so that the calls of one phase do not wait for each other. Anything
+// the checks would refuse (a NaN, a sine argument of 2^63 or more, a failed height factor, which
+// is NaN, a rate beyond the single range) leaves a value the last phase sees, and the rates are
+// then done again one by one with every check in its place.
+void computeTransportRates(Run& run) {
+    const std::int32_t first = run.window.activeFirst;
+    const std::int32_t last = run.window.activeLast;
+    if (first >= last) {
+        return;
+    }
+    ModelState& state = run.state;
+    const wide dx = static_cast<wide>(run.climate.dx);
+    const float* shore = run.coastline.shore.data();
+    const float* angle = run.climate.waveAngle.data();
+    PerPoint<wide> slope, turn;
+    for (std::size_t k = at(first); k < at(last); ++k) {
+        slope[k] = (static_cast<wide>(shore[k + 1]) - static_cast<wide>(shore[k - 1])) / 2.0 / dx;
+    }
+    for (std::size_t k = at(first); k < at(last); ++k) {
+        slope[k] = std::atan(slope[k]);
+    }
+    for (std::size_t k = at(first); k < at(last); ++k) {
+        // Twice the angle stored as single, relative to the shoreline's orientation.
+        turn[k] =
+            2.0 * static_cast<wide>(static_cast<real>(static_cast<wide>(angle[k]) - slope[k]));
+    }
+    bool plain = true;
+    for (std::size_t k = at(first); k < at(last); ++k) {
+        plain = plain && std::fabs(turn[k]) < fp::kTwoTo63;
+        const real rate =
+            static_cast<real>(std::sin(turn[k]) * kTransportFactor * state.heightFactor[k]);
+        plain = plain && std::isfinite(rate);
+        state.flux[k + 1] = rate;
+    }
+    if (!plain) [[unlikely]] {
+        computeTransportRatesChecked(run);
+    }
+}
+
 void updateShoreline(Run& run) {
     const RunWindow& window = run.window;
     if (window.activeFirst > window.activeLast) {
@@ -166,22 +223,69 @@ void updateShoreline(Run& run) {
     auto& flux = state.flux;
     const wide dx = static_cast<wide>(climate.dx);
     const wide dt = static_cast<wide>(climate.dt);
+    const std::size_t first = at(window.activeFirst);
+    const std::size_t last = at(window.activeLast);
+
+    // Every point's candidate from the faces as the rates left them, in one pass. A point whose
+    // faces no held point has rewritten takes its candidate as it is; a candidate that is not
+    // finite (a balance or a position beyond the single range, a failed depth, which is NaN)
+    // sends the point through the checked arithmetic below, which reports the failure.
+    PerPoint<real> balance, candidate;
+    for (std::size_t k = first; k <= last; ++k) {
+        balance[k] = static_cast<real>(static_cast<wide>(flux[k + 1]) - static_cast<wide>(flux[k]));
+    }
+    if (window.sourceIndex >= window.activeFirst && window.sourceIndex <= window.activeLast) {
+        const std::size_t k = at(window.sourceIndex);
+        balance[k] = static_cast<real>(static_cast<wide>(flux[k + 1]) - static_cast<wide>(flux[k]) +
+                                       static_cast<wide>(climate.pointTerm));
+    }
+    for (std::size_t k = first; k <= last; ++k) {
+        candidate[k] =
+            static_cast<real>(static_cast<wide>(state.shoreOld[k]) -
+                              state.inverseDepth[k] * static_cast<wide>(balance[k]) * dt / dx);
+    }
+    // The points the sweep must look at (bit k - first for point k): those held at their limit
+    // and those whose candidate is not finite. Any other point whose faces are as the rates left
+    // them takes its candidate and advances, so the sweep passes over it in one go.
+    std::uint64_t attention = 0;
+    for (std::size_t k = first; k <= last; ++k) {
+        const real y = candidate[k];
+        if (coastline.limit[k] > y || !std::isfinite(y)) {
+            attention |= std::uint64_t{1} << (k - first);
+        }
+    }
+    // The faces a held point has rewritten in this sweep: bit f - first for face f.
+    std::uint64_t rewritten = 0;
+
     CycleGuard guard(window.activeFirst, window.activeLast, flux);
     std::int32_t i = window.activeFirst;
     try {
         while (i <= window.activeLast) {
-            guard.onPass();
             const std::size_t k = at(i);
-            const bool atSource = i == window.sourceIndex;
-            const wide s = atSource ? static_cast<wide>(climate.pointTerm) : 0.0;
-            const real dq =
-                fp::store(static_cast<wide>(flux[k + 1]) - static_cast<wide>(flux[k]) + s);
-            const wide depth = static_cast<wide>(climate.activeDepth[k]);
-            if (state.depthFailure[k]) [[unlikely]] {
-                throw *state.depthFailure[k];
+            // Points with faces k and k + 1 untouched and no attention bit are passed over.
+            const std::uint64_t ahead = (attention | rewritten | (rewritten >> 1)) >> (k - first);
+            if ((ahead & 1) == 0) {
+                const std::size_t passed =
+                    ahead == 0 ? last + 1 - k : static_cast<std::size_t>(std::countr_zero(ahead));
+                std::copy_n(candidate.begin() + static_cast<std::ptrdiff_t>(k), passed,
+                            coastline.shore.begin() + static_cast<std::ptrdiff_t>(k));
+                guard.onPasses(passed);
+                i += static_cast<std::int32_t>(passed);
+                continue;
             }
-            const real y = fp::store(static_cast<wide>(state.shoreOld[k]) -
-                                     state.inverseDepth[k] * static_cast<wide>(dq) * dt / dx);
+            guard.onPass();
+            const std::uint64_t faces = std::uint64_t{3} << (k - first);
+            real y = candidate[k];
+            if ((rewritten & faces) != 0 || !std::isfinite(y)) [[unlikely]] {
+                const wide s = i == window.sourceIndex ? static_cast<wide>(climate.pointTerm) : 0.0;
+                const real dq =
+                    fp::store(static_cast<wide>(flux[k + 1]) - static_cast<wide>(flux[k]) + s);
+                if (state.depthFailure[k]) [[unlikely]] {
+                    throw *state.depthFailure[k];
+                }
+                y = fp::store(static_cast<wide>(state.shoreOld[k]) -
+                              state.inverseDepth[k] * static_cast<wide>(dq) * dt / dx);
+            }
             const real lim = coastline.limit[k];
             if (!(lim > y)) {
                 coastline.shore[k] = y;
@@ -190,6 +294,8 @@ void updateShoreline(Run& run) {
             }
             // Held at the limit: cut back the face through which sediment leaves so that the
             // point gives away only its excess above the limit, c = depth * excess * dx / dt.
+            const wide s = i == window.sourceIndex ? static_cast<wide>(climate.pointTerm) : 0.0;
+            const wide depth = static_cast<wide>(climate.activeDepth[k]);
             const real e = fp::store(static_cast<wide>(state.shoreOld[k]) - static_cast<wide>(lim));
             coastline.shore[k] = lim;
             // At the point-term index the faces must also carry the point term, so that the
@@ -198,6 +304,7 @@ void updateShoreline(Run& run) {
             const wide c = fp::divide(depth * static_cast<wide>(e) * dx, dt) - s;
             if (flux[k] >= 0) {
                 flux[k + 1] = fp::store(c + static_cast<wide>(flux[k]));
+                rewritten |= std::uint64_t{2} << (k - first);
                 ++i;
                 continue;
             }
@@ -215,6 +322,7 @@ void updateShoreline(Run& run) {
             const bool unchanged = sameBits(left, flux[k]) && sameBits(right, flux[k + 1]);
             flux[k] = left;
             flux[k + 1] = right;
+            rewritten |= faces;
             if (unchanged || guard.mustAdvance(i)) {
                 ++i;
             } else {

@@ -65,9 +65,9 @@ struct ModelState {
     std::int64_t steps = 0;                        // steps the run has taken
 
     // Factors that stay the same through a run, computed once before its first step, for the
-    // points of the active stretch. A factor whose computation fails keeps the failure instead,
-    // which is raised where the step would have computed the factor, so the first failure of a
-    // step stays the first.
+    // points of the active stretch. A factor whose computation fails is NaN and keeps the failure
+    // beside it, which is raised where the step would have computed the factor, so the first
+    // failure of a step stays the first.
     std::array<double, kLastActivePoint + 1> heightFactor{};  // at i: face i+1's mean height^3.5
     std::array<std::optional<RunTimeError>, kLastActivePoint + 1> heightFailure{};
     std::array<double, kLastActivePoint + 1> inverseDepth{};  // at i: 1 / activeDepth[i]
