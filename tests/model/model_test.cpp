@@ -339,6 +339,32 @@ TEST(FloatingPointFailures, EndTheRun) {
          },
          6205},
         {"candidate too large", [](World& w) { w.climate.activeDepth[4] = 1e-40f; }, 6104},
+        // Of two failures the first in the order of the step is reported: the rates before the
+        // sweep, and along each of them the lower point first.
+        {"an earlier sine before a later power",
+         [](World& w) {
+             w.climate.waveHeight[31] = -3;
+             w.climate.waveAngle[20] = 1e19f;
+         },
+         6205},
+        {"an earlier power before a later sine",
+         [](World& w) {
+             w.climate.waveHeight[21] = -3;
+             w.climate.waveAngle[30] = 1e19f;
+         },
+         6201},
+        {"a rate before an earlier depth",
+         [](World& w) {
+             w.climate.activeDepth[10] = 0;
+             w.climate.waveHeight[30] = 1e12f;
+         },
+         6104},
+        {"an earlier depth before a later candidate",
+         [](World& w) {
+             w.climate.activeDepth[10] = 0;
+             w.climate.activeDepth[30] = 1e-40f;
+         },
+         6103},
     };
     for (const Case& c : cases) {
         auto w = makeWorld();
