@@ -13,7 +13,10 @@
 
 #include "plot/coastline.h"
 #include "plot/evolution.h"
+#include "plot/gis.h"
+#include "plot/map_options.h"
 #include "plot/numbers.h"
+#include "plot/page.h"
 #include "plot/scripts.h"
 #include "plot/writers.h"
 
@@ -37,8 +40,14 @@ current folder), in year and file order, and writes into FOLDER:
                        column per run (Y001_F002 is year 1, file 2), the
                        numbers as the scripts give them
   BASE_evolution.dxf   R12 ASCII DXF in the scripts' coordinates (shore position
-                       first, distance second): layers LIMIT, INITIAL and one
-                       layer per year (YEAR_001, ...), one polyline per run
+                       first, distance second), or in map coordinates when
+                       georeferenced: layers LIMIT, INITIAL and one layer per
+                       year (YEAR_001, ...), one polyline per run
+  BASE_shorelines.gpkg GIS layers (through GDAL): shorelines (one line per run),
+                       initial_shoreline, limit_line
+  BASE_evolution.html  a page for any browser, self-contained: the picture with
+                       every run shown or hidden, a time slider and a readout of
+                       the point under the pointer
 
 Options:
   -x, --exaggeration X  cross-shore exaggeration of the plan view (its vertical
@@ -50,8 +59,28 @@ Options:
                         the CSV and the DXF always hold every run
   -u, --unit TEXT       unit of positions and distances shown in the axis
                         titles (default m)
-  -o, --output DIR      write the three files into DIR instead of FOLDER
+  -o, --output DIR      write the files into DIR instead of FOLDER
   -h, --help            show this text
+
+Map and browser:
+  --origin X,Y          map coordinates of the baseline's origin (distance 0,
+                        shore position 0); default 0,0
+  --azimuth DEG         direction of increasing alongshore distance, degrees
+                        clockwise from grid north; default 0
+  --shore-side SIDE     left or right: the side, looking along the azimuth,
+                        towards which the shore position grows; default right
+                        (with the defaults, X is the shore position and Y the
+                        distance: the scripts' own coordinates)
+  --crs EPSG:NNNN       the coordinate reference system of the map coordinates,
+                        written into the GIS layers (none by default)
+  --gis-format NAME     a GDAL vector format for the GIS layers: GPKG (default),
+                        GeoJSON, "ESRI Shapefile", ...; a format of one layer
+                        per file writes BASE_shorelines, BASE_initial_shoreline
+                        and BASE_limit_line
+  --dxf-exaggeration F  multiply the DXF's shore positions by F, for viewing;
+                        its layer names then end in _XF (YEAR_001_X10)
+  --page-max-runs N     runs in the page at most (N >= 2, default 100), thinned
+                        as for --max-runs
 
 A coordinate that a script shows as asterisks (lido writes a negative shore
 position that way, for example "****,20.00" or "0***,10.00") is unknown: the
@@ -59,9 +88,9 @@ SVG lines have a gap there, the CSV cell is empty and the DXF polyline is split.
 Scripts whose year or file number lido wrote as "***" (numbers above 999)
 cannot be put in order; they are left out with a warning.
 
-Exit status: 0 when the three files are written; 1 when costa.inp or a script
-is missing or malformed, or an output cannot be written (no file is written
-over then); 2 for a wrong command line.
+Exit status: 0 when every file is written; 1 when costa.inp or a script is
+missing or malformed, or an output cannot be written (no file is written over
+then); 2 for a wrong command line.
 )";
 
 class UsageError : public std::runtime_error {
@@ -75,6 +104,7 @@ struct Options {
     fs::path folder;
     std::optional<fs::path> output;
     PictureOptions picture;
+    MapOptions map;
 };
 
 double parsePositive(const std::string& option, const std::string& text) {
@@ -94,6 +124,15 @@ std::size_t parseRunCount(const std::string& option, const std::string& text) {
         throw UsageError(option + " needs a whole number of at least 2, not \"" + text + "\"");
     }
     return value;
+}
+
+bool takeMapOptionOrRefuse(const std::string& name, const std::function<std::string()>& value,
+                           MapOptions& map) {
+    try {
+        return takeMapOption(name, value, map);
+    } catch (const OptionError& error) {
+        throw UsageError(error.what());
+    }
 }
 
 Options parseArguments(const std::vector<std::string>& args) {
@@ -141,6 +180,7 @@ Options parseArguments(const std::vector<std::string>& args) {
             }
         } else if (name == "-o" || name == "--output") {
             options.output = fs::path(takeValue());
+        } else if (takeMapOptionOrRefuse(name, takeValue, options.map)) {
         } else {
             throw UsageError("unknown option " + name);
         }
@@ -228,6 +268,31 @@ class OutputSet {
             std::error_code ignored;
             fs::remove(temporary, ignored);
         }
+        if (!staging_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(staging_, ignored);
+        }
+    }
+
+    // Outputs that a library writes under names of its own (GDAL's, which may be several files
+    // or a folder) go into a temporary folder beside the outputs and are moved out with the
+    // others.
+    void writeStaged(const fs::path& folder, const std::string& name,
+                     const std::function<void(const fs::path&)>& writer) {
+        staging_ = folder / ("." + name + ".partial");
+        std::error_code error;
+        fs::remove_all(staging_, error);
+        if (!fs::create_directory(staging_, error)) {
+            throw InputError((folder / name).string(), 0, "cannot write: " + error.message());
+        }
+        writer(staging_);
+        for (const auto& entry : fs::directory_iterator(staging_)) {
+            fs::path final = folder / entry.path().filename();
+            if (fs::is_directory(final) && !entry.is_directory()) {
+                throw InputError(final.string(), 0, "cannot write: it is a folder");
+            }
+            files_.emplace_back(entry.path(), final);
+        }
     }
 
     void write(const fs::path& path, const std::function<void(std::ostream&)>& writer) {
@@ -250,6 +315,10 @@ class OutputSet {
     void commit() {
         for (const auto& [temporary, final] : files_) {
             std::error_code error;
+            // A format written as a folder replaces the folder of an earlier run.
+            if (fs::is_directory(temporary) && fs::is_directory(final)) {
+                fs::remove_all(final, error);
+            }
             fs::rename(temporary, final, error);
             if (error) {
                 throw InputError(final.string(), 0, "cannot write: " + error.message());
@@ -260,6 +329,7 @@ class OutputSet {
 
   private:
     std::vector<std::pair<fs::path, fs::path>> files_;
+    fs::path staging_;
 };
 
 }  // namespace
@@ -284,8 +354,17 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         Evolution evolution = loadEvolution(options, err);
         PictureSummary summary;
         std::string svg;
+        EvolutionFacts facts;
+        PageOptions page;
+        page.picture = options.picture;
+        page.picture.maxRuns = options.map.pageMaxRuns;
+        page.georeference = options.map.georeference;
+        page.epsg = options.map.epsg;
+        PageSummary pageSummary;
+        std::string html;
         try {
             svg = makeSvg(evolution, options.picture, &summary);
+            html = makePage(evolution, facts, page, &pageSummary);
         } catch (const OptionError& error) {
             err << "lido-plot: " << error.what() << "\n";
             return kExitUsage;
@@ -297,7 +376,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         fs::path svgPath = folder / (options.base + "_evolution.svg");
         fs::path csvPath = folder / (options.base + "_shorelines.csv");
         fs::path dxfPath = folder / (options.base + "_evolution.dxf");
-        for (const fs::path& path : {svgPath, csvPath, dxfPath}) {
+        fs::path htmlPath = folder / (options.base + "_evolution.html");
+        for (const fs::path& path : {svgPath, csvPath, dxfPath, htmlPath}) {
             if (fs::is_directory(path)) {
                 throw InputError(path.string(), 0, "cannot write: it is a folder");
             }
@@ -305,8 +385,27 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         OutputSet outputs;
         outputs.write(svgPath, [&](std::ostream& file) { file << svg; });
         outputs.write(csvPath, [&](std::ostream& file) { writeCsv(evolution, file); });
-        outputs.write(dxfPath, [&](std::ostream& file) { writeDxf(evolution, file); });
+        DxfView dxfView{options.map.dxfTransform()};
+        outputs.write(dxfPath, [&](std::ostream& file) { writeDxf(evolution, file, dxfView); });
+        outputs.write(htmlPath, [&](std::ostream& file) { file << html; });
+        GisTarget gis{options.map.gisFormat, options.map.epsg};
+        std::vector<std::string> gisFiles;
+        outputs.writeStaged(folder.empty() ? fs::path(".") : folder, options.base + "_shorelines",
+                            [&](const fs::path& staging) {
+                                gisFiles = writeGis(
+                                    mapLayers(evolution, facts, options.map.gisTransform()), gis,
+                                    staging, options.base);
+                            });
         outputs.commit();
+
+        if (!options.map.epsg) {
+            err << "lido-plot: warning: no --crs: the GIS layers are in local coordinates and "
+                   "name no coordinate reference system\n";
+        } else if (!options.map.georeference) {
+            err << "lido-plot: warning: --crs without --origin: the GIS layers keep the "
+                   "scripts' local coordinates, near the origin of EPSG:"
+                << *options.map.epsg << "\n";
+        }
 
         out << "lido-plot: " << evolution.runs.size()
             << (evolution.runs.size() == 1 ? " run" : " runs") << " of "
@@ -316,7 +415,16 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             << evolution.runs.size() << " runs drawn, cross-shore exaggeration "
             << formatSignificant(summary.exaggeration) << ")\n";
         out << "wrote " << csvPath.string() << "\n";
-        out << "wrote " << dxfPath.string() << "\n";
+        out << "wrote " << dxfPath.string()
+            << (options.map.georeference ? " (map coordinates)" : "") << "\n";
+        std::string gisNames;
+        for (const std::string& name : gisFiles) {
+            gisNames += (gisNames.empty() ? "" : ", ") + (folder / name).string();
+        }
+        out << "wrote " << gisNames << " (" << gis.format.driver << ", "
+            << (gis.epsg ? "EPSG:" + std::to_string(*gis.epsg) : std::string("no CRS")) << ")\n";
+        out << "wrote " << htmlPath.string() << " (" << pageSummary.shownRuns << " of "
+            << evolution.runs.size() << " runs)\n";
         return kExitOk;
     } catch (const InputError& error) {
         err << "lido-plot: " << error.what() << "\n";

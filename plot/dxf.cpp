@@ -1,9 +1,12 @@
 // The DXF drawing (AutoCAD R12, ASCII), in the coordinates the scripts draw: the shore position
-// as the first coordinate (x) and the alongshore distance as the second (y).
+// as the first coordinate (x) and the alongshore distance as the second (y); or in map
+// coordinates.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "plot/numbers.h"
 #include "plot/writers.h"
@@ -30,6 +33,16 @@ void group(std::string& out, int code, std::string_view value) {
 std::string yearLayer(int year) {
     char text[16];
     std::snprintf(text, sizeof text, "YEAR_%03d", year);
+    return text;
+}
+
+// "_X10", "_X2_5": the cross-shore exaggeration in a layer name, which takes no ".".
+std::string exaggerationSuffix(double factor) {
+    if (factor == 1) {
+        return "";
+    }
+    std::string text = "_X" + formatRoundTrip(factor);
+    std::replace(text.begin(), text.end(), '.', '_');
     return text;
 }
 
@@ -117,15 +130,54 @@ class LineWriter {
     bool started_ = false;
 };
 
+// The text of each vertex: the scripts' and costa.inp's own digits, or map coordinates.
+class Placement {
+  public:
+    explicit Placement(const std::optional<MapTransform>& transform) : transform_(transform) {}
+
+    MapPoint place(double distance, double shore) const {
+        return transform_ ? (*transform_)(distance, shore) : MapPoint{shore, distance};
+    }
+    void coast(float shore, Hundredths distance, std::string& x, std::string& y) const {
+        if (transform_) {
+            mapped(toUnits(distance), static_cast<double>(shore), x, y);
+        } else {
+            x = formatFloat(shore);
+            y = formatHundredths(distance);
+        }
+    }
+    void run(Hundredths shore, Hundredths distance, std::string& x, std::string& y) const {
+        if (transform_) {
+            mapped(toUnits(distance), toUnits(shore), x, y);
+        } else {
+            x.clear();
+            y.clear();
+            appendHundredths(x, shore);
+            appendHundredths(y, distance);
+        }
+    }
+
+  private:
+    void mapped(double distance, double shore, std::string& x, std::string& y) const {
+        MapPoint point = (*transform_)(distance, shore);
+        x = formatRoundTrip(point.x);
+        y = formatRoundTrip(point.y);
+    }
+
+    const std::optional<MapTransform>& transform_;
+};
+
 // A line of the coastline file (limit or initial) at the first run's distances.
 void writeCoastLine(std::ostream& out, const std::string& layer, const std::vector<float>& shore,
-                    const std::vector<Hundredths>& distance) {
+                    const std::vector<Hundredths>& distance, const Placement& placement) {
     LineWriter line(out, layer);
+    std::string x, y;
     for (std::size_t j = 0; j < distance.size(); ++j) {
         if (distance[j] == kUnknown) {
             line.gap();
         } else {
-            line.vertex(formatFloat(shore[j]), formatHundredths(distance[j]));
+            placement.coast(shore[j], distance[j], x, y);
+            line.vertex(x, y);
         }
     }
     line.gap();
@@ -133,31 +185,35 @@ void writeCoastLine(std::ostream& out, const std::string& layer, const std::vect
 
 }  // namespace
 
-void writeDxf(const Evolution& evolution, std::ostream& out) {
+void writeDxf(const Evolution& evolution, std::ostream& out, const DxfView& view) {
+    const Placement placement(view.transform);
+    const std::string suffix =
+        view.transform ? exaggerationSuffix(view.transform->crossShoreFactor()) : "";
     // The drawing's extents, so that a CAD program opens it zoomed on the coast.
     double lowX = std::numeric_limits<double>::infinity();
     double lowY = lowX;
     double highX = -lowX;
     double highY = -lowX;
-    auto extend = [&](double x, double y) {
-        lowX = std::min(lowX, x);
-        highX = std::max(highX, x);
-        lowY = std::min(lowY, y);
-        highY = std::max(highY, y);
+    auto extend = [&](double distance, double shore) {
+        MapPoint point = placement.place(distance, shore);
+        lowX = std::min(lowX, point.x);
+        highX = std::max(highX, point.x);
+        lowY = std::min(lowY, point.y);
+        highY = std::max(highY, point.y);
     };
     std::map<int, int> yearColours;
     for (const Run& run : evolution.runs) {
         yearColours.emplace(run.year, 0);
         for (std::size_t j = 0; j < run.vertices.shore.size(); ++j) {
             if (run.vertices.shore[j] != kUnknown && run.vertices.distance[j] != kUnknown) {
-                extend(toUnits(run.vertices.shore[j]), toUnits(run.vertices.distance[j]));
+                extend(toUnits(run.vertices.distance[j]), toUnits(run.vertices.shore[j]));
             }
         }
     }
     for (std::size_t j = 0; j < evolution.distance.size(); ++j) {
         if (evolution.distance[j] != kUnknown) {
-            extend(static_cast<double>(evolution.coast.shore[j]), toUnits(evolution.distance[j]));
-            extend(static_cast<double>(evolution.coast.limit[j]), toUnits(evolution.distance[j]));
+            extend(toUnits(evolution.distance[j]), static_cast<double>(evolution.coast.shore[j]));
+            extend(toUnits(evolution.distance[j]), static_cast<double>(evolution.coast.limit[j]));
         }
     }
     if (lowX > highX) {
@@ -212,10 +268,10 @@ void writeDxf(const Evolution& evolution, std::ostream& out) {
         group(head, 6, "CONTINUOUS");
     };
     layer("0", 7);
-    layer("LIMIT", 8);
-    layer("INITIAL", 7);
+    layer("LIMIT" + suffix, 8);
+    layer("INITIAL" + suffix, 7);
     for (const auto& [year, colour] : yearColours) {
-        layer(yearLayer(year), colour);
+        layer(yearLayer(year) + suffix, colour);
     }
     group(head, 0, "ENDTAB");
     group(head, 0, "ENDSEC");
@@ -223,20 +279,17 @@ void writeDxf(const Evolution& evolution, std::ostream& out) {
     group(head, 2, "ENTITIES");
     out << head;
 
-    writeCoastLine(out, "LIMIT", evolution.coast.limit, evolution.distance);
-    writeCoastLine(out, "INITIAL", evolution.coast.shore, evolution.distance);
+    writeCoastLine(out, "LIMIT" + suffix, evolution.coast.limit, evolution.distance, placement);
+    writeCoastLine(out, "INITIAL" + suffix, evolution.coast.shore, evolution.distance, placement);
     std::string x, y;
     for (const Run& run : evolution.runs) {
-        LineWriter line(out, yearLayer(run.year));
+        LineWriter line(out, yearLayer(run.year) + suffix);
         for (std::size_t j = 0; j < run.vertices.shore.size(); ++j) {
             if (run.vertices.shore[j] == kUnknown || run.vertices.distance[j] == kUnknown) {
                 line.gap();
                 continue;
             }
-            x.clear();
-            y.clear();
-            appendHundredths(x, run.vertices.shore[j]);
-            appendHundredths(y, run.vertices.distance[j]);
+            placement.run(run.vertices.shore[j], run.vertices.distance[j], x, y);
             line.vertex(x, y);
         }
         line.gap();

@@ -281,6 +281,11 @@ constexpr const char* kLimitStyle = " stroke-width=\"1.5\" stroke-dasharray=\"6 
 constexpr const char* kInitialStyle = " stroke-width=\"1.8\"";
 constexpr const char* kRunStyle = " stroke-width=\"1.2\"";
 
+// The id of a run's path in a panel: "plan-run-3" for the third run.
+std::string runId(const char* panel, std::size_t index) {
+    return std::string(" id=\"") + panel + "-run-" + std::to_string(index + 1) + "\"";
+}
+
 void appendLegendLine(std::string& svg, double y, const std::string& colour,
                       const std::string& style, const std::string& label) {
     svg += "<path stroke=\"" + colour + "\"" + style + " d=\"M" + number(kLegendLeft) + "," +
@@ -456,6 +461,12 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
     if (summary != nullptr) {
         summary->drawnRuns = drawn.size();
         summary->exaggeration = exaggeration;
+        summary->drawn = drawn;
+        for (auto [panel, geometry] :
+             {std::pair{&plan, &summary->plan}, {&change, &summary->change}}) {
+            *geometry = {panel->left,  panel->top,    panel->width, panel->height,
+                         panel->x.low, panel->x.high, panel->y.low, panel->y.high};
+        }
     }
 
     std::string unit = options.unit.empty() ? "" : " (" + options.unit + ")";
@@ -512,7 +523,8 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
                                 value = toUnits(run.vertices.shore[j]);
                                 return true;
                             }),
-                   runColour(index, evolution.runs.size()), kRunStyle, runDescription(run));
+                   runColour(index, evolution.runs.size()), kRunStyle + runId("plan", index),
+                   runDescription(run));
     }
     svg += "</g>\n";
 
@@ -534,7 +546,8 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
                                         static_cast<double>(coast.shore[j]);
                                 return true;
                             }),
-                   runColour(index, evolution.runs.size()), kRunStyle, runDescription(run));
+                   runColour(index, evolution.runs.size()), kRunStyle + runId("change", index),
+                   runDescription(run));
     }
     svg += "</g>\n";
     appendText(svg, kLeft, change.top - 12,

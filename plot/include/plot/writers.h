@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "plot/evolution.h"
+#include "plot/georef.h"
 
 namespace lido::plot {
 
@@ -23,9 +25,18 @@ class OptionError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Where a panel of the picture lies, in pixels, and the data range it shows: a value v on the
+// y axis is at top + (yHigh - v) / (yHigh - yLow) * height.
+struct PanelGeometry {
+    double left = 0, top = 0, width = 0, height = 0;
+    double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
+};
+
 struct PictureSummary {
     std::size_t drawnRuns = 0;
     double exaggeration = 0;
+    std::vector<std::size_t> drawn;  // the runs drawn, as indices into the evolution's runs
+    PanelGeometry plan, change;
 };
 
 // The runs that the picture draws: all of them when there are at most `maxRuns`, otherwise
@@ -37,8 +48,9 @@ std::vector<std::size_t> runsToDraw(std::size_t runCount, std::size_t maxRuns);
 std::string runColour(std::size_t index, std::size_t count);
 
 // The SVG picture: the plan view with the limit line, the initial shoreline and the drawn runs,
-// and below it the change from the initial shoreline. Throws OptionError when the options do
-// not fit the data.
+// and below it the change from the initial shoreline. The paths of run k (from 1, in year and
+// file order) have the ids "plan-run-k" and "change-run-k". Throws OptionError when the options
+// do not fit the data.
 std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
                     PictureSummary* summary = nullptr);
 
@@ -46,9 +58,19 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
 // numbers as the scripts write them and an empty cell where a script shows asterisks.
 void writeCsv(const Evolution& evolution, std::ostream& out);
 
-// An R12 ASCII DXF drawing in the scripts' coordinates (shore position first, distance second):
-// the limit line on layer LIMIT, the initial shoreline on layer INITIAL and one polyline per
-// run on a layer YEAR_yyy per year; a run is split where a script shows asterisks.
-void writeDxf(const Evolution& evolution, std::ostream& out);
+// Where the DXF puts the points.
+struct DxfView {
+    // None: the scripts' coordinates (shore position first, distance second), digit for digit
+    // as the scripts and costa.inp give them. Otherwise map coordinates, with every digit that
+    // reads back as the same double; a cross-shore factor other than 1 is named in every layer
+    // name ("YEAR_001_X10", "LIMIT_X2_5"), so that an exaggerated drawing is never taken for a
+    // true one.
+    std::optional<MapTransform> transform;
+};
+
+// An R12 ASCII DXF drawing: the limit line on layer LIMIT, the initial shoreline on layer
+// INITIAL and one polyline per run on a layer YEAR_yyy per year; a run is split where a script
+// shows asterisks.
+void writeDxf(const Evolution& evolution, std::ostream& out, const DxfView& view = {});
 
 }  // namespace lido::plot
