@@ -279,7 +279,7 @@ class OutputSet {
     // others.
     void writeStaged(const fs::path& folder, const std::string& name,
                      const std::function<void(const fs::path&)>& writer) {
-        staging_ = folder / ("." + name + ".partial");
+        staging_ = (folder.empty() ? fs::path(".") : folder) / ("." + name + ".partial");
         std::error_code error;
         fs::remove_all(staging_, error);
         if (!fs::create_directory(staging_, error)) {
@@ -290,6 +290,13 @@ class OutputSet {
             fs::path final = folder / entry.path().filename();
             if (fs::is_directory(final) && !entry.is_directory()) {
                 throw InputError(final.string(), 0, "cannot write: it is a folder");
+            }
+            for (const auto& [temporary, other] : files_) {
+                if (other == final) {
+                    throw InputError(final.string(), 0,
+                                     "cannot write: another output has this name (a GIS format "
+                                     "whose files end in the same extension?)");
+                }
             }
             files_.emplace_back(entry.path(), final);
         }
@@ -390,17 +397,20 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         outputs.write(htmlPath, [&](std::ostream& file) { file << html; });
         GisTarget gis{options.map.gisFormat, options.map.epsg};
         std::vector<std::string> gisFiles;
-        outputs.writeStaged(folder.empty() ? fs::path(".") : folder, options.base + "_shorelines",
-                            [&](const fs::path& staging) {
-                                gisFiles = writeGis(
-                                    mapLayers(evolution, facts, options.map.gisTransform()), gis,
-                                    staging, options.base);
-                            });
+        outputs.writeStaged(folder, options.base + "_shorelines", [&](const fs::path& staging) {
+            gisFiles = writeGis(mapLayers(evolution, facts, options.map.gisTransform()), gis,
+                                staging, options.base);
+        });
         outputs.commit();
 
         if (!options.map.epsg) {
             err << "lido-plot: warning: no --crs: the GIS layers are in local coordinates and "
-                   "name no coordinate reference system\n";
+                   "name no coordinate reference system"
+                << (gis.format.driver.starts_with("GeoJSON")
+                        ? " (GIS programs read a GeoJSON file without one as longitude and "
+                          "latitude)"
+                        : "")
+                << "\n";
         } else if (!options.map.georeference) {
             err << "lido-plot: warning: --crs without --origin: the GIS layers keep the "
                    "scripts' local coordinates, near the origin of EPSG:"

@@ -481,6 +481,14 @@ std::vector<std::string> writeGis(const GisLayers& layers, const GisTarget& targ
     for (auto& dataset : datasets) {
         dataset->close();
     }
+    // A format that keeps its layers in memory writes nothing, which must not pass for success.
+    for (const std::string& name : names) {
+        if (!fs::exists(folder / name)) {
+            throw InputError(name, 0,
+                             "cannot write: GDAL's " + target.format.driver +
+                                 " format wrote no file");
+        }
+    }
     return names;
 }
 

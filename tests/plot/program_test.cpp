@@ -10,19 +10,27 @@ namespace lido::plot::testing {
 namespace {
 
 const std::vector<std::string> kOutputs = {"prova_evolution.svg", "prova_shorelines.csv",
-                                           "prova_evolution.dxf"};
+                                           "prova_evolution.dxf", "prova_shorelines.gpkg",
+                                           "prova_evolution.html"};
+
+// Without --crs the GIS layers are in local coordinates, which lido-plot says.
+const std::string kNoCrs =
+    "lido-plot: warning: no --crs: the GIS layers are in local coordinates and name no "
+    "coordinate reference system";
 
 TEST(PlotProgram, GoldenFixtureGivesTheScriptsNumbers) {
     TempDir dir;
     copyFixture("small", dir);
     RunResult result = runPlot({"prova"}, dir.path());
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(lines(result.err), std::vector<std::string>{kNoCrs});
     EXPECT_EQ(lines(result.out),
               (std::vector<std::string>{
                   "lido-plot: 4 runs of 5 points, year 1, file 1 to year 2, file 2",
                   "wrote prova_evolution.svg (4 of 4 runs drawn, cross-shore exaggeration 2.17)",
-                  "wrote prova_shorelines.csv", "wrote prova_evolution.dxf"}));
+                  "wrote prova_shorelines.csv", "wrote prova_evolution.dxf",
+                  "wrote prova_shorelines.gpkg (GPKG, no CRS)",
+                  "wrote prova_evolution.html (4 of 4 runs)"}));
     EXPECT_EQ(dir.read("prova_shorelines.csv"),
               lido::testing::readFile(fixturePath("small_shorelines.csv")));
     for (const std::string& name : dir.entries()) {
@@ -47,9 +55,10 @@ TEST(PlotProgram, FolderAndOutputFolderAndOptions) {
     std::string svg = dir.read("out/prova_evolution.svg");
     EXPECT_NE(svg.find("Alongshore distance (ft)"), std::string::npos);
     EXPECT_NE(svg.find("2 of 4 runs drawn"), std::string::npos);
-    EXPECT_TRUE(dir.exists("out/prova_shorelines.csv"));
-    EXPECT_TRUE(dir.exists("out/prova_evolution.dxf"));
-    EXPECT_FALSE(dir.exists("in/prova_evolution.svg"));
+    for (const std::string& name : kOutputs) {
+        EXPECT_TRUE(dir.exists("out/" + name)) << name;
+        EXPECT_FALSE(dir.exists("in/" + name)) << name;
+    }
 }
 
 TEST(PlotProgram, HelpShowsTheUsage) {
@@ -59,7 +68,9 @@ TEST(PlotProgram, HelpShowsTheUsage) {
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.out.rfind("Usage: lido-plot [options] BASE [FOLDER]\n", 0), 0u);
         for (const char* text :
-             {"--exaggeration", "--max-runs", "--unit", "--output", "asterisks", "Exit status"}) {
+             {"--exaggeration", "--max-runs", "--unit", "--output", "asterisks", "Exit status",
+              "--origin", "--azimuth", "--shore-side", "--crs", "--gis-format",
+              "--dxf-exaggeration", "--page-max-runs", "BASE_evolution.html"}) {
             EXPECT_NE(result.out.find(text), std::string::npos) << text;
         }
         EXPECT_EQ(result.err, "");
@@ -75,7 +86,8 @@ TEST(PlotProgram, UnnumberedScriptsAreLeftOutWithAWarning) {
     EXPECT_EQ(lines(result.err),
               (std::vector<std::string>{
                   "lido-plot: warning: prova_001_***.scr: the year or file number is above 999 "
-                  "(written \"***\"), so the run cannot be put in order; left out"}));
+                  "(written \"***\"), so the run cannot be put in order; left out",
+                  kNoCrs}));
     EXPECT_EQ(dir.read("prova_shorelines.csv"),
               lido::testing::readFile(fixturePath("small_shorelines.csv")));
 }
@@ -88,7 +100,7 @@ TEST(PlotProgram, RunsOnAnotherGridAreWarnedAbout) {
                            vertex(10000, 7500), vertex(10000, 10000)}));
     RunResult result = runPlot({"prova"}, dir.path());
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(lines(result.err).size(), 1u) << result.err;
+    EXPECT_EQ(lines(result.err).size(), 2u) << result.err;
     EXPECT_NE(result.err.find("warning: prova_003_001.scr: its alongshore distances differ"),
               std::string::npos)
         << result.err;
@@ -198,6 +210,90 @@ TEST(PlotProgram, BadInputsAreReportedAndWriteNothing) {
          [](const TempDir&) {},
          2,
          "lido-plot: an exaggeration of 1000 makes the plan view"},
+        {"origin of one number",
+         {"prova", "--origin", "512000"},
+         [](const TempDir&) {},
+         2,
+         "lido-plot: --origin needs two numbers X,Y such as 512000,4580000, not \"512000\""},
+        {"azimuth not a number",
+         {"prova", "--azimuth=NE"},
+         [](const TempDir&) {},
+         2,
+         "lido-plot: --azimuth needs a number of degrees, not \"NE\""},
+        {"shore side",
+         {"prova", "--shore-side", "seaward"},
+         [](const TempDir&) {},
+         2,
+         "lido-plot: --shore-side is left or right, not \"seaward\""},
+        {"CRS not EPSG",
+         {"prova", "--crs", "+proj=utm +zone=33"},
+         [](const TempDir&) {},
+         2,
+         "lido-plot: --crs needs an EPSG code such as EPSG:32633, not \"+proj=utm +zone=33\""},
+        {"CRS by URL",
+         {"prova", "--crs", "http://spatialreference.org/ref/epsg/32633/"},
+         [](const TempDir&) {},
+         2,
+         "lido-plot: --crs needs an EPSG code"},
+        {"unknown EPSG code",
+         {"prova", "--crs", "EPSG:999999"},
+         [](const TempDir&) {},
+         2,
+         "lido-plot: --crs EPSG:999999: GDAL's database has no such coordinate reference "
+         "system"},
+        {"geographic CRS",
+         {"prova", "--crs", "EPSG:4326"},
+         [](const TempDir&) {},
+         2,
+         "lido-plot: --crs EPSG:4326 (WGS 84) has coordinates in degrees"},
+        {"unknown GIS format",
+         {"prova", "--gis-format", "Shapefile"},
+         [](const TempDir&) {},
+         2,
+         "lido-plot: --gis-format: GDAL has no format \"Shapefile\""},
+        {"GIS format GDAL only reads",
+         {"prova", "--gis-format", "OSM"},
+         [](const TempDir&) {},
+         2,
+         "lido-plot: --gis-format: GDAL cannot write vector layers in the format OSM"},
+        {"GIS format that keeps its layers in memory",
+         {"prova", "--gis-format", "Memory"},
+         [](const TempDir&) {},
+         1,
+         "lido-plot: prova_shorelines: cannot write: GDAL's Memory format wrote no file"},
+        {"GIS format whose file would be the table",
+         {"prova", "--gis-format", "CSV"},
+         [](const TempDir&) {},
+         1,
+         "lido-plot: prova_shorelines.csv: cannot write: another output has this name"},
+        {"GIS format that refuses the layers",
+         {"prova", "--gis-format", "GPX"},
+         [](const TempDir&) {},
+         1,
+         "lido-plot: prova_shorelines.gpx: cannot write: Field of name 'run' is not supported"},
+        {"map coordinates that the format refuses",
+         {"prova", "--gis-format", "KML"},
+         [](const TempDir&) {},
+         1,
+         "lido-plot: prova_shorelines.kml: cannot write: Latitude 100.000000 is invalid"},
+        {"a folder in the way of the GIS file",
+         {"prova"},
+         [](const TempDir& d) {
+             std::filesystem::remove(d.path() / "prova_shorelines.gpkg");
+             std::filesystem::create_directory(d.path() / "prova_shorelines.gpkg");
+         },
+         1,
+         "lido-plot: prova_shorelines.gpkg: cannot write: it is a folder"},
+        {"DXF exaggeration",
+         {"prova", "--dxf-exaggeration", "-2"},
+         [](const TempDir&) {},
+         2,
+         "lido-plot: --dxf-exaggeration needs a positive number, not \"-2\""},
+        {"page of one run",
+         {"prova", "--page-max-runs", "1"},
+         [](const TempDir&) {},
+         2,
+         "lido-plot: --page-max-runs needs a whole number of at least 2, not \"1\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,7 +309,9 @@ TEST(PlotProgram, BadInputsAreReportedAndWriteNothing) {
         EXPECT_EQ(lines(result.err).size(), 1u) << result.err;
         EXPECT_EQ(result.out, "");
         for (const std::string& name : kOutputs) {
-            EXPECT_EQ(dir.read(name), "earlier output") << name;
+            if (!std::filesystem::is_directory(dir.path() / name)) {
+                EXPECT_EQ(dir.read(name), "earlier output") << name;
+            }
         }
         for (const std::string& name : dir.entries()) {
             EXPECT_EQ(name.find(".partial"), std::string::npos) << name;

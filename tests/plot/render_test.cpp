@@ -98,5 +98,33 @@ TEST(PlotRendering, DxfOpensInLibreCad) {
     EXPECT_GT(shown.coloured, 0.001);  // the year layers' colours
 }
 
+TEST(PlotRendering, DxfInMapCoordinatesOpensInLibreCad) {
+    REQUIRE_TOOL(librecad, "librecad", "librecad");
+    REQUIRE_TOOL(pdftoppm, "pdftoppm", "poppler-utils");
+    const std::string env = findTool("env");
+    // A coast on a UTM grid at an oblique azimuth, and the same exaggerated tenfold.
+    const std::vector<std::vector<std::string>> placements = {
+        {"--origin", "512345.67,4581234.5", "--azimuth", "237.5"},
+        {"--origin", "512345.67,4581234.5", "--azimuth", "237.5", "--dxf-exaggeration", "10"}};
+    for (const std::vector<std::string>& placement : placements) {
+        SCOPED_TRACE(placement.size());
+        TempDir dir;
+        copyFixture("baia", dir);
+        std::vector<std::string> args = {"baia"};
+        args.insert(args.end(), placement.begin(), placement.end());
+        RunResult plotted = runPlot(args, dir.path());
+        ASSERT_EQ(plotted.exitStatus, 0) << plotted.err;
+        RunResult printed = runTool(
+            env, {"QT_QPA_PLATFORM=offscreen", librecad, "dxf2pdf", "-a", "baia_evolution.dxf"},
+            dir);
+        ASSERT_TRUE(dir.exists("baia_evolution.pdf")) << printed.out << printed.err;
+        runTool(pdftoppm, {"-png", "-r", "50", "-singlefile", "baia_evolution.pdf", "baia"}, dir);
+        Image image = readPng((dir.path() / "baia.png").string());
+        Coverage shown = coverage(image);
+        EXPECT_GT(shown.drawn, 0.002);
+        EXPECT_GT(shown.coloured, 0.001);
+    }
+}
+
 }  // namespace
 }  // namespace lido::plot::testing

@@ -182,6 +182,59 @@ TEST(Dxf, UnknownShoreSplitsTheRun) {
               (std::pair<std::string, std::string>{"101.25", "250.00"}));
 }
 
+TEST(Dxf, MapCoordinatesWithTheLayersUnchanged) {
+    Evolution e = makeEvolution(3, {{1, 1}, {2, 1}});
+    std::ostringstream out;
+    writeDxf(e, out, {MapTransform({{1000, 2000}, 90, ShoreSide::Right})});
+    std::vector<Entity> entities = dxfEntities(out.str());
+    ASSERT_EQ(entities.size(), 4u);
+    using Vertices = std::vector<std::pair<std::string, std::string>>;
+    // Azimuth 90, side right: X = 1000 + distance, Y = 2000 - shore.
+    EXPECT_EQ(entities[0].layer, "LIMIT");
+    EXPECT_EQ(entities[0].vertices,
+              (Vertices{{"1000", "1939.5"}, {"1050", "1939.5"}, {"1100", "1939.5"}}));
+    EXPECT_EQ(entities[1].layer, "INITIAL");
+    EXPECT_EQ(entities[1].vertices.back(), (std::pair<std::string, std::string>{"1100", "1898"}));
+    EXPECT_EQ(entities[3].layer, "YEAR_002");
+    EXPECT_EQ(entities[3].vertices,
+              (Vertices{{"1000", "1899"}, {"1050", "1898.75"}, {"1100", "1898.5"}}));
+    auto groups = dxfGroups(out.str());
+    auto at = std::find(groups.begin(), groups.end(), std::pair<int, std::string>{9, "$EXTMIN"});
+    ASSERT_NE(at, groups.end());
+    EXPECT_EQ(at[1].second, "1000.00");
+    EXPECT_EQ(at[2].second, "1898.00");
+}
+
+TEST(Dxf, ExaggerationIsNamedInEveryLayer) {
+    Evolution e = makeEvolution(2, {{1, 1}, {3, 1}});
+    struct Case {
+        double factor;
+        const char* suffix;
+        const char* firstX;
+    };
+    const Case cases[] = {{2.5, "_X2_5", "250"}, {10, "_X10", "1000"}, {1, "", "100"}};
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        writeDxf(e, out, {MapTransform({}, c.factor)});
+        std::vector<std::string> layers;
+        auto groups = dxfGroups(out.str());
+        for (std::size_t i = 0; i + 1 < groups.size(); ++i) {
+            if (groups[i] == std::pair<int, std::string>{0, "LAYER"}) {
+                layers.push_back(groups[i + 1].second);
+            }
+        }
+        std::string s = c.suffix;
+        EXPECT_EQ(layers, (std::vector<std::string>{"0", "LIMIT" + s, "INITIAL" + s, "YEAR_001" + s,
+                                                    "YEAR_003" + s}));
+        std::vector<Entity> entities = dxfEntities(out.str());
+        ASSERT_EQ(entities.size(), 4u);
+        EXPECT_EQ(entities[2].layer, "YEAR_001" + s);
+        // The shore position is stretched, the distance kept.
+        EXPECT_EQ(entities[2].vertices.front(),
+                  (std::pair<std::string, std::string>{c.firstX, "0"}));
+    }
+}
+
 TEST(Svg, ExaggerationSetsThePlanHeightWithinLimits) {
     Evolution e = makeEvolution(21, {{1, 1}, {1, 2}});  // 1000 long, about 60 across
     PictureOptions options;

@@ -1,0 +1,286 @@
+// The GIS layers read back by GDAL's own programs (ogrinfo and ogr2ogr, Debian's gdal-bin): the
+// layers, their feature counts, fields and CRS in each format, and coordinates against a
+// transformation computed by hand for azimuths 0°, 90° and 237.5°. A missing program fails the
+// test and names the package (./run-tests.sh installs it).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "plot_fixtures.h"
+
+namespace lido::plot::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+#define REQUIRE_GDAL_TOOL(variable, name)                                              \
+    const std::string variable = findTool(name);                                       \
+    ASSERT_FALSE(variable.empty()) << name << " is not installed: install the Debian " \
+                                   << "package gdal-bin (./run-tests.sh installs it)"
+
+RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
+                  const TempDir& dir) {
+    RunOptions options;
+    options.args = args;
+    options.workDir = dir.path();
+    options.timeoutSeconds = 120;
+    RunResult result = lido::testing::runProgram(tool, options);
+    EXPECT_EQ(result.exitStatus, 0) << tool << ": " << result.err;
+    return result;
+}
+
+// What `ogrinfo -al -so` says of a layer.
+struct LayerSummary {
+    std::string geometry;
+    long features = -1;
+    std::string crs;  // the CRS's name, "Undefined Cartesian SRS", or "" for none
+    std::vector<std::pair<std::string, std::string>> fields;  // name, type
+};
+
+std::map<std::string, LayerSummary> summarise(const std::string& ogrinfo, const std::string& file,
+                                              const TempDir& dir) {
+    RunResult result = runTool(ogrinfo, {"-al", "-so", file}, dir);
+    std::map<std::string, LayerSummary> layers;
+    LayerSummary* layer = nullptr;
+    bool crsNext = false;
+    std::smatch match;
+    const std::regex field("^([a-z_]+): ([A-Za-z0-9()]+) \\([0-9.]+\\)$");
+    const std::regex crsName("^[A-Z]+CRS\\[\"([^\"]*)\",");
+    for (const std::string& line : lines(result.out)) {
+        if (line.rfind("Layer name: ", 0) == 0) {
+            layer = &layers[line.substr(12)];
+        } else if (layer == nullptr) {
+            continue;
+        } else if (crsNext) {
+            crsNext = false;
+            if (std::regex_search(line, match, crsName)) {
+                layer->crs = match[1];
+            } else {
+                EXPECT_EQ(line, "(unknown)");
+            }
+        } else if (line == "Layer SRS WKT:") {
+            crsNext = true;
+        } else if (line.rfind("Geometry: ", 0) == 0) {
+            layer->geometry = line.substr(10);
+        } else if (line.rfind("Feature Count: ", 0) == 0) {
+            layer->features = std::stol(line.substr(15));
+        } else if (std::regex_match(line, match, field)) {
+            layer->fields.emplace_back(match[1], match[2]);
+        }
+    }
+    return layers;
+}
+
+// A layer's features as `ogr2ogr -f CSV` gives them: each row's cells, the geometry as WKT.
+std::vector<std::vector<std::string>> rows(const std::string& ogr2ogr, const std::string& file,
+                                           const std::string& layer, const TempDir& dir) {
+    RunResult result =
+        runTool(ogr2ogr, {"-f", "CSV", "/vsistdout/", file, layer, "-lco", "GEOMETRY=AS_WKT"}, dir);
+    std::vector<std::vector<std::string>> table;
+    for (const std::string& line : lines(result.out)) {
+        std::vector<std::string> cells(1);
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ',' && !quoted) {
+                cells.emplace_back();
+            } else {
+                cells.back() += c;
+            }
+        }
+        table.push_back(cells);
+    }
+    return table;
+}
+
+using Part = std::vector<std::pair<double, double>>;
+
+// The parts of a LINESTRING or MULTILINESTRING: each innermost "(...)" is one.
+std::vector<Part> parts(const std::string& wkt) {
+    std::vector<Part> result;
+    std::size_t at = 0;
+    while ((at = wkt.find('(', at)) != std::string::npos) {
+        ++at;
+        if (wkt[at] == '(') {
+            continue;
+        }
+        std::size_t end = wkt.find(')', at);
+        std::istringstream points(wkt.substr(at, end - at));
+        Part part;
+        std::string point;
+        while (std::getline(points, point, ',')) {
+            std::istringstream pair(point);
+            double x = 0, y = 0;
+            pair >> x >> y;
+            part.emplace_back(x, y);
+        }
+        result.push_back(part);
+        at = end;
+    }
+    return result;
+}
+
+// sin and cos of 57.5°, from a table: 237.5° is 180° + 57.5°.
+constexpr double kSin575 = 0.8433914458128857;
+constexpr double kCos575 = 0.5372996083468239;
+
+struct Placement {
+    const char* what;
+    std::vector<std::string> options;
+    const char* crs;  // as ogrinfo names it; "" for none
+    // Hand-computed map coordinates of run 2's point at distance 50 (shore 101.80) and of run
+    // 4's point at distance 100 (shore 103.10).
+    std::pair<double, double> run2At50, run4At100;
+};
+
+const Placement kPlacements[] = {
+    {"the defaults: the scripts' coordinates", {}, "", {101.8, 50}, {103.1, 100}},
+    {"azimuth 90, a UTM zone",
+     {"--origin", "500000,4500000", "--azimuth", "90", "--crs", "EPSG:32633"},
+     "WGS 84 / UTM zone 33N",
+     {500050, 4500000 - 101.8},
+     {500100, 4500000 - 103.1}},
+    {"azimuth 237.5, shore to the left, an Italian grid",
+     {"--origin=1500000,4900000", "--azimuth=237.5", "--shore-side=left", "--crs=EPSG:3003"},
+     "Monte Mario / Italy zone 1",
+     // a = (-sin 57.5, -cos 57.5); n, a turned left, = (cos 57.5, -sin 57.5).
+     {1500000 - 50 * kSin575 + 101.8 * kCos575, 4900000 - 50 * kCos575 - 101.8 * kSin575},
+     {1500000 - 100 * kSin575 + 103.1 * kCos575, 4900000 - 100 * kCos575 - 103.1 * kSin575}},
+};
+
+struct Format {
+    const char* name;
+    // Each layer's dataset, and the name ogrinfo gives the layer in it.
+    std::vector<std::pair<std::string, std::string>> layers;
+    const char* lineGeometry;
+    bool typed;  // the format keeps the fields' types (GeoJSON infers them from the values)
+    const char* booleanType;
+    // What ogrinfo reports when lido-plot wrote no CRS: a GeoPackage must name one and says it
+    // is undefined; a GeoJSON file without one is WGS 84 by the format's definition.
+    const char* noCrs;
+};
+
+const Format kFormats[] = {
+    {"GPKG",
+     {{"prova_shorelines.gpkg", "shorelines"},
+      {"prova_shorelines.gpkg", "initial_shoreline"},
+      {"prova_shorelines.gpkg", "limit_line"}},
+     "Multi Line String",
+     true,
+     "Integer(Boolean)",
+     "Undefined Cartesian SRS"},
+    {"GeoJSON",
+     {{"prova_shorelines.geojson", "shorelines"},
+      {"prova_initial_shoreline.geojson", "initial_shoreline"},
+      {"prova_limit_line.geojson", "limit_line"}},
+     "Multi Line String",
+     false,
+     "",
+     "WGS 84"},
+    {"ESRI Shapefile",
+     {{"prova_shorelines.shp", "prova_shorelines"},
+      {"prova_initial_shoreline.shp", "prova_initial_shoreline"},
+      {"prova_limit_line.shp", "prova_limit_line"}},
+     "Line String",  // a Shapefile's lines are all of one type, which GDAL calls so
+     true,
+     "Integer",
+     ""},
+};
+
+TEST(PlotGis, LayersReadBackByGdalInEachFormatAndPlacement) {
+    REQUIRE_GDAL_TOOL(ogrinfo, "ogrinfo");
+    REQUIRE_GDAL_TOOL(ogr2ogr, "ogr2ogr");
+    for (const Format& format : kFormats) {
+        for (const Placement& placement : kPlacements) {
+            SCOPED_TRACE(std::string(format.name) + ", " + placement.what);
+            TempDir dir;
+            copyFixture("small", dir);
+            std::vector<std::string> args = {"prova", "--gis-format", format.name};
+            args.insert(args.end(), placement.options.begin(), placement.options.end());
+            RunResult plotted = runPlot(args, dir.path());
+            ASSERT_EQ(plotted.exitStatus, 0) << plotted.err;
+            EXPECT_EQ(plotted.err.find("no --crs") != std::string::npos,
+                      std::string(placement.crs).empty())
+                << plotted.err;
+
+            std::map<std::string, std::map<std::string, LayerSummary>> files;
+            std::map<std::string, std::size_t> layersPerFile;
+            for (const auto& [file, layerName] : format.layers) {
+                if (!files.count(file)) {
+                    files[file] = summarise(ogrinfo, file, dir);
+                }
+                ++layersPerFile[file];
+            }
+            for (const auto& [file, layers] : files) {
+                EXPECT_EQ(layers.size(), layersPerFile[file]) << file;
+            }
+            const bool written = placement.crs[0] != '\0';
+            const std::string crs = written ? placement.crs : format.noCrs;
+            for (std::size_t l = 0; l < format.layers.size(); ++l) {
+                const auto& [file, layerName] = format.layers[l];
+                ASSERT_TRUE(files[file].count(layerName)) << file << ": " << layerName;
+                const LayerSummary& layer = files[file][layerName];
+                EXPECT_EQ(layer.features, l == 0 ? 4 : 1) << layerName;
+                EXPECT_EQ(layer.geometry, format.lineGeometry) << layerName;
+                EXPECT_EQ(layer.crs, crs) << layerName;
+            }
+            // The runs' fields, in order, with their types where the format keeps them.
+            const LayerSummary& runs = files[format.layers[0].first][format.layers[0].second];
+            std::vector<std::pair<std::string, std::string>> expected = {
+                {"run", "Integer"},
+                {"year", "Integer"},
+                {"file", "Integer"},
+                {"name", "String"},
+                {"elapsed", "Real"},
+                {"time_unit", "String"},
+                {"odd_even", format.booleanType}};
+            ASSERT_EQ(runs.fields.size(), expected.size());
+            for (std::size_t f = 0; f < expected.size(); ++f) {
+                EXPECT_EQ(runs.fields[f].first, expected[f].first);
+                if (format.typed || f < 4) {
+                    EXPECT_EQ(runs.fields[f].second, expected[f].second) << expected[f].first;
+                }
+            }
+            if (std::string(format.name) == "ESRI Shapefile") {
+                EXPECT_EQ(dir.exists("prova_shorelines.prj"), written);
+                EXPECT_EQ(dir.read("prova_shorelines.cpg"), "UTF-8");
+            }
+            if (std::string(format.name) == "GeoJSON") {
+                EXPECT_EQ(dir.read("prova_shorelines.geojson").find("\"crs\"") != std::string::npos,
+                          written);
+            }
+
+            // The features: attributes, and the coordinates of two points.
+            auto table = rows(ogr2ogr, format.layers[0].first, format.layers[0].second, dir);
+            ASSERT_EQ(table.size(), 5u);  // a header and four runs
+            EXPECT_EQ(table[0][0], "WKT");
+            const char* names[] = {"Y001_F001", "Y001_F002", "Y002_F001", "Y002_F002"};
+            for (std::size_t r = 0; r < 4; ++r) {
+                ASSERT_GE(table[r + 1].size(), 8u);
+                EXPECT_EQ(table[r + 1][1], std::to_string(r + 1));
+                EXPECT_EQ(table[r + 1][2], std::to_string(r / 2 + 1));
+                EXPECT_EQ(table[r + 1][3], std::to_string(r % 2 + 1));
+                EXPECT_EQ(table[r + 1][4], names[r]);
+            }
+            std::vector<Part> second = parts(table[2][0]);
+            ASSERT_EQ(second.size(), 1u);
+            ASSERT_EQ(second[0].size(), 5u);
+            EXPECT_NEAR(second[0][1].first, placement.run2At50.first, 1e-6);
+            EXPECT_NEAR(second[0][1].second, placement.run2At50.second, 1e-6);
+            // Run 4's point 2 is unknown ("****"): its line starts at point 3, the lone point 1
+            // being no line.
+            std::vector<Part> fourth = parts(table[4][0]);
+            ASSERT_EQ(fourth.size(), 1u);
+            ASSERT_EQ(fourth[0].size(), 3u);
+            EXPECT_NEAR(fourth[0][0].first, placement.run4At100.first, 1e-6);
+            EXPECT_NEAR(fourth[0][0].second, placement.run4At100.second, 1e-6);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lido::plot::testing
