@@ -25,4 +25,5 @@ echo "--- lido-plot $base ---"
 echo
 echo "--- results in $scratch ---"
 ls -1 "$scratch"/*.scr "$scratch/${base}_evolution.svg" "$scratch/${base}_shorelines.csv" \
-    "$scratch/${base}_evolution.dxf"
+    "$scratch/${base}_evolution.dxf" "$scratch/${base}_shorelines.gpkg" \
+    "$scratch/${base}_evolution.html"

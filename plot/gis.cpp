@@ -281,7 +281,7 @@ GisLayers mapLayers(const Evolution& evolution, const EvolutionFacts& facts,
         shore = static_cast<double>(evolution.coast.limit[j]);
         return true;
     });
-    for (const Transect& transect : facts.transects) {
+    for (const TransectSeries& transect : facts.transects) {
         for (std::size_t r = 0; r < evolution.runs.size() && r < transect.shore.size(); ++r) {
             if (!transect.shore[r]) {
                 continue;
@@ -484,9 +484,8 @@ std::vector<std::string> writeGis(const GisLayers& layers, const GisTarget& targ
     // A format that keeps its layers in memory writes nothing, which must not pass for success.
     for (const std::string& name : names) {
         if (!fs::exists(folder / name)) {
-            throw InputError(name, 0,
-                             "cannot write: GDAL's " + target.format.driver +
-                                 " format wrote no file");
+            throw InputError(
+                name, 0, "cannot write: GDAL's " + target.format.driver + " format wrote no file");
         }
     }
     return names;

@@ -216,7 +216,7 @@ TEST(MapLayers, TransectPointsPerRunWithTheirChange) {
     Evolution e = straightCoast(5, 3);
     EvolutionFacts facts;
     facts.runs = {{10.0, {}}, {20.0, {}}, {}};
-    Transect transect;
+    TransectSeries transect;
     transect.distance = 20;
     transect.initial = 102;
     transect.shore = {102.5, std::nullopt, 103.5};

@@ -17,7 +17,7 @@ struct RunFacts {
 };
 
 // The shore position at one alongshore distance, run by run.
-struct Transect {
+struct TransectSeries {
     double distance = 0;
     std::optional<double> initial;             // the initial shoreline there
     std::vector<std::optional<double>> shore;  // one per run; none where the script is unknown
@@ -26,7 +26,7 @@ struct Transect {
 struct EvolutionFacts {
     std::vector<RunFacts> runs;  // empty, or one per run
     std::string timeUnit;        // the unit of the elapsed times, such as "days"
-    std::vector<Transect> transects;
+    std::vector<TransectSeries> transects;
 
     RunFacts run(std::size_t index) const { return index < runs.size() ? runs[index] : RunFacts{}; }
 };
