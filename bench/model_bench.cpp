@@ -72,24 +72,22 @@ void BM_TimeStep10000(benchmark::State& state) {
     timeStep(state, 10000);
 }
 
-// The floor: per point-step one arc tangent of a shoreline slope and one sine of twice an angle,
-// on arguments of the same kind as the step's.
-void BM_Floor(benchmark::State& state) {
-    // The slopes and the wave angles relative to the shore of the realistic world's first step.
-    auto w = realisticWorld(50);
-    double slopes[kActivePoints];
-    double angles[kActivePoints];
-    for (int i = 0; i < kActivePoints; ++i) {
-        const auto k = static_cast<std::size_t>(i + 4);
-        const double d = static_cast<double>(w->coastline.shore[k + 1]) -
-                         static_cast<double>(w->coastline.shore[k - 1]);
-        slopes[i] = d / 2.0 / static_cast<double>(w->climate.dx);
-        angles[i] = static_cast<double>(w->climate.waveAngle[k]) - std::atan(slopes[i]);
-    }
+// The slope at point k of the shoreline and the wave angle relative to it, as the rates take them.
+void appendArguments(const World& w, std::size_t k, std::vector<double>& slopes,
+                     std::vector<double>& angles) {
+    const double d = static_cast<double>(w.coastline.shore[k + 1]) -
+                     static_cast<double>(w.coastline.shore[k - 1]);
+    slopes.push_back(d / 2.0 / static_cast<double>(w.climate.dx));
+    angles.push_back(static_cast<double>(w.climate.waveAngle[k]) - std::atan(slopes.back()));
+}
+
+// One arc tangent and one sine per pair of arguments, independent calls as in the step: only the
+// sums depend on each other.
+void floorLoop(benchmark::State& state, const std::vector<double>& slopes,
+               const std::vector<double>& angles) {
     for (auto _ : state) {
-        // Independent calls, as in the step: only the sums depend on each other.
         double sum = 0;
-        for (int i = 0; i < kActivePoints; ++i) {
+        for (std::size_t i = 0; i < slopes.size(); ++i) {
             double slope = slopes[i];
             double angle = angles[i];
             benchmark::DoNotOptimize(slope);
@@ -100,8 +98,20 @@ void BM_Floor(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
     state.counters["ns_per_point_step"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kActivePoints,
+        benchmark::Counter(static_cast<double>(state.iterations() * slopes.size()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The floor: per point-step one arc tangent of a shoreline slope and one sine of twice an angle,
+// on arguments of the same kind as the step's.
+void BM_Floor(benchmark::State& state) {
+    // The slopes and the wave angles relative to the shore of the realistic world's first step.
+    auto w = realisticWorld(50);
+    std::vector<double> slopes, angles;
+    for (int i = 0; i < kActivePoints; ++i) {
+        appendArguments(*w, static_cast<std::size_t>(i + 4), slopes, angles);
+    }
+    floorLoop(state, slopes, angles);
 }
 
 // The long run of bench/run_long.sh, the same bytes: a 10000-point coastline with a seawall
@@ -150,8 +160,10 @@ void BM_LongRunSession(benchmark::State& state) {
 
 // The long run's records after reading its coastline and one wave-climate file.
 struct LongRun {
-    LongRun() : folder(longRunFiles()), console(streams, false),
-                keyboard(streams, lido::records::SourceKind::File, "CON", &console) {
+    LongRun()
+        : folder(longRunFiles()),
+          console(streams, false),
+          keyboard(streams, lido::records::SourceKind::File, "CON", &console) {
         lido::input::loadCoastline(io, model->coastline);
         initial = model->coastline;
     }
@@ -199,33 +211,14 @@ void BM_LongRunFloor(benchmark::State& state) {
         lido::model::prepareRun(w);
         for (int step = 0; step < 50000; ++step) {
             if (step % 500 == 0) {
-                for (int i = 4; i < 48; ++i) {
-                    const auto k = static_cast<std::size_t>(i);
-                    const double d = static_cast<double>(w.coastline.shore[k + 1]) -
-                                     static_cast<double>(w.coastline.shore[k - 1]);
-                    slopes.push_back(d / 2.0 / static_cast<double>(w.climate.dx));
-                    angles.push_back(static_cast<double>(w.climate.waveAngle[k]) -
-                                     std::atan(slopes.back()));
+                for (std::size_t k = 4; k < 48; ++k) {
+                    appendArguments(w, k, slopes, angles);
                 }
             }
             lido::model::runStep(w);
         }
     }
-    for (auto _ : state) {
-        double sum = 0;
-        for (std::size_t i = 0; i < slopes.size(); ++i) {
-            double slope = slopes[i];
-            double angle = angles[i];
-            benchmark::DoNotOptimize(slope);
-            benchmark::DoNotOptimize(angle);
-            sum += std::atan(slope);
-            sum += std::sin(2.0 * angle);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["ns_per_point_step"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * slopes.size()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    floorLoop(state, slopes, angles);
 }
 
 BENCHMARK(BM_Floor);

@@ -151,8 +151,7 @@ TEST(Sessions, RunOnce) {
 // What a tool sees while the session runs.
 struct Journal : driver::SessionObserver {
     void answered(const driver::Session& s) override {
-        events.push_back("answered " + std::to_string(s.years()) + " " +
-                         std::to_string(s.files()));
+        events.push_back("answered " + std::to_string(s.years()) + " " + std::to_string(s.files()));
     }
     void coastlineLoaded(const driver::Session& s) override {
         events.push_back("coastline " + std::to_string(s.model().coastline.pointCount));
@@ -175,9 +174,9 @@ TEST(Sessions, WhatAnObserverSees) {
     const auto failing = failingScenario();
     const SessionResult result = runSession(failing, answersOf(failing), {}, &journal);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(journal.events, (std::vector<std::string>{"answered 1 2", "coastline 60",
-                                                        "start 1,1 steps 0 window 4-48",
-                                                        "done 1 steps 21"}));
+    EXPECT_EQ(journal.events,
+              (std::vector<std::string>{"answered 1 2", "coastline 60",
+                                        "start 1,1 steps 0 window 4-48", "done 1 steps 21"}));
 }
 
 // Where an error happened, which the report never shows.
@@ -203,8 +202,7 @@ TEST(Sessions, ErrorsCarryTheirPlace) {
          driver::Stage::Coastline,
          {3, 5, 0, 0, -1, 0}},
         {"a wave file one row short",
-         {{"costa.inp", costa},
-          {"p_001_lido.out", waves([](WaveFile& w) { w.rows.pop_back(); })}},
+         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) { w.rows.pop_back(); })}},
          "F6501",
          driver::Stage::WaveClimate,
          {58, 1, 1, 1, -1, 0}},
@@ -214,23 +212,20 @@ TEST(Sessions, ErrorsCarryTheirPlace) {
          driver::Stage::WaveClimate,
          {2, 3, 1, 1, -1, 0}},
         {"a zero depth",
-         {{"costa.inp", costa},
-          {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][3] = 0; })}},
+         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][3] = 0; })}},
          "M6103",
          driver::Stage::TimeLoop,
          {0, 0, 1, 1, 1, 20}},
         {"a negative height",
-         {{"costa.inp", costa},
-          {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][1] = -3; })}},
+         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][1] = -3; })}},
          "M6201",
          driver::Stage::TimeLoop,
          {0, 0, 1, 1, 1, 19}},
         {"a clock that overflows after its last step",
-         {{"costa.inp", costa},
-          {"p_001_lido.out", waves([](WaveFile& w) {
-               w.dt = 1e37f;
-               w.endTime = 3.4e38f;
-           })}},
+         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) {
+                                     w.dt = 1e37f;
+                                     w.endTime = 3.4e38f;
+                                 })}},
          "M6104",
          driver::Stage::TimeLoop,
          {0, 0, 1, 1, *model::stepCount(1e37f, 3.4e38f), 0}},
