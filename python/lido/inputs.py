@@ -3,7 +3,7 @@
 Every real is written so that lido reads back exactly the single-precision value that numpy's
 ``float32`` gives the value passed (lido takes a decimal to the nearest double, then to the
 nearest single; the nearest single of a Python float is the same value), in the shortest form
-that does so.
+that does so and that lido's range check lets through.
 """
 from __future__ import annotations
 
@@ -16,6 +16,8 @@ from ._session import _base_name, _integer, wave_file_name
 
 ArrayLike = Any  # a number, or a sequence or array of numbers
 
+_READ_LIMIT = 3.402823466385289e38  # the largest magnitude lido reads into a real
+
 
 def real_text(value: float) -> str:
     """A real as lido reads it back: the shortest text whose single-precision value it is."""
@@ -25,7 +27,10 @@ def real_text(value: float) -> str:
         raise ValueError(f"{value!r} cannot be written for lido: it is not a finite "
                          f"single-precision value")
     text = str(single)
-    if np.float32(float(text)).tobytes() != single.tobytes():
+    decimal = float(text)
+    # lido refuses a magnitude above the largest single plus one double step, which the shortest
+    # text of the largest single ("3.4028235e+38") exceeds.
+    if abs(decimal) > _READ_LIMIT or np.float32(decimal).tobytes() != single.tobytes():
         text = repr(float(single))  # the double's own digits always read back exactly
     return text
 
