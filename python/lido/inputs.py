@@ -22,7 +22,8 @@ _READ_LIMIT = 3.402823466385289e38  # the largest magnitude lido reads into a re
 def real_text(value: float) -> str:
     """A real as lido reads it back: the shortest text whose single-precision value it is."""
     number = float(value)
-    single = np.float32(number) if np.isfinite(number) else None
+    with np.errstate(over="ignore"):
+        single = np.float32(number) if np.isfinite(number) else None
     if single is None or not np.isfinite(single):
         raise ValueError(f"{value!r} cannot be written for lido: it is not a finite "
                          f"single-precision value")
