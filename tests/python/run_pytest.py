@@ -11,12 +11,19 @@ PACKAGES = {
     "matplotlib": "python3-matplotlib",
 }
 
-missing = [package for module, package in PACKAGES.items()
-           if importlib.util.find_spec(module) is None]
-if missing:
-    sys.exit(f"{sys.executable} lacks Python modules that the tests need; install the Debian "
-             f"packages {' '.join(missing)} (.ci/install-packages.sh test)")
 
-import pytest  # noqa: E402
 
-sys.exit(pytest.main(["-q", "-p", "no:cacheprovider", *sys.argv[1:]]))
+def main() -> int:
+    missing = [package for module, package in PACKAGES.items()
+               if importlib.util.find_spec(module) is None]
+    if missing:
+        print(f"{sys.executable} lacks Python modules that the tests need; install the Debian "
+              f"packages {' '.join(missing)} (.ci/install-packages.sh test)", file=sys.stderr)
+        return 1
+    import pytest
+    return pytest.main(["-q", "-p", "no:cacheprovider", *sys.argv[1:]])
+
+
+# Worker processes started by "spawn" import this file again, under another name.
+if __name__ == "__main__":
+    sys.exit(main())
