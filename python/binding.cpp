@@ -138,8 +138,8 @@ py::dict scriptsOf(const std::string& folder, const std::string& base) {
     try {
         py::gil_scoped_release release;
         set = readScripts(folder, base);
-    } catch (const std::system_error& error) {
-        raiseOsError(error, error.what());
+    } catch (const ReadFailure& error) {
+        raiseOsError(error, error.path().string());
     }
     const std::size_t runs = set.runs.size();
     const std::size_t points = set.coast.shore.size();

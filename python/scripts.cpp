@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 
 #include "plot/coastline.h"
 #include "plot/scripts.h"
@@ -16,12 +15,12 @@ std::string readBytes(const std::filesystem::path& path) {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path.string());
+        throw ReadFailure(errno != 0 ? errno : EIO, path);
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) {
-        throw std::system_error(EIO, std::generic_category(), path.string());
+        throw ReadFailure(EIO, path);
     }
     return std::move(bytes).str();
 }

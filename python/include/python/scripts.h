@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "plot/evolution.h"
@@ -25,8 +26,19 @@ struct ScriptSet {
     std::vector<std::string> unnumbered;  // scripts whose year or file number lido wrote "***"
 };
 
-// Reads costa.inp and every "<base>_YYY_FFF.scr" of the folder. Throws std::system_error when a
-// file cannot be read, plot::InputError when one is malformed.
+// A file that could not be read: the system's reason and the file's path.
+class ReadFailure : public std::system_error {
+  public:
+    ReadFailure(int error, const std::filesystem::path& path)
+        : std::system_error(error, std::generic_category(), path.string()), path_(path) {}
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Reads costa.inp and every "<base>_YYY_FFF.scr" of the folder. Throws ReadFailure when a file
+// or the folder cannot be read, plot::InputError when one is malformed.
 ScriptSet readScripts(const std::filesystem::path& folder, std::string_view base);
 
 }  // namespace lido::scenario
