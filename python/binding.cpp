@@ -102,8 +102,13 @@ py::dict outcomeDict(const Outcome& outcome) {
 
 // Raises the OSError subclass of the system's reason (FileNotFoundError, NotADirectoryError...).
 [[noreturn]] void raiseOsError(const std::system_error& error, const std::string& path) {
+    const auto name = py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size())));
+    if (!name) {
+        throw py::error_already_set();
+    }
     errno = error.code().value();
-    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, py::str(path).ptr());
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
     throw py::error_already_set();
 }
 

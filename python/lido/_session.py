@@ -104,6 +104,7 @@ class Result:
         """The number of coastline points (0 when costa.inp was not read)."""
         return int(self.shorelines.shape[1])
 
+    @property
     def distance(self) -> np.ndarray:
         """The alongshore distance of each point, (j - 1) * dx of the first run rounded to single
         precision as the scripts compute it; NaN when there is no run."""
@@ -138,7 +139,7 @@ class Result:
             coords={
                 "run": np.arange(len(self.runs)),
                 "point": np.arange(1, self.points + 1, dtype=np.int32),
-                "distance": ("point", self.distance(), {"long_name": "alongshore distance"}),
+                "distance": ("point", self.distance, {"long_name": "alongshore distance"}),
                 "year": ("run", years),
                 "file": ("run", files),
                 "elapsed": ("run", self.elapsed, {
@@ -212,16 +213,15 @@ def _base_name(base: Any) -> bytes:
     return data
 
 
-def _folder(folder: Any) -> str:
+def _folder(folder: Any) -> bytes:
     try:
-        path = os.fspath(folder)
+        path = os.fsencode(os.fspath(folder))
     except TypeError:
         raise TypeError(f"folder must be a path (str, bytes or os.PathLike), not "
                         f"{type(folder).__name__}") from None
-    path = os.fsdecode(path)
     if not path:
         raise ValueError("folder is empty: give a folder's path ('.' for the current one)")
-    if "\0" in path:
+    if b"\0" in path:
         raise ValueError(f"folder holds a zero byte: {folder!r}")
     return path
 

@@ -1,6 +1,7 @@
 """Bad arguments raise TypeError or ValueError (or the OSError of a folder that is not there)
 with a message that says what is wrong, and never reach a session."""
 import ast
+import os
 import re
 from pathlib import Path
 
@@ -95,6 +96,16 @@ def test_numbers_of_numpy_and_paths_are_taken(tmp_path):
                               ({**WAVES, "dt": np.float32(1)},))
     assert lido.run_in_memory(inputs, "p", 1, 1).runs == [(1, 1)]
     assert lido.run_in_memory(bytearray_inputs(), "spiaggia", 0, 0).points == 60
+    # A folder whose name is not UTF-8, as bytes or as the str the file system decodes it to.
+    odd = os.fsencode(tmp_path) + b"/caf\xe9"
+    os.mkdir(odd)
+    with open(odd + b"/costa.inp", "wb") as costa:
+        costa.write(GOOD["costa.inp"])
+    assert lido.run(odd, "p", 0, 0).initial.tolist() == [5.0]
+    assert lido.run(os.fsdecode(odd), "p", 0, 0, write=False).initial.tolist() == [5.0]
+    with pytest.raises(FileNotFoundError) as raised:
+        lido.run(odd + b"/missing", "p", 0, 0)
+    assert raised.value.filename == os.fsdecode(odd + b"/missing")
 
 
 def bytearray_inputs():
