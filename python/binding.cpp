@@ -1,0 +1,230 @@
+// lido._core: the scenario layer for Python. Arguments arrive checked by the pure-Python package
+// (lido/__init__.py), which builds its result objects from the plain values returned here.
+// Sessions run with the GIL released: nothing between the release and the reacquisition touches
+// a Python object, and a session shares nothing with other sessions.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <system_error>
+
+#include "model/diagnostics.h"
+#include "plot/evolution.h"
+#include "python/scenario.h"
+#include "python/scripts.h"
+#include "runtime/errors.h"
+
+namespace py = pybind11;
+
+namespace lido::scenario {
+namespace {
+
+py::bytes bytesOf(const std::string& text) {
+    return py::bytes(text.data(), text.size());
+}
+
+template <typename T>
+py::array_t<T> vectorArray(const std::vector<T>& values) {
+    py::array_t<T> array(static_cast<py::ssize_t>(values.size()));
+    std::copy(values.begin(), values.end(), array.mutable_data());
+    return array;
+}
+
+// The run-time error as plain values; the report's exact bytes included.
+py::dict failureDict(const RunTimeError& error) {
+    static constexpr const char* kActions[] = {"open", "read", "write", "close"};
+    py::dict failure;
+    failure["number"] = error.number();
+    failure["letter"] = std::string(1, error.letter());
+    failure["code"] = errorCode(error.error());
+    failure["message"] = std::string(error.message());
+    failure["report"] = bytesOf(error.report());
+    failure["action"] = error.isMath()
+                            ? py::object(py::none())
+                            : py::object(py::str(kActions[static_cast<int>(error.action())]));
+    failure["name"] = bytesOf(error.name());
+    const ErrorPlace& place = error.place();
+    failure["place"] =
+        py::make_tuple(place.line, place.column, place.year, place.file, place.step, place.point);
+    return failure;
+}
+
+py::dict outcomeDict(const Outcome& outcome) {
+    const std::size_t runs = outcome.runs.size();
+    const std::size_t points = outcome.initial.size();
+    py::array_t<float> shorelines(
+        {static_cast<py::ssize_t>(runs), static_cast<py::ssize_t>(points)});
+    py::array_t<float> dx(static_cast<py::ssize_t>(runs));
+    py::array_t<float> dt(static_cast<py::ssize_t>(runs));
+    py::array_t<float> endTime(static_cast<py::ssize_t>(runs));
+    py::array_t<std::int64_t> steps(static_cast<py::ssize_t>(runs));
+    py::array_t<double> durations(static_cast<py::ssize_t>(runs));
+    py::list yearFile;
+    float* rows = shorelines.mutable_data();
+    for (std::size_t r = 0; r < runs; ++r) {
+        const RunRecord& run = outcome.runs[r];
+        yearFile.append(py::make_tuple(run.year, run.file));
+        std::copy(run.shore.begin(), run.shore.end(), rows + r * points);
+        dx.mutable_data()[r] = run.dx;
+        dt.mutable_data()[r] = run.dt;
+        endTime.mutable_data()[r] = run.endTime;
+        steps.mutable_data()[r] = run.steps;
+        durations.mutable_data()[r] = run.duration;
+    }
+    py::list scripts;
+    for (const auto& [name, bytes] : outcome.scripts) {
+        scripts.append(py::make_tuple(bytesOf(name), bytesOf(bytes)));
+    }
+    py::dict result;
+    result["exit_status"] = outcome.exitStatus;
+    result["stdout"] = bytesOf(outcome.out);
+    result["stderr"] = bytesOf(outcome.err);
+    result["coastline_loaded"] = outcome.coastlineLoaded;
+    result["initial"] = vectorArray(outcome.initial);
+    result["limit"] = vectorArray(outcome.limit);
+    result["runs"] = yearFile;
+    result["shorelines"] = shorelines;
+    result["dx"] = dx;
+    result["dt"] = dt;
+    result["end_time"] = endTime;
+    result["steps"] = steps;
+    result["durations"] = durations;
+    result["scripts"] = scripts;
+    result["stage"] = std::string(stageName(outcome.stage));
+    result["failure"] =
+        outcome.failure ? py::object(failureDict(*outcome.failure)) : py::object(py::none());
+    return result;
+}
+
+// Raises the OSError subclass of the system's reason (FileNotFoundError, NotADirectoryError...).
+[[noreturn]] void raiseOsError(const std::system_error& error, const std::string& path) {
+    const auto name = py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size())));
+    if (!name) {
+        throw py::error_already_set();
+    }
+    errno = error.code().value();
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
+    throw py::error_already_set();
+}
+
+py::dict runMemory(const std::map<std::string, std::string>& files, const std::string& base,
+                   std::int32_t years, std::int32_t fileCount) {
+    const Answers answers{base, years, fileCount};
+    (void)answerText(answers);  // refuses a base name lido cannot read, before the release
+    Outcome outcome;
+    {
+        py::gil_scoped_release release;
+        outcome = runInMemory(files, answers);
+    }
+    return outcomeDict(outcome);
+}
+
+py::dict runFolder(const std::string& path, const std::string& base, std::int32_t years,
+                   std::int32_t fileCount, bool write) {
+    const Answers answers{base, years, fileCount};
+    (void)answerText(answers);
+    Outcome outcome;
+    try {
+        py::gil_scoped_release release;
+        outcome = runOnFolder(path, answers, write);
+    } catch (const std::system_error& error) {
+        raiseOsError(error, path);
+    }
+    return outcomeDict(outcome);
+}
+
+py::dict scriptsOf(const std::string& folder, const std::string& base) {
+    ScriptSet set;
+    try {
+        py::gil_scoped_release release;
+        set = readScripts(folder, base);
+    } catch (const ReadFailure& error) {
+        raiseOsError(error, error.path().string());
+    }
+    const std::size_t runs = set.runs.size();
+    const std::size_t points = set.coast.shore.size();
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(runs),
+                                         static_cast<py::ssize_t>(points)};
+    py::array_t<std::int64_t> shore(shape);
+    py::array_t<std::int64_t> distance(shape);
+    py::list yearFile;
+    py::list names;
+    for (std::size_t r = 0; r < runs; ++r) {
+        const ScriptRun& run = set.runs[r];
+        yearFile.append(py::make_tuple(run.year, run.file));
+        names.append(bytesOf(run.name));
+        std::copy(run.vertices.shore.begin(), run.vertices.shore.end(),
+                  shore.mutable_data() + r * points);
+        std::copy(run.vertices.distance.begin(), run.vertices.distance.end(),
+                  distance.mutable_data() + r * points);
+    }
+    py::list unnumbered;
+    for (const std::string& name : set.unnumbered) {
+        unnumbered.append(bytesOf(name));
+    }
+    py::dict result;
+    result["initial"] = vectorArray(set.coast.shore);
+    result["limit"] = vectorArray(set.coast.limit);
+    result["runs"] = yearFile;
+    result["names"] = names;
+    result["shore"] = shore;
+    result["distance"] = distance;
+    result["unnumbered"] = unnumbered;
+    return result;
+}
+
+}  // namespace
+}  // namespace lido::scenario
+
+PYBIND11_MODULE(_core, m) {
+    using namespace lido::scenario;
+    m.doc() = "lido's sessions in process: the C++ layer of the lido package.";
+
+    py::register_exception<lido::plot::InputError>(m, "ScriptError", PyExc_ValueError);
+
+    m.def("run_memory", &runMemory, py::arg("files"), py::arg("base"), py::arg("years"),
+          py::arg("file_count"),
+          "Runs a session on a folder in memory holding `files` (bytes names to bytes).");
+    m.def("run_folder", &runFolder, py::arg("path"), py::arg("base"), py::arg("years"),
+          py::arg("file_count"), py::arg("write"),
+          "Runs a session on a real folder; without `write` nothing in it changes.");
+    m.def("read_scripts", &scriptsOf, py::arg("folder"), py::arg("base"),
+          "costa.inp and every script of the base name, as lido-plot reads them.");
+    m.def(
+        "answer_text",
+        [](const std::string& base, std::int32_t years, std::int32_t files) {
+            return bytesOf(answerText({base, years, files}));
+        },
+        py::arg("base"), py::arg("years"), py::arg("file_count"),
+        "The standard input lido reads for these answers.");
+    m.def("base_name_problem", &baseNameProblem, py::arg("base"),
+          "Why lido cannot be given this base name, or an empty string.");
+    m.def(
+        "wave_file_name",
+        [](const std::string& base, std::int32_t file) {
+            return bytesOf(waveFileName(base, file));
+        },
+        py::arg("base"), py::arg("file"));
+    m.def(
+        "script_name",
+        [](const std::string& base, std::int32_t year, std::int32_t file) {
+            return bytesOf(scriptName(base, year, file));
+        },
+        py::arg("base"), py::arg("year"), py::arg("file"));
+    m.def("run_duration", &lido::model::runDuration, py::arg("dt"), py::arg("end_time"),
+          "The model time a run covers: its steps times dt (0 when it takes none).");
+    m.def("error_table", [] {
+        py::list table;
+        for (const lido::ErrorInfo& info : lido::errorTable()) {
+            table.append(py::make_tuple(lido::errorCode(info.error), std::string(1, info.letter),
+                                        info.number, std::string(info.message), info.reachable));
+        }
+        return table;
+    });
+    m.attr("UNKNOWN") = lido::plot::kUnknown;
+}

@@ -1,0 +1,28 @@
+"""lido from Python: run the one-line shoreline model in process, read its results, and sweep
+many scenarios on threads, processes or a Dask cluster.
+
+    import lido
+    inputs = lido.make_inputs("beach", shore, limit, [dict(dx=25, dt=6, end_time=2184,
+                                                       height=1.2, angle=0.1, depth=8)])
+    result = lido.run_in_memory(inputs, "beach", years=3, files=1)
+    result.shorelines          # float32, runs x points, exactly as the model holds them
+
+Every session is the whole program, as ``lido < answers`` would run it: the same dialogue on
+standard output, the same scripts byte for byte, the same run-time errors.
+"""
+from ._core import ScriptError
+from ._ensemble import Scenario, ScenarioError, ensemble
+from ._session import (UNKNOWN, ErrorPlace, Result, RunTimeError, Scripts, answer_text,
+                       read_scripts, run, run_in_memory, script_name, wave_file_name)
+from .inputs import coastline_file, make_inputs, real_text, wave_file
+
+ScriptError.__doc__ = ("A drawing script or costa.inp that lido-plot's readers refuse: the file, "
+                       "the line and what is wrong.")
+ScriptError.__module__ = "lido"
+
+__all__ = [
+    "ErrorPlace", "Result", "RunTimeError", "Scenario", "ScenarioError", "ScriptError",
+    "Scripts", "UNKNOWN", "answer_text", "coastline_file", "ensemble", "make_inputs",
+    "read_scripts", "real_text", "run", "run_in_memory", "script_name", "wave_file",
+    "wave_file_name",
+]

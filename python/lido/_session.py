@@ -1,0 +1,327 @@
+"""Sessions of lido run in process, their results and their errors."""
+from __future__ import annotations
+
+import operator
+import os
+import warnings
+from collections.abc import Mapping
+from typing import Any, NamedTuple, Union
+
+import numpy as np
+
+from . import _core
+
+PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
+_INT32_MIN = -(2**31)
+_INT32_MAX = 2**31 - 1
+
+#: The value read_scripts gives, in hundredths, to a coordinate a script shows as asterisks.
+UNKNOWN: int = _core.UNKNOWN
+
+
+class ErrorPlace(NamedTuple):
+    """Where a run-time error happened; lido's report never shows it. 0 (-1 for step) where it
+    does not apply."""
+
+    line: int  # input errors: the line of the file or of the answers, from 1
+    column: int  # ... and the byte of that line, from 1
+    year: int  # the run the error ended
+    file: int
+    step: int  # the model's time step, from 1, when the model failed
+    point: int  # the point the model or the script was working on
+
+
+class RunTimeError(Exception):
+    """A run-time error that ended a session, as lido reports it.
+
+    Attributes: ``number`` (6416), ``letter`` ("F" for input and output, "M" for arithmetic),
+    ``code`` ("F6416"), ``message`` (the report's last line, after "- "), ``report`` (the whole
+    report as lido writes it on standard error, CR LF line ends included; ``result.stderr`` holds
+    the same bytes), ``action`` ("open", "read", "write", "close", or None for arithmetic),
+    ``file_name`` (the file named in the report, "CON" for the answers), ``place``
+    (:class:`ErrorPlace`), ``stage`` (what the session was doing: "coastline", "time loop", ...),
+    ``runs`` (the (year, file) pairs completed before it) and ``result`` (the partial
+    :class:`Result`: the runs completed, their exact shorelines, the scripts written, the part of
+    the failing run's script that was written, standard output and error, exit status 1).
+    """
+
+    def __init__(self, failure: Mapping[str, Any], result: "Result") -> None:
+        self._failure = dict(failure)
+        self.number: int = failure["number"]
+        self.letter: str = failure["letter"]
+        self.code: str = failure["code"]
+        self.message: str = failure["message"]
+        self.report: str = failure["report"].decode("utf-8", "surrogateescape")
+        self.action: str | None = failure["action"]
+        self.file_name: str = os.fsdecode(failure["name"])
+        self.place = ErrorPlace(*failure["place"])
+        self.result = result
+        self.stage: str = result.stage
+        self.runs: list[tuple[int, int]] = list(result.runs)
+        lines = [line for line in self.report.split("\r\n") if line]
+        super().__init__(" ".join(lines))
+
+    def __reduce__(self):  # exceptions pickle their args; this one needs its two values
+        return (type(self), (self._failure, self.result))
+
+
+class Result:
+    """What a session gave.
+
+    ``stdout`` and ``stderr`` (bytes, exactly as lido writes them), ``exit_status`` (0, or 1
+    after a run-time error), ``runs`` (a list of (year, file), one per script written),
+    ``shorelines`` (float32, runs x points: the shore position of every point after every run,
+    exactly as the model holds it, which the scripts show only to hundredths), ``scripts`` (a
+    dict from script name to bytes, in the order written), ``initial`` and ``limit`` (float32
+    per point, costa.inp as read), per run ``dx``, ``dt`` and ``end_time`` (float32, the
+    wave-climate file's header), ``steps`` (int64) and ``durations`` (float64, the model time
+    each run covers: its steps times dt), ``elapsed`` (float64, the model time at the end of each
+    run since the start), ``stage`` (what the session was doing when it ended: "done" when it
+    completed) and ``base`` (the base name given).
+    """
+
+    def __init__(self, raw: Mapping[str, Any], base: str) -> None:
+        self.base = base
+        self.stdout: bytes = raw["stdout"]
+        self.stderr: bytes = raw["stderr"]
+        self.exit_status: int = raw["exit_status"]
+        self.runs: list[tuple[int, int]] = [tuple(run) for run in raw["runs"]]
+        self.shorelines: np.ndarray = raw["shorelines"]
+        self.scripts: dict[str, bytes] = {os.fsdecode(name): data for name, data in raw["scripts"]}
+        self.initial: np.ndarray = raw["initial"]
+        self.limit: np.ndarray = raw["limit"]
+        self.dx: np.ndarray = raw["dx"]
+        self.dt: np.ndarray = raw["dt"]
+        self.end_time: np.ndarray = raw["end_time"]
+        self.steps: np.ndarray = raw["steps"]
+        self.durations: np.ndarray = raw["durations"]
+        self.elapsed: np.ndarray = np.cumsum(self.durations)
+        self.stage: str = raw["stage"]
+
+    @property
+    def points(self) -> int:
+        """The number of coastline points (0 when costa.inp was not read)."""
+        return int(self.shorelines.shape[1])
+
+    @property
+    def distance(self) -> np.ndarray:
+        """The alongshore distance of each point, (j - 1) * dx of the first run rounded to single
+        precision as the scripts compute it; NaN when there is no run."""
+        dx = np.float64(self.dx[0]) if len(self.runs) else np.nan
+        return (np.arange(self.points, dtype=np.float64) * dx).astype(np.float32)
+
+    def to_xarray(self):
+        """The shorelines as an ``xarray.Dataset``: ``shoreline`` (run x point), ``initial`` and
+        ``limit`` (point), with the coordinates ``point`` (1 to N), ``distance`` (point, from the
+        first run's dx), ``year``, ``file``, ``elapsed`` (the model time at the end of the run),
+        ``duration`` and ``dx`` (run). Needs xarray (Debian: python3-xarray)."""
+        try:
+            import xarray as xr
+        except ImportError as error:
+            raise ImportError("Result.to_xarray needs xarray (Debian: python3-xarray)") from error
+        if len(self.runs) and np.any(self.dx != self.dx[0]):
+            warnings.warn(
+                "the runs have different grid spacings: the distance coordinate is the first "
+                "run's (the dx coordinate holds each run's)",
+                stacklevel=2,
+            )
+        years = np.array([year for year, _ in self.runs], dtype=np.int32)
+        files = np.array([file for _, file in self.runs], dtype=np.int32)
+        return xr.Dataset(
+            {
+                "shoreline": (("run", "point"), self.shorelines, {
+                    "long_name": "shore position after the run",
+                    "units": "the unit of costa.inp"}),
+                "initial": (("point",), self.initial, {"long_name": "shore position in costa.inp"}),
+                "limit": (("point",), self.limit, {"long_name": "limit position in costa.inp"}),
+            },
+            coords={
+                "run": np.arange(len(self.runs)),
+                "point": np.arange(1, self.points + 1, dtype=np.int32),
+                "distance": ("point", self.distance, {"long_name": "alongshore distance"}),
+                "year": ("run", years),
+                "file": ("run", files),
+                "elapsed": ("run", self.elapsed, {
+                    "long_name": "model time at the end of the run", "units": "the unit of dt"}),
+                "duration": ("run", self.durations, {"long_name": "model time of the run"}),
+                "dx": ("run", self.dx),
+            },
+            attrs={"base": self.base, "exit_status": self.exit_status},
+        )
+
+    def __repr__(self) -> str:
+        return (f"<lido.Result {self.base!r}: {len(self.runs)} runs x {self.points} points, "
+                f"exit status {self.exit_status}>")
+
+
+class Scripts:
+    """What lido-plot reads from a folder: costa.inp and every script of a base name.
+
+    ``runs`` ((year, file) in year and file order), ``names`` (the scripts' file names),
+    ``shore_hundredths`` and ``distance_hundredths`` (int64, runs x points: each vertex exactly
+    as the script shows it, 12345 for "123.45", :data:`UNKNOWN` where it shows asterisks),
+    ``shore`` and ``distance`` (the same in units, float64, NaN where unknown), ``initial`` and
+    ``limit`` (float32 per point, from costa.inp) and ``unnumbered`` (scripts of the base whose
+    year or file number lido wrote as "***", which cannot be put in order).
+    """
+
+    def __init__(self, raw: Mapping[str, Any]) -> None:
+        self.runs: list[tuple[int, int]] = [tuple(run) for run in raw["runs"]]
+        self.names: list[str] = [os.fsdecode(name) for name in raw["names"]]
+        self.shore_hundredths: np.ndarray = raw["shore"]
+        self.distance_hundredths: np.ndarray = raw["distance"]
+        self.shore = _units(self.shore_hundredths)
+        self.distance = _units(self.distance_hundredths)
+        self.initial: np.ndarray = raw["initial"]
+        self.limit: np.ndarray = raw["limit"]
+        self.unnumbered: list[str] = [os.fsdecode(name) for name in raw["unnumbered"]]
+
+    def __repr__(self) -> str:
+        return f"<lido.Scripts: {len(self.runs)} runs x {self.shore.shape[1]} points>"
+
+
+def _units(hundredths: np.ndarray) -> np.ndarray:
+    values = hundredths.astype(np.float64) / 100.0
+    values[hundredths == UNKNOWN] = np.nan
+    return values
+
+
+# Arguments, checked here so that a mistake is a TypeError or a ValueError that says what is
+# wrong rather than a failed conversion in the extension.
+
+def _integer(value: Any, what: str) -> int:
+    if isinstance(value, (bool, np.bool_)) or not hasattr(type(value), "__index__"):
+        raise TypeError(f"{what} must be an integer, not {type(value).__name__}")
+    value = operator.index(value)
+    if not _INT32_MIN <= value <= _INT32_MAX:
+        raise ValueError(f"{what} must lie from {_INT32_MIN} to {_INT32_MAX} (lido reads a "
+                         f"32-bit integer), not {value}")
+    return value
+
+
+def _base_name(base: Any) -> bytes:
+    if isinstance(base, str):
+        data = os.fsencode(base)
+    elif isinstance(base, (bytes, bytearray)):
+        data = bytes(base)
+    else:
+        raise TypeError(f"base must be a str or bytes, not {type(base).__name__}")
+    problem = _core.base_name_problem(data)
+    if problem:
+        raise ValueError(f"{problem}: {base!r}")
+    return data
+
+
+def _folder(folder: Any) -> bytes:
+    try:
+        path = os.fsencode(os.fspath(folder))
+    except TypeError:
+        raise TypeError(f"folder must be a path (str, bytes or os.PathLike), not "
+                        f"{type(folder).__name__}") from None
+    if not path:
+        raise ValueError("folder is empty: give a folder's path ('.' for the current one)")
+    if b"\0" in path:
+        raise ValueError(f"folder holds a zero byte: {folder!r}")
+    return path
+
+
+def _input_files(inputs: Any) -> dict[bytes, bytes]:
+    if not isinstance(inputs, Mapping):
+        raise TypeError(f"inputs must be a mapping from file name to bytes, not "
+                        f"{type(inputs).__name__}")
+    files: dict[bytes, bytes] = {}
+    for name, data in inputs.items():
+        if isinstance(name, str):
+            key = os.fsencode(name)
+        elif isinstance(name, bytes):
+            key = name
+        else:
+            raise TypeError(f"an input's name must be a str, not {type(name).__name__}: {name!r}")
+        if not key or key in (b".", b"..") or b"/" in key or b"\0" in key:
+            raise ValueError(f"{name!r} is not a file name: the inputs are the files of one "
+                             f"folder, named without a path")
+        if isinstance(data, str):
+            raise TypeError(f"the contents of {name!r} must be bytes, not str: encode them "
+                            f"(lido reads bytes as they are)")
+        if not isinstance(data, (bytes, bytearray, memoryview)):
+            raise TypeError(f"the contents of {name!r} must be bytes, not {type(data).__name__}")
+        if key in files:
+            raise ValueError(f"two inputs are named {os.fsdecode(key)!r}")
+        files[key] = bytes(data)
+    return files
+
+
+def _finish(raw: Mapping[str, Any], base: str) -> Result:
+    result = Result(raw, base)
+    if raw["failure"] is not None:
+        raise RunTimeError(raw["failure"], result)
+    return result
+
+
+def _base_text(base: Any) -> str:
+    return os.fsdecode(base) if isinstance(base, (bytes, bytearray)) else base
+
+
+def run(folder: PathLike, base: str | bytes, years: int, files: int, *,
+        write: bool = True) -> Result:
+    """Runs lido on a real folder, exactly as the program run there with these answers.
+
+    With ``write=False`` the folder is read as lido reads it and nothing in it changes: the
+    scripts are kept in memory and come back in ``Result.scripts``.
+
+    The base name is given to lido quoted, so blanks, commas, slashes and asterisks stay in it;
+    lido keeps its first 16 bytes (str names are encoded as the file system encodes them). Raises
+    :class:`RunTimeError` when lido ends with a run-time error, ``OSError`` when the folder
+    cannot be opened, and ``TypeError`` or ``ValueError`` for bad arguments. The session runs
+    without the GIL, so threads run sessions in parallel.
+    """
+    path = _folder(folder)
+    data = _base_name(base)
+    years = _integer(years, "years")
+    files = _integer(files, "files")
+    if not isinstance(write, (bool, np.bool_)):
+        raise TypeError(f"write must be True or False, not {type(write).__name__}")
+    return _finish(_core.run_folder(path, data, years, files, bool(write)), _base_text(base))
+
+
+def run_in_memory(inputs: Mapping[str, bytes], base: str | bytes, years: int,
+                  files: int) -> Result:
+    """Runs lido on a folder in memory holding ``inputs`` (file name to bytes: ``costa.inp`` and
+    the wave-climate files, for example from :func:`lido.make_inputs`); writes nothing anywhere.
+    Otherwise as :func:`run`."""
+    files_in = _input_files(inputs)
+    data = _base_name(base)
+    years = _integer(years, "years")
+    files = _integer(files, "files")
+    return _finish(_core.run_memory(files_in, data, years, files), _base_text(base))
+
+
+def read_scripts(folder: PathLike, base: str) -> Scripts:
+    """Reads costa.inp and every drawing script ``<base>_YYY_FFF.scr`` of the folder with
+    lido-plot's readers: the numbers lido-plot draws. Raises ``OSError`` when a file cannot be
+    read and :class:`ScriptError` (a ``ValueError``) when one is malformed."""
+    path = _folder(folder)
+    if not isinstance(base, str):
+        raise TypeError(f"base must be a str, not {type(base).__name__}")
+    if not base or "/" in base or "\0" in base:
+        raise ValueError(f"the base name {base!r} is not a file name prefix")
+    return Scripts(_core.read_scripts(path, base))
+
+
+def answer_text(base: str | bytes, years: int, files: int) -> bytes:
+    """The standard input that lido reads for these answers (what run and run_in_memory give
+    it): the base name quoted with apostrophes, then the years and the files."""
+    return _core.answer_text(_base_name(base), _integer(years, "years"), _integer(files, "files"))
+
+
+def wave_file_name(base: str | bytes, file: int) -> str:
+    """The name lido gives the wave-climate file of file number ``file``: cut to 25 characters
+    as lido cuts it ("abcdefghijklm_001_lido.ou")."""
+    return os.fsdecode(_core.wave_file_name(_base_name(base), _integer(file, "file")))
+
+
+def script_name(base: str | bytes, year: int, file: int) -> str:
+    """The name lido gives the script of a run, cut to 25 characters as lido cuts it."""
+    return os.fsdecode(_core.script_name(_base_name(base), _integer(year, "year"),
+                                         _integer(file, "file")))
