@@ -282,5 +282,33 @@ TEST(PlotGis, LayersReadBackByGdalInEachFormatAndPlacement) {
     }
 }
 
+TEST(PlotGis, WarningsSayWhereTheLayersLie) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* warning;  // "" for none
+    };
+    const Case cases[] = {
+        {{"prova"},
+         "lido-plot: warning: no --crs: the GIS layers are in local coordinates and name no "
+         "coordinate reference system"},
+        {{"prova", "--gis-format", "GeoJSON", "--origin", "500000,4500000"},
+         "lido-plot: warning: no --crs: the GIS layers are in local coordinates and name no "
+         "coordinate reference system (GIS programs read a GeoJSON file without one as longitude "
+         "and latitude)"},
+        {{"prova", "--crs", "EPSG:32633"},
+         "lido-plot: warning: --crs without --origin: the GIS layers keep the scripts' local "
+         "coordinates, near the origin of EPSG:32633"},
+        {{"prova", "--crs", "epsg:32633", "--origin", "500000,4500000"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        TempDir dir;
+        copyFixture("small", dir);
+        RunResult result = runPlot(c.args, dir.path());
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, c.warning[0] == '\0' ? "" : std::string(c.warning) + "\n");
+    }
+}
+
 }  // namespace
 }  // namespace lido::plot::testing
