@@ -76,7 +76,7 @@ Map and browser:
   --gis-format NAME     a GDAL vector format for the GIS layers: GPKG (default),
                         GeoJSON, "ESRI Shapefile", ...; a format of one layer
                         per file writes BASE_shorelines, BASE_initial_shoreline
-                        and BASE_limit_line
+                        and BASE_limit_line; none writes no GIS layers
   --dxf-exaggeration F  multiply the DXF's shore positions by F, for viewing;
                         its layer names then end in _XF (YEAR_001_X10)
   --page-max-runs N     runs in the page at most (N >= 2, default 100), thinned
@@ -397,13 +397,16 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         outputs.write(htmlPath, [&](std::ostream& file) { file << html; });
         GisTarget gis{options.map.gisFormat, options.map.epsg};
         std::vector<std::string> gisFiles;
-        outputs.writeStaged(folder, options.base + "_shorelines", [&](const fs::path& staging) {
-            gisFiles = writeGis(mapLayers(evolution, facts, options.map.gisTransform()), gis,
-                                staging, options.base);
-        });
+        if (options.map.gis) {
+            outputs.writeStaged(folder, options.base + "_shorelines", [&](const fs::path& staging) {
+                gisFiles = writeGis(mapLayers(evolution, facts, options.map.gisTransform()), gis,
+                                    staging, options.base);
+            });
+        }
         outputs.commit();
 
-        if (!options.map.epsg) {
+        if (!options.map.gis) {
+        } else if (!options.map.epsg) {
             err << "lido-plot: warning: no --crs: the GIS layers are in local coordinates and "
                    "name no coordinate reference system"
                 << (gis.format.driver.starts_with("GeoJSON")
@@ -427,12 +430,15 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         out << "wrote " << csvPath.string() << "\n";
         out << "wrote " << dxfPath.string()
             << (options.map.georeference ? " (map coordinates)" : "") << "\n";
-        std::string gisNames;
-        for (const std::string& name : gisFiles) {
-            gisNames += (gisNames.empty() ? "" : ", ") + (folder / name).string();
+        for (std::size_t k = 0; k < gisFiles.size(); ++k) {
+            out << "wrote " << (folder / gisFiles[k]).string();
+            if (k == 0) {
+                out << " (" << gis.format.driver << ", "
+                    << (gis.epsg ? "EPSG:" + std::to_string(*gis.epsg) : std::string("no CRS"))
+                    << ")";
+            }
+            out << "\n";
         }
-        out << "wrote " << gisNames << " (" << gis.format.driver << ", "
-            << (gis.epsg ? "EPSG:" + std::to_string(*gis.epsg) : std::string("no CRS")) << ")\n";
         out << "wrote " << htmlPath.string() << " (" << pageSummary.shownRuns << " of "
             << evolution.runs.size() << " runs)\n";
         return kExitOk;

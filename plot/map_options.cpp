@@ -61,7 +61,11 @@ bool takeMapOption(const std::string& name, const std::function<std::string()>& 
     } else if (name == "--crs") {
         options.epsg = parseCrs(value());
     } else if (name == "--gis-format") {
-        options.gisFormat = findGisFormat(value());
+        std::string text = value();
+        options.gis = text != "none";
+        if (options.gis) {
+            options.gisFormat = findGisFormat(text);
+        }
     } else if (name == "--dxf-exaggeration") {
         options.dxfExaggeration = positive(name, value());
     } else if (name == "--page-max-runs") {

@@ -119,7 +119,8 @@ std::string pageData(const Evolution& evolution, const EvolutionFacts& facts,
                      const PageOptions& options, const PictureSummary& picture) {
     std::string json = "{\"base\":" + jsonString(evolution.base) +
                        ",\"unit\":" + jsonString(options.picture.unit) +
-                       ",\"timeUnit\":" + jsonString(facts.timeUnit) + ",\"plan\":";
+                       ",\"timeUnit\":" + jsonString(facts.timeUnit) +
+                       ",\"timeUnitSingular\":" + jsonString(facts.timeUnitSingular) + ",\"plan\":";
     appendGeometry(json, picture.plan);
     json += ",\"change\":";
     appendGeometry(json, picture.change);

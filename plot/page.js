@@ -91,19 +91,22 @@
     }
     return value > 0 && text !== "0.00" ? "+" + text : text;
   }
-  function plain(value) {
-    return String(Number(value.toPrecision(12)));
+  // Three significant digits, whole numbers from 1000 on, as the figures show times.
+  function significant(value) {
+    return Math.abs(value) >= 1000 ? String(Math.round(value)) : String(Number(value.toPrecision(3)));
   }
   const unit = data.unit ? " " + data.unit : "";
   function elapsedText(run) {
     if (run.elapsed === null || run.elapsed === undefined) {
       return "";
     }
-    return plain(run.elapsed) + (data.timeUnit ? " " + data.timeUnit : "");
+    const text = significant(run.elapsed);
+    const name = text === "1" && data.timeUnitSingular ? data.timeUnitSingular : data.timeUnit;
+    return text + (name ? " " + name : "");
   }
   function runTitle(run) {
     const elapsed = elapsedText(run);
-    return run.label + (elapsed ? ", " + elapsed : "");
+    return run.label + (elapsed ? " \u2014 " + elapsed : "");
   }
 
   // The time slider: one run is the current one, drawn thicker and on top of the others.

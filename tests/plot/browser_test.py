@@ -600,6 +600,8 @@ def main():
                         help="measure the page of 100 runs of 10000 points instead")
     parser.add_argument("--screenshot", help="keep the page's screenshot in this file")
     options = parser.parse_args()
+    # It runs in a folder of its own: a relative name would not reach it there.
+    options.lido_plot = os.path.abspath(options.lido_plot)
     started = time.monotonic()
     work = tempfile.mkdtemp(prefix="lido-browser-")
     try:

@@ -286,19 +286,26 @@ TEST(PlotGis, WarningsSayWhereTheLayersLie) {
     struct Case {
         std::vector<std::string> args;
         const char* warning;  // "" for none
+        const char* file;     // the layers' file, "" for none
     };
     const Case cases[] = {
         {{"prova"},
          "lido-plot: warning: no --crs: the GIS layers are in local coordinates and name no "
-         "coordinate reference system"},
+         "coordinate reference system",
+         "prova_shorelines.gpkg"},
         {{"prova", "--gis-format", "GeoJSON", "--origin", "500000,4500000"},
          "lido-plot: warning: no --crs: the GIS layers are in local coordinates and name no "
          "coordinate reference system (GIS programs read a GeoJSON file without one as longitude "
-         "and latitude)"},
+         "and latitude)",
+         "prova_shorelines.geojson"},
         {{"prova", "--crs", "EPSG:32633"},
          "lido-plot: warning: --crs without --origin: the GIS layers keep the scripts' local "
-         "coordinates, near the origin of EPSG:32633"},
-        {{"prova", "--crs", "epsg:32633", "--origin", "500000,4500000"}, ""},
+         "coordinates, near the origin of EPSG:32633",
+         "prova_shorelines.gpkg"},
+        {{"prova", "--crs", "epsg:32633", "--origin", "500000,4500000"},
+         "",
+         "prova_shorelines.gpkg"},
+        {{"prova", "--gis-format", "none"}, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -307,6 +314,16 @@ TEST(PlotGis, WarningsSayWhereTheLayersLie) {
         RunResult result = runPlot(c.args, dir.path());
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.err, c.warning[0] == '\0' ? "" : std::string(c.warning) + "\n");
+        std::vector<std::string> layers;
+        for (const std::string& name : dir.entries()) {
+            if (name.find("_shorelines.") != std::string::npos && !name.ends_with(".csv")) {
+                layers.push_back(name);
+            }
+        }
+        EXPECT_EQ(layers, c.file[0] == '\0' ? std::vector<std::string>{}
+                                            : std::vector<std::string>{c.file});
+        const std::string reported = c.file[0] != '\0' ? c.file : "prova_shorelines.gpkg";
+        EXPECT_EQ(result.out.find("wrote " + reported) != std::string::npos, c.file[0] != '\0');
     }
 }
 

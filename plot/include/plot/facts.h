@@ -24,8 +24,9 @@ struct TransectSeries {
 };
 
 struct EvolutionFacts {
-    std::vector<RunFacts> runs;  // empty, or one per run
-    std::string timeUnit;        // the unit of the elapsed times, such as "days"
+    std::vector<RunFacts> runs;    // empty, or one per run
+    std::string timeUnit;          // the unit of the elapsed times, such as "days"
+    std::string timeUnitSingular;  // after exactly 1: "day"
     std::vector<TransectSeries> transects;
 
     RunFacts run(std::size_t index) const { return index < runs.size() ? runs[index] : RunFacts{}; }

@@ -17,6 +17,7 @@ struct MapOptions {
     std::optional<Georeference> georeference;
     std::optional<int> epsg;
     GisFormat gisFormat{"GPKG", "gpkg"};
+    bool gis = true;  // false with --gis-format none: no GIS layers
     double dxfExaggeration = 1;
     std::size_t pageMaxRuns = 100;
 
