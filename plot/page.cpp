@@ -115,12 +115,23 @@ void appendGeometry(std::string& json, const PanelGeometry& g) {
             ",\"yLow\":" + formatRoundTrip(g.yLow) + ",\"yHigh\":" + formatRoundTrip(g.yHigh) + "}";
 }
 
+// "year 2, file 3 — 1.75 years": a run and, when known, its model time as the figures show it.
+std::string runTitle(const Run& run, const RunFacts& facts, const EvolutionFacts& all) {
+    std::string title = runDescription(run);
+    if (facts.elapsed) {
+        std::string value = formatSignificant(*facts.elapsed);
+        const std::string& unit =
+            value == "1" && !all.timeUnitSingular.empty() ? all.timeUnitSingular : all.timeUnit;
+        title += " \u2014 " + value + (unit.empty() ? "" : " " + unit);
+    }
+    return title;
+}
+
 std::string pageData(const Evolution& evolution, const EvolutionFacts& facts,
                      const PageOptions& options, const PictureSummary& picture) {
     std::string json = "{\"base\":" + jsonString(evolution.base) +
                        ",\"unit\":" + jsonString(options.picture.unit) +
-                       ",\"timeUnit\":" + jsonString(facts.timeUnit) +
-                       ",\"timeUnitSingular\":" + jsonString(facts.timeUnitSingular) + ",\"plan\":";
+                       ",\"timeUnit\":" + jsonString(facts.timeUnit) + ",\"plan\":";
     appendGeometry(json, picture.plan);
     json += ",\"change\":";
     appendGeometry(json, picture.change);
@@ -159,6 +170,7 @@ std::string pageData(const Evolution& evolution, const EvolutionFacts& facts,
         json +=
             "{\"run\":" + std::to_string(index + 1) +
             ",\"label\":" + jsonString(runDescription(run)) +
+            ",\"title\":" + jsonString(runTitle(run, runFacts, facts)) +
             ",\"colour\":" + jsonString(runColour(index, evolution.runs.size())) + ",\"elapsed\":" +
             (runFacts.elapsed ? formatRoundTrip(*runFacts.elapsed) : std::string("null")) +
             ",\"oddEven\":" + (runFacts.oddEven ? (*runFacts.oddEven ? "true" : "false") : "null") +
@@ -334,7 +346,8 @@ std::string makePage(const Evolution& evolution, const EvolutionFacts& facts,
         const Run& run = evolution.runs[index];
         std::string number = std::to_string(index + 1);
         page += "<li><label><input type=\"checkbox\" id=\"show-run-" + number + "\" checked>" +
-                swatch(runColour(index, runs)) + html(runDescription(run)) + "</label></li>\n";
+                swatch(runColour(index, runs)) + html(runTitle(run, facts.run(index), facts)) +
+                "</label></li>\n";
     }
     page += "</ul>\n</fieldset>\n</div>\n";
 

@@ -61,6 +61,7 @@
       k: k,
       run: run.run,
       label: run.label,
+      title: run.title,
       elapsed: run.elapsed,
       oddEven: run.oddEven,
       points: points,
@@ -91,22 +92,10 @@
     }
     return value > 0 && text !== "0.00" ? "+" + text : text;
   }
-  // Three significant digits, whole numbers from 1000 on, as the figures show times.
-  function significant(value) {
-    return Math.abs(value) >= 1000 ? String(Math.round(value)) : String(Number(value.toPrecision(3)));
-  }
   const unit = data.unit ? " " + data.unit : "";
-  function elapsedText(run) {
-    if (run.elapsed === null || run.elapsed === undefined) {
-      return "";
-    }
-    const text = significant(run.elapsed);
-    const name = text === "1" && data.timeUnitSingular ? data.timeUnitSingular : data.timeUnit;
-    return text + (name ? " " + name : "");
-  }
+  // The run's name and model time, as the figures give them.
   function runTitle(run) {
-    const elapsed = elapsedText(run);
-    return run.label + (elapsed ? " \u2014 " + elapsed : "");
+    return run.title;
   }
 
   // The time slider: one run is the current one, drawn thicker and on top of the others.

@@ -129,7 +129,8 @@ TEST(Page, ControlsAndDataForEachRunItHolds) {
     EXPECT_NE(page.find("max=\"4\" step=\"1\" value=\"4\""), std::string::npos);
     // Five points, all kept: indices and shore positions as differences, in hundredths.
     EXPECT_NE(
-        page.find("{\"run\":7,\"label\":\"year 7, file 1\",\"colour\":\"#79d151\","
+        page.find("{\"run\":7,\"label\":\"year 7, file 1\",\"title\":\"year 7, file 1\","
+                  "\"colour\":\"#79d151\","
                   "\"elapsed\":null,\"oddEven\":null,\"index\":[0,1,1,1,1],\"shore\":[50060,"),
         std::string::npos);
     EXPECT_NE(page.find("\"distance\":[0,100,100,100,100],\"initial\":[500,500,500,500,500]"),
@@ -145,6 +146,13 @@ TEST(Page, FactsGoIntoTheData) {
     EXPECT_NE(page.find("\"timeUnit\":\"days\""), std::string::npos);
     EXPECT_NE(page.find("\"elapsed\":91.25,\"oddEven\":false"), std::string::npos);
     EXPECT_NE(page.find("\"elapsed\":182.5,\"oddEven\":true"), std::string::npos);
+    // The controls name each run with its time, as the figures do.
+    EXPECT_NE(page.find(">year 1, file 1 \u2014 91.2 days</label>"), std::string::npos);
+    EXPECT_NE(page.find(">year 2, file 1 \u2014 182 days</label>"), std::string::npos);
+    facts.runs[0].elapsed = 1;
+    facts.timeUnitSingular = "day";
+    EXPECT_NE(makePage(e, facts, {}).find(">year 1, file 1 \u2014 1 day</label>"),
+              std::string::npos);
     EXPECT_NE(page.find("\"map\":null"), std::string::npos);
     EXPECT_EQ(page.find("id=\"readout-map\""), std::string::npos);
 }
