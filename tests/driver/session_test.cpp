@@ -151,8 +151,7 @@ TEST(Sessions, RunOnce) {
 // What a tool sees while the session runs.
 struct Journal : driver::SessionObserver {
     void answered(const driver::Session& s) override {
-        events.push_back("answered " + std::to_string(s.years()) + " " +
-                         std::to_string(s.files()));
+        events.push_back("answered " + std::to_string(s.years()) + " " + std::to_string(s.files()));
     }
     void coastlineLoaded(const driver::Session& s) override {
         events.push_back("coastline " + std::to_string(s.model().coastline.pointCount));
@@ -175,9 +174,41 @@ TEST(Sessions, WhatAnObserverSees) {
     const auto failing = failingScenario();
     const SessionResult result = runSession(failing, answersOf(failing), {}, &journal);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(journal.events, (std::vector<std::string>{"answered 1 2", "coastline 60",
-                                                        "start 1,1 steps 0 window 4-48",
-                                                        "done 1 steps 21"}));
+    EXPECT_EQ(journal.events,
+              (std::vector<std::string>{"answered 1 2", "coastline 60",
+                                        "start 1,1 steps 0 window 4-48", "done 1 steps 21"}));
+}
+
+// A read observer sees the answers (as "CON") and the input files, each value where it stands.
+struct ReadJournal : records::ReadObserver {
+    void valueRead(const records::InputSource& source, std::int64_t line, std::int64_t column,
+                   std::string_view text) override {
+        events.push_back(source.displayName() + " " + std::to_string(line) + ":" +
+                         std::to_string(column) + " " + std::string(text));
+    }
+    void restDiscarded(const records::InputSource& source, std::int64_t line, std::int64_t column,
+                       std::string_view rest) override {
+        events.push_back(source.displayName() + " rest " + std::to_string(line) + ":" +
+                         std::to_string(column) + " " + std::string(rest));
+    }
+    std::vector<std::string> events;
+};
+
+TEST(Sessions, WhatAReadObserverSees) {
+    io::MemoryFolder folder(std::map<std::string, std::string>{
+        {"costa.inp", "1 point\n100 95\n"}, {"p_001_lido.out", "1\n0\n10\n0\n0\n0\n1\n-1\n"}});
+    io::MemoryStreams streams("p 3\n\n1\n1\n");
+    driver::Session session(folder, streams);
+    ReadJournal journal;
+    session.setReadObserver(&journal);
+    ASSERT_EQ(session.run(), 0) << streams.err;
+    EXPECT_EQ(journal.events,
+              (std::vector<std::string>{
+                  "CON 1:1 p", "CON rest 1:3 3", "CON 3:1 1", "CON 4:1 1", "costa.inp 1:1 1",
+                  "costa.inp rest 1:3 point", "costa.inp 2:1 100", "costa.inp 2:5 95",
+                  "p_001_lido.out 1:1 1", "p_001_lido.out 2:1 0", "p_001_lido.out 3:1 10",
+                  "p_001_lido.out 4:1 0", "p_001_lido.out 5:1 0", "p_001_lido.out 6:1 0",
+                  "p_001_lido.out 7:1 1", "p_001_lido.out 8:1 -1"}));
 }
 
 // Where an error happened, which the report never shows.
@@ -203,8 +234,7 @@ TEST(Sessions, ErrorsCarryTheirPlace) {
          driver::Stage::Coastline,
          {3, 5, 0, 0, -1, 0}},
         {"a wave file one row short",
-         {{"costa.inp", costa},
-          {"p_001_lido.out", waves([](WaveFile& w) { w.rows.pop_back(); })}},
+         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) { w.rows.pop_back(); })}},
          "F6501",
          driver::Stage::WaveClimate,
          {58, 1, 1, 1, -1, 0}},
@@ -214,23 +244,20 @@ TEST(Sessions, ErrorsCarryTheirPlace) {
          driver::Stage::WaveClimate,
          {2, 3, 1, 1, -1, 0}},
         {"a zero depth",
-         {{"costa.inp", costa},
-          {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][3] = 0; })}},
+         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][3] = 0; })}},
          "M6103",
          driver::Stage::TimeLoop,
          {0, 0, 1, 1, 1, 20}},
         {"a negative height",
-         {{"costa.inp", costa},
-          {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][1] = -3; })}},
+         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][1] = -3; })}},
          "M6201",
          driver::Stage::TimeLoop,
          {0, 0, 1, 1, 1, 19}},
         {"a clock that overflows after its last step",
-         {{"costa.inp", costa},
-          {"p_001_lido.out", waves([](WaveFile& w) {
-               w.dt = 1e37f;
-               w.endTime = 3.4e38f;
-           })}},
+         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) {
+                                     w.dt = 1e37f;
+                                     w.endTime = 3.4e38f;
+                                 })}},
          "M6104",
          driver::Stage::TimeLoop,
          {0, 0, 1, 1, *model::stepCount(1e37f, 3.4e38f), 0}},
