@@ -29,7 +29,6 @@ using text::number;
 using text::quoted;
 using text::ranges;
 using text::sentence;
-using text::shown;
 
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kQuarterPi = 0.7853981633974483;
@@ -500,6 +499,7 @@ class Inspector final : public driver::SessionObserver, public records::ReadObse
     // The run under way, and what its start showed.
     RunRecord run_;
     Faces faces_;
+    std::vector<std::int64_t> highAngle_;  // points whose waves meet the shore above 45 degrees
     std::vector<double> startShore_;
 
     std::vector<Finding> answerFindings_, fileFindings_, coastFindings_, runFindings_;
@@ -567,7 +567,7 @@ void Inspector::valueFindings(const std::string& source, const std::string& plac
             const auto line = lines.find(a.line);
             const auto at = static_cast<std::size_t>(a.column - 1) + a.text.size();
             if (line != lines.end() && b.line == a.line && plainInteger(a.text) &&
-                plainInteger(b.text) && b.column == static_cast<std::int64_t>(at) + 1 &&
+                plainInteger(b.text) && b.column == static_cast<std::int64_t>(at) + 2 &&
                 at < line->second.size() && line->second[at] == ',') {
                 decimalComma = a.text + "," + b.text;
             }
@@ -578,6 +578,11 @@ void Inspector::valueFindings(const std::string& source, const std::string& plac
                       : v + 1 == read.values.size() ? " and "
                                                     : ", ") +
                      quoted(read.values[v].text);
+        }
+        // A wave row: which value lands in the depth and which in the angle.
+        if (names.name(k).rfind("row ", 0) == 0 && read.values.size() == 5) {
+            taken += ", so its active depth is " + quoted(read.values[3].text) +
+                     " and its wave angle " + quoted(read.values[4].text);
         }
         Finding& finding = add(out, Severity::Warning, "extra-values");
         finding.year = year;
@@ -697,45 +702,59 @@ void Inspector::waveFileFindings(const driver::Session& session, const std::stri
     // The rows' values: angles that look like degrees, zero or negative depths and heights.
     struct RowCheck {
         const char* kind;
-        std::size_t column;  // 0 to 4
-        std::function<bool(float)> wrong;
+        std::size_t column;  // of the five, from 0
+        bool (*wrong)(float);
         const char* what;
+        // What follows "row r gives v": why it matters.
+        std::string (*consequence)(double);
         const char* remedy;
     };
     const RowCheck checks[] = {
         {"angle-beyond-90", 4, [](float a) { return std::fabs(static_cast<double>(a)) > kHalfPi; },
-         "a wave angle beyond plus or minus pi/2 (90 degrees): an angle in degrees?",
-         "Give wave angles in radians (degrees times pi/180), relative to the normal of the "
+         "a wave angle beyond plus or minus pi/2 (90 degrees)",
+         [](double a) {
+             return ", and lido takes it in radians: if it is " + number(a) + " degrees, that is " +
+                    number(a * kHalfPi / 90.0, 4) + " radians";
+         },
+         "Give wave angles in radians (degrees times pi/180), against the normal of the "
          "baseline."},
         {"depth-not-positive", 3, [](float d) { return !(d > 0.0F); },
-         "an active depth of zero or below: lido divides by it (0 ends it with M6103) and a "
-         "negative depth turns the transport against the slope",
-         "Give every row its active depth, from the berm to the depth of closure, in positions' "
-         "units (for example 8)."},
+         "an active depth of zero or below",
+         [](double) {
+             return std::string(
+                 "; lido divides by the depth of every moving point (a depth of "
+                 "0 ends it with M6103), and a negative depth turns the "
+                 "transport against the slope");
+         },
+         "Give every row its active depth, from the berm to the depth of closure (for example "
+         "8)."},
         {"height-not-positive", 1, [](float h) { return !(h > 0.0F); },
-         "a wave height of zero or below: no sand moves across a face of zero mean height, and "
-         "a negative mean height ends lido with M6201",
-         "Give every row its wave height; a sheltered point with no waves is the only reason "
-         "for a height of 0."},
+         "a wave height of zero or below",
+         [](double) {
+             return std::string(
+                 "; no sand crosses a face whose mean height is 0, and a "
+                 "negative mean height ends lido with M6201");
+         },
+         "Give every row its wave height; only a sheltered point without waves has a height of "
+         "0."},
     };
     for (const RowCheck& check : checks) {
+        auto valueAt = [&](std::int64_t r) {
+            const auto k = static_cast<std::size_t>(r);
+            return check.column == 4   ? climate.waveAngle[k]
+                   : check.column == 3 ? climate.activeDepth[k]
+                                       : climate.waveHeight[k];
+        };
         std::vector<std::int64_t> rows;
         for (std::int64_t r = firstRow; r <= lastRow; ++r) {
-            const auto k = static_cast<std::size_t>(r);
-            const float value = check.column == 4   ? climate.waveAngle[k]
-                                : check.column == 3 ? climate.activeDepth[k]
-                                                    : climate.waveHeight[k];
-            if (check.wrong(value)) {
+            if (check.wrong(valueAt(r))) {
                 rows.push_back(r);
             }
         }
         if (rows.empty()) {
             continue;
         }
-        const auto k = static_cast<std::size_t>(rows.front());
-        const float value = check.column == 4   ? climate.waveAngle[k]
-                            : check.column == 3 ? climate.activeDepth[k]
-                                                : climate.waveHeight[k];
+        const double value = static_cast<double>(valueAt(rows.front()));
         const auto [line, column] =
             placeOf(reads, static_cast<std::size_t>(8 + rows.front() - firstRow), check.column, 5);
         Finding& finding = addToRun(Severity::Warning, check.kind);
@@ -745,9 +764,9 @@ void Inspector::waveFileFindings(const driver::Session& session, const std::stri
         finding.point = static_cast<std::int32_t>(rows.front());
         finding.distance = distanceOf(rows.front(), dx);
         finding.message = std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows") +
-                          " (" + ranges(rows) + ") " + (rows.size() == 1 ? "has " : "have ") +
-                          check.what + "; row " + std::to_string(rows.front()) + " gives " +
-                          number(static_cast<double>(value)) + ".";
+                          " (" + ranges(rows) + ") " + (rows.size() == 1 ? "gives " : "give ") +
+                          check.what + ": row " + std::to_string(rows.front()) + " gives " +
+                          number(value) + check.consequence(value) + ".";
         finding.remedy = check.remedy;
         finding.data = {{"rows", capped(rows)}};
     }
@@ -834,16 +853,15 @@ void Inspector::waveFileFindings(const driver::Session& session, const std::stri
         finding.data = {{"firstPoint", from}, {"lastPoint", std::int64_t{last}}};
     }
 
-    // The point term.
+    // The point term. Its point is nint(pointTermPos / dx) + 1 - firstRow, and point j lies at
+    // (j - 1) dx, so it acts firstRow grid spacings before pointTermPos.
     if (climate.pointTerm != 0.0F) {
         const std::int32_t s = window.sourceIndex;
         const auto [line, column] = placeOf(reads, 4);
         const double at = distanceOf(s, dx);
-        const double wanted = static_cast<double>(climate.pointTermPos);
+        const double given = static_cast<double>(climate.pointTermPos);
         const bool applies = s >= first && s <= last;
-        const bool shifted = std::fabs(at - wanted) > std::fabs(dx) / 2;
-        Finding& finding =
-            addToRun(applies && !shifted ? Severity::Note : Severity::Warning, "point-term");
+        Finding& finding = addToRun(applies ? Severity::Note : Severity::Warning, "point-term");
         finding.source = name;
         finding.line = line;
         finding.column = column;
@@ -851,31 +869,22 @@ void Inspector::waveFileFindings(const driver::Session& session, const std::stri
         finding.distance = at;
         const std::string term = "The point term " +
                                  number(static_cast<double>(climate.pointTerm)) +
-                                 " (pointTermPos " + number(wanted) + ")";
-        const std::string where = "point " + std::to_string(s) + " (x = " + number(at) + ")";
-        const std::string shift = shifted ? ", not at x = " + number(wanted) +
-                                                ": the point is pointTermPos / dx + 1 - "
-                                                "firstRow, and firstRow is " +
-                                                std::to_string(firstRow)
-                                          : std::string();
+                                 " (pointTermPos " + number(given) + ")";
+        const std::string where =
+            "point " + std::to_string(s) + " (x = " + number(at) +
+            "), as the point is nint(pointTermPos / dx) + 1 - firstRow with firstRow " +
+            std::to_string(firstRow);
+        const std::string rule = "to act on point P, give pointTermPos = (P + firstRow - 1) * dx";
         if (applies) {
-            finding.message = term + " acts on " + where + shift + ".";
-            finding.remedy =
-                shifted
-                    ? "To act at point P, give pointTermPos = (P + firstRow - 2) * dx; "
-                      "for x = " +
-                          number(wanted) + " that is " +
-                          number((std::round(wanted / dx) + static_cast<double>(firstRow) - 1.0) *
-                                 dx) +
-                          "."
-                    : "None needed.";
+            finding.message = term + " acts on " + where + ".";
+            finding.remedy = sentence(rule) + " (here " +
+                             number(static_cast<double>(s + climate.firstRow - 1) * dx) +
+                             " for point " + std::to_string(s) + ").";
         } else {
-            finding.message = term + " never applies: it falls on " + where + shift +
+            finding.message = term + " never applies: it falls on " + where +
                               ", outside the moving stretch of points " + std::to_string(first) +
                               " to " + std::to_string(last) + ".";
-            finding.remedy =
-                "Give a pointTermPos within the moving stretch: point P needs "
-                "pointTermPos = (P + firstRow - 2) * dx.";
+            finding.remedy = "Give a pointTermPos within the moving stretch: " + rule + ".";
         }
         finding.data = {{"sourceIndex", std::int64_t{s}}, {"applies", applies}};
     }
@@ -894,7 +903,10 @@ Faces facesOf(const model::Run& model) {
         const auto k = static_cast<std::size_t>(i);
         const double d =
             static_cast<double>(coast.shore[k + 1]) - static_cast<double>(coast.shore[k - 1]);
-        const double angle = static_cast<double>(climate.waveAngle[k]) - std::atan(d / 2.0 / dx);
+        // The rate depends on 2 angle through its sine: the angle counts modulo pi.
+        const double raw = static_cast<double>(climate.waveAngle[k]) - std::atan(d / 2.0 / dx);
+        const double angle =
+            std::isfinite(raw) ? raw - 2.0 * kHalfPi * std::round(raw / (2.0 * kHalfPi)) : raw;
         const double h = (static_cast<double>(climate.waveHeight[k + 1]) +
                           static_cast<double>(climate.waveHeight[k])) /
                          2.0;
@@ -949,6 +961,7 @@ void Inspector::stabilityFindings(const driver::Session& session, const Faces& f
     }
     run_.stabilityNumber = worst;
     run_.largestStableDt = largestDt;
+    highAngle_ = highAngle;
     if (worst) {
         const bool stable = *worst <= kStabilityLimit;
         Finding& finding = addToRun(stable ? Severity::Note : Severity::Warning, "stability");
@@ -1020,6 +1033,7 @@ void Inspector::startRun(const driver::Session& session) {
         waveFileFindings(session, run_.waveFile);
     }
     faces_ = facesOf(model);
+    highAngle_.clear();
     if (run_.steps == 0) {
         Finding& finding = addToRun(Severity::Warning, "no-steps");
         finding.source = run_.waveFile;
@@ -1162,20 +1176,32 @@ void Inspector::oddEvenFinding(const driver::Session& session, RunRecord& run) {
     if (climate.pointTerm != 0.0F && s >= first && s <= activeLast) {
         causes.push_back("the point term at point " + std::to_string(s));
     }
+    const bool unstable = run.stabilityNumber && *run.stabilityNumber > kStabilityLimit;
+    if (unstable) {
+        causes.insert(causes.begin(),
+                      "the unstable step (r = " + number(*run.stabilityNumber, 3) + ", above 0.5)");
+    }
+    if (!highAngle_.empty()) {
+        causes.push_back("waves at more than 45 degrees to the shoreline at " +
+                         pointsWord(highAngle_.size()) + " " + ranges(highAngle_));
+    }
     if (atStart.amplitude > model::kOddEvenThreshold) {
         causes.push_back("the runs before, which left it at " + text::fixed(atStart.amplitude, 3) +
                          " as this run started");
     }
     if (lowEnd || highEnd) {
-        // One point term per file: at the end nearer to where the mode is largest. The term
-        // that balances the end point is -Q at the low end (face first + 1 drains it when Q is
-        // positive) and Q at the high end: negative, it feeds an updrift end; positive, it
-        // lets the drift leave a downdrift end.
-        const bool low = lowEnd && (!highEnd || centre - first <= activeLast - centre);
+        // One point term per file. The term that balances an end point is -Q at the low end
+        // (face first + 1 drains it when Q is positive) and Q at the high end: negative, it
+        // feeds an updrift end, where the mode starts; positive, it lets the drift leave a
+        // downdrift end. An updrift end comes first, then the end nearer the mode's centre.
+        const bool lowFeeds = lowEnd && -lowDrift < 0;
+        const bool highFeeds = highEnd && highDrift < 0;
+        const bool lowNearer = centre - first <= activeLast - centre;
+        const bool low = lowFeeds != highFeeds ? lowFeeds : lowEnd != highEnd ? lowEnd : lowNearer;
         const std::int32_t point = low ? first : activeLast;
         const double term = low ? -lowDrift : highDrift;
         const double position =
-            static_cast<double>(point + climate.firstRow - 2) * static_cast<double>(climate.dx);
+            static_cast<double>(point + climate.firstRow - 1) * static_cast<double>(climate.dx);
         const std::string through = "through the point term (pointTerm " + number(term, 4) +
                                     " at pointTermPos " + number(position) + ", point " +
                                     std::to_string(point) + ")";
@@ -1188,7 +1214,12 @@ void Inspector::oddEvenFinding(const driver::Session& session, RunRecord& run) {
             "next to held points the mode is the scheme's own: read the values "
             "there smoothed 1-2-1, (y[i-1] + 2 y[i] + y[i+1]) / 4");
     }
-    remedies.push_back("a smaller dt does not remove it");
+    if (unstable) {
+        remedies.insert(remedies.begin(), "first make the step stable (dt at most " +
+                                              number(*run.largestStableDt, 4) + ")");
+    } else {
+        remedies.push_back("a smaller dt does not remove it");
+    }
     std::string causeText;
     for (std::size_t k = 0; k < causes.size(); ++k) {
         causeText += (k == 0 ? "" : k + 1 == causes.size() ? " and " : ", ") + causes[k];
@@ -1353,9 +1384,11 @@ void Inspector::failureFinding(const driver::Session& session) {
     }
     const std::int64_t done = session.runsDone();
     finding.message =
-        "Run as it is, lido ends with exit status 1 and the report \"run-time error " +
-        shown(head) + " - " + std::string(error.message()) + "\"" + placeText + where +
-        ", after writing " + std::to_string(done) + (done == 1 ? " script" : " scripts") +
+        "Run as it is, lido ends with exit status 1 and the report \"run-time error " + head +
+        " - " + std::string(error.message()) + "\"" + placeText + where +
+        (done == 0
+             ? std::string(", before it writes any script")
+             : ", after writing " + std::to_string(done) + (done == 1 ? " script" : " scripts")) +
         (stage == driver::Stage::TimeLoop || stage == driver::Stage::Vertices
              ? "; the script of this run keeps only what was written before"
              : "") +
@@ -1482,6 +1515,19 @@ void Inspector::fileFindings(const driver::Session& session) {
         }
         if (missing.size() > 20) {
             list += " and " + std::to_string(missing.size() - 20) + " more";
+        }
+        // A byte-order mark or another byte outside printable ASCII in the answers changes
+        // every name: the file may be there under the name without them.
+        std::string clean;
+        for (const char c : missing.front()) {
+            if (printableAscii(std::string_view(&c, 1))) {
+                clean.push_back(c);
+            }
+        }
+        if (clean != missing.front() && !clean.empty() && folder_.kind(clean) == Kind::File) {
+            list += " (" + quoted(clean) +
+                    " is there: the name lido composes differs from it by "
+                    "bytes outside printable ASCII)";
         }
         finding.message = std::to_string(missing.size()) + " " +
                           (missing.size() == 1 ? "file" : "files") + " that the session reads " +

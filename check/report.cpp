@@ -77,13 +77,13 @@ std::string textReport(const Report& report) {
         const long long runs = report.years > 0 && report.files > 0
                                    ? static_cast<long long>(report.years) * report.files
                                    : 0;
-        out += "base name " + quoted(report.baseName) + ", " +
+        out += "base name " + quoted(text::shown(report.baseName)) + ", " +
                plural(report.years, "year", "years") + " of " +
                plural(report.files, "file", "files") + " (" + plural(runs, "run", "runs") +
-               "), in folder " + quoted(report.folder) + "\n";
+               "), in folder " + quoted(text::shown(report.folder)) + "\n";
     } else {
         out += "the answers do not get through lido's three questions, in folder " +
-               quoted(report.folder) + "\n";
+               quoted(text::shown(report.folder)) + "\n";
     }
     if (!report.foreseen) {
         out += "Foreseen: the check had to stop after " +
@@ -93,9 +93,11 @@ std::string textReport(const Report& report) {
         out += "Foreseen: lido ends normally, with exit status 0, after writing " +
                plural(report.runsDone, "script", "scripts") + ".\n";
     } else {
-        out += "Foreseen: lido ends with exit status 1 after writing " +
-               plural(report.runsDone, "script", "scripts") + ", reporting:\n" +
-               indentedLines(report.lidoErr, "    ");
+        out += "Foreseen: lido ends with exit status 1 " +
+               (report.runsDone == 0
+                    ? std::string("before it writes any script")
+                    : "after writing " + plural(report.runsDone, "script", "scripts")) +
+               ", reporting:\n" + indentedLines(report.lidoErr, "    ");
     }
     out += "Found: " + plural(report.count(Severity::Error), "error", "errors") + ", " +
            plural(report.count(Severity::Warning), "warning", "warnings") + ", " +
@@ -106,9 +108,9 @@ std::string textReport(const Report& report) {
     std::size_t nextRun = 0;
     auto runHeading = [&](const RunRecord& run) {
         out += "\n== Year " + std::to_string(run.year) + ", file " + std::to_string(run.file) +
-               ": reads " + quoted(run.waveFile);
+               ": reads " + quoted(text::shown(run.waveFile));
         if (!run.script.empty()) {
-            out += ", writes " + quoted(run.script);
+            out += ", writes " + quoted(text::shown(run.script));
         }
         if (run.steps > 0) {
             out += "; " + plural(run.steps, "step", "steps") + " of dt " + number(run.dt) +

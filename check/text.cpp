@@ -24,7 +24,7 @@ std::string shown(std::string_view bytes) {
 }
 
 std::string quoted(std::string_view bytes) {
-    return "\"" + shown(bytes) + "\"";
+    return "\"" + std::string(bytes) + "\"";
 }
 
 std::string number(double value, int digits) {

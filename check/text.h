@@ -11,7 +11,7 @@ namespace lido::check::text {
 // Bytes as plain ASCII: printable ASCII as it is, every other byte as \xHH (and a backslash as
 // \\), so that names and values of any bytes can be shown.
 std::string shown(std::string_view bytes);
-// shown() between double quotes.
+// The bytes between double quotes, as they are: the report writers show them in ASCII.
 std::string quoted(std::string_view bytes);
 
 // A number in at most `digits` significant digits, without trailing zeros ("infinite" and
