@@ -147,6 +147,11 @@ std::string pointsWord(std::size_t count) {
     return count == 1 ? "point" : "points";
 }
 
+// "1 year", "3 years".
+std::string count(std::int64_t value, const char* one, const char* many) {
+    return std::to_string(value) + " " + (value == 1 ? one : many);
+}
+
 // What each error asks the user to do.
 std::string remedyOf(Error error) {
     switch (error) {
@@ -418,7 +423,9 @@ class Inspector final : public driver::SessionObserver, public records::ReadObse
     void answered(const driver::Session& session) override {
         endOfSource();
         report_.answered = true;
-        report_.baseName = std::string(driver::trimmedBase(session.baseName()));
+        // As names are composed with it: to its first zero byte (a null answer leaves only zeros).
+        const std::string_view base = driver::trimmedBase(session.baseName());
+        report_.baseName = std::string(base.substr(0, base.find('\0')));
         report_.years = session.years();
         report_.files = session.files();
     }
@@ -674,13 +681,14 @@ void Inspector::coastlineFindings(const driver::Session& session) {
     finding.line = line;
     finding.column = column;
     finding.point = static_cast<std::int32_t>(below.front());
-    finding.message = std::to_string(below.size()) + " " + pointsWord(below.size()) + " (" +
-                      ranges(below) + ") start with the shore below the limit line: point " +
-                      std::to_string(below.front()) + " has shore " +
-                      number(static_cast<double>(coast.shore[k])) + " and limit " +
-                      number(static_cast<double>(coast.limit[k])) +
-                      ", so its first step must bring sand to it, and a point of the moving "
-                      "stretch is put on its limit then.";
+    finding.message =
+        std::to_string(below.size()) + " " + pointsWord(below.size()) + " (" + ranges(below) +
+        (below.size() == 1 ? ") starts" : ") start") +
+        " with the shore below the limit line: point " + std::to_string(below.front()) +
+        " has shore " + number(static_cast<double>(coast.shore[k])) + " and limit " +
+        number(static_cast<double>(coast.limit[k])) +
+        "; a point of the moving stretch is put on its limit at its first step, which needs sand "
+        "brought to it, and a point that never moves stays below its limit.";
     finding.remedy =
         "Give every point a shore position at or above its limit position (shore "
         "first, limit second on each line).";
@@ -977,9 +985,8 @@ void Inspector::stabilityFindings(const driver::Session& session, const Faces& f
                 number(*worst, 3) + ", " + at +
                 ", within the limit 0.5; the largest stable dt there is " + number(*largestDt, 4) +
                 " (the run's dt is " + number(dt) + ").";
-            finding.remedy =
-                "None needed; the limit falls with the square of dx and as the "
-                "waves grow.";
+            finding.remedy = "None needed; the limit grows with the square of dx and with the "
+                             "depth, and falls as the waves grow.";
         } else {
             finding.message =
                 "The step is unstable: its stability number r = eps dt / dx^2 "
@@ -1229,7 +1236,10 @@ void Inspector::oddEvenFinding(const driver::Session& session, RunRecord& run) {
         "the scheme does not damp) with an amplitude of " +
         text::fixed(mode.amplitude, 3) + " around point " + std::to_string(centre) +
         " (x = " + number(distanceOf(centre, dx)) + ") at the end of the run" + script +
-        (causes.empty() ? "" : "; likely causes: " + causeText) + ".";
+        (causes.empty() ? "; none of the usual causes shows in this run, and sharp steps in "
+                          "the shoreline (the edges of a fill) carry it too"
+                        : "; likely causes: " + causeText) +
+        ".";
     std::string remedy;
     for (std::size_t k = 0; k < remedies.size(); ++k) {
         remedy += (k == 0 ? "" : "; ") + remedies[k];
@@ -1386,11 +1396,10 @@ void Inspector::failureFinding(const driver::Session& session) {
     finding.message =
         "Run as it is, lido ends with exit status 1 and the report \"run-time error " + head +
         " - " + std::string(error.message()) + "\"" + placeText + where +
-        (done == 0
-             ? std::string(", before it writes any script")
+        (done == 0 ? std::string(", before it completes any script")
              : ", after writing " + std::to_string(done) + (done == 1 ? " script" : " scripts")) +
         (stage == driver::Stage::TimeLoop || stage == driver::Stage::Vertices
-             ? "; the script of this run keeps only what was written before"
+             ? "; the script of this run keeps only the lines written before"
              : "") +
         ".";
     finding.remedy = remedyOf(error.error());
@@ -1443,9 +1452,9 @@ void Inspector::answerFindings(const driver::Session& session) {
         const auto [yearsLine, yearsColumn] = placeOf(seen("CON"), report_.years <= 0 ? 1 : 2);
         finding.line = yearsLine;
         finding.column = yearsColumn;
-        finding.message = "With " + std::to_string(report_.years) + " years and " +
-                          std::to_string(report_.files) +
-                          " files a year lido makes no run: it reads costa.inp and ends.";
+        finding.message = "With " + count(report_.years, "year", "years") + " and " +
+                          count(report_.files, "file", "files") +
+                          " a year lido makes no run: it reads costa.inp and ends.";
         finding.remedy = "Answer the second and third questions with positive numbers.";
     }
     if (report_.years > kLargestThreeDigits || report_.files > kLargestThreeDigits) {
@@ -1624,8 +1633,7 @@ void Inspector::fileFindings(const driver::Session& session) {
             " of the base name " + quoted(trimmed) +
             " lie in the folder but do not belong to this "
             "session of " +
-            std::to_string(report_.years) + " years of " + std::to_string(report_.files) +
-            " files: " + nameList(stale) + "; they stay as they are and mix with the new results.";
+            count(report_.years, "year", "years") + " of " + count(report_.files, "file", "files") + ": " + nameList(stale) + "; they stay as they are and mix with the new results.";
         finding.remedy = "Remove them, or move them to another folder, before lido runs.";
         finding.data = {{"scripts", static_cast<std::int64_t>(stale.size())}};
         for (std::size_t k = 0; k < stale.size() && k < kDataLimit; ++k) {
@@ -1646,7 +1654,7 @@ void Inspector::fileFindings(const driver::Session& session) {
         Finding& finding = add(fileFindings_, Severity::Note, "unused-wave-files");
         finding.source = unused.front();
         finding.message = "The session reads " + std::to_string(report_.files) +
-                          (report_.files == 1 ? " file" : " files") + " a year and never " +
+                          (report_.files == 1 ? " file" : " files") + " a year and never reads " +
                           nameList(unused) + ".";
         finding.remedy = "None needed, unless the third answer should be larger.";
     }
@@ -1671,6 +1679,14 @@ void Inspector::conclude(const driver::Session& session, const std::optional<Unf
             report_.runs.back().steps = session.model().state.steps;
             report_.runs.back().modelTime =
                 static_cast<double>(session.model().state.steps) * report_.runs.back().dt;
+        }
+        // The values of an input that failed while it was read.
+        if (stage == driver::Stage::Coastline) {
+            valueFindings("costa.inp", "costa.inp", costaReads(), 0, 0, coastFindings_);
+        } else if (stage == driver::Stage::WaveClimate &&
+                   filesReported_.insert(run_.waveFile).second) {
+            valueFindings(run_.waveFile, run_.waveFile, waveReads(session.model().climate.firstRow),
+                          run_.year, run_.file, runFindings_);
         }
         failureFinding(session);
     }

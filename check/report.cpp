@@ -95,7 +95,7 @@ std::string textReport(const Report& report) {
     } else {
         out += "Foreseen: lido ends with exit status 1 " +
                (report.runsDone == 0
-                    ? std::string("before it writes any script")
+                    ? std::string("before it completes any script")
                     : "after writing " + plural(report.runsDone, "script", "scripts")) +
                ", reporting:\n" + indentedLines(report.lidoErr, "    ");
     }
