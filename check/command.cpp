@@ -46,13 +46,14 @@ fail (or could not be foreseen), 64 a wrong command line.
 std::string readAnswers(const std::string& path) {
     const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw UsageError("cannot read the answers " + text::quoted(path) + ": " +
+        throw UsageError("cannot read the answers " + text::quoted(text::shown(path)) + ": " +
                          std::strerror(errno));
     }
     struct stat status;
     if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
         ::close(fd);
-        throw UsageError("the answers " + text::quoted(path) + " are a folder, not a file");
+        throw UsageError("the answers " + text::quoted(text::shown(path)) +
+                         " are a folder, not a file");
     }
     std::string bytes;
     char block[65536];
@@ -66,7 +67,7 @@ std::string readAnswers(const std::string& path) {
             if (fd != STDIN_FILENO) {
                 ::close(fd);
             }
-            throw UsageError("cannot read the answers " + text::quoted(path) + ": " +
+            throw UsageError("cannot read the answers " + text::quoted(text::shown(path)) + ": " +
                              std::strerror(error));
         }
         if (got == 0) {
@@ -122,7 +123,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             }
             line.answersFile = *value;
         } else {
-            throw UsageError("unknown option " + text::quoted(name));
+            throw UsageError("unknown option " + text::quoted(text::shown(name)));
         }
         if (value && name != "-a" && name != "--answers") {
             throw UsageError(name + " takes no value");
@@ -143,7 +144,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                             positional.begin() + static_cast<std::ptrdiff_t>(answerCount));
     for (const std::string& answer : line.answerLines) {
         if (answer.find_first_of("\r\n") != std::string::npos) {
-            throw UsageError("the answer " + text::quoted(answer) +
+            throw UsageError("the answer " + text::quoted(text::shown(answer)) +
                              " holds a line end: give one answer line each");
         }
     }
@@ -173,7 +174,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         try {
             folder = realFolder(line.folder);
         } catch (const std::system_error& error) {
-            throw UsageError("cannot check the folder " + text::quoted(line.folder) + ": " +
+            throw UsageError("cannot check the folder " + text::quoted(text::shown(line.folder)) +
+                             ": " +
                              (error.code().value() == ENOTDIR ? std::string("not a folder")
                                                               : error.code().message()));
         }
