@@ -303,21 +303,24 @@ class LineCollector {
 
     bool done() const { return wanted_.empty() || line_ > *wanted_.rbegin(); }
     void take(std::string_view bytes) {
-        for (const char c : bytes) {
-            if (c == '\n') {
-                ++line_;
-                ended_ = false;
-                continue;
-            }
-            if (c == '\r') {
-                ended_ = true;
-            }
+        while (!bytes.empty()) {
+            const std::size_t end = bytes.find('\n');
+            const std::string_view part = bytes.substr(0, end);
             if (!ended_ && wanted_.count(line_) != 0) {
                 std::string& kept = lines_[line_];
-                if (kept.size() < kShownLineBytes) {
-                    kept.push_back(c);
-                }
+                const std::size_t usable = std::min(part.find('\r'), part.size());
+                ended_ = usable < part.size();
+                kept.append(part.substr(
+                    0, std::min(usable, kShownLineBytes - std::min(kShownLineBytes, kept.size()))));
+            } else if (part.find('\r') != std::string_view::npos) {
+                ended_ = true;
             }
+            if (end == std::string_view::npos) {
+                return;
+            }
+            ++line_;
+            ended_ = false;
+            bytes.remove_prefix(end + 1);
         }
     }
     const std::map<std::int64_t, std::string>& lines() const { return lines_; }
@@ -985,8 +988,9 @@ void Inspector::stabilityFindings(const driver::Session& session, const Faces& f
                 number(*worst, 3) + ", " + at +
                 ", within the limit 0.5; the largest stable dt there is " + number(*largestDt, 4) +
                 " (the run's dt is " + number(dt) + ").";
-            finding.remedy = "None needed; the limit grows with the square of dx and with the "
-                             "depth, and falls as the waves grow.";
+            finding.remedy =
+                "None needed; the limit grows with the square of dx and with the "
+                "depth, and falls as the waves grow.";
         } else {
             finding.message =
                 "The step is unstable: its stability number r = eps dt / dx^2 "
@@ -1396,7 +1400,8 @@ void Inspector::failureFinding(const driver::Session& session) {
     finding.message =
         "Run as it is, lido ends with exit status 1 and the report \"run-time error " + head +
         " - " + std::string(error.message()) + "\"" + placeText + where +
-        (done == 0 ? std::string(", before it completes any script")
+        (done == 0
+             ? std::string(", before it completes any script")
              : ", after writing " + std::to_string(done) + (done == 1 ? " script" : " scripts")) +
         (stage == driver::Stage::TimeLoop || stage == driver::Stage::Vertices
              ? "; the script of this run keeps only the lines written before"
@@ -1633,7 +1638,8 @@ void Inspector::fileFindings(const driver::Session& session) {
             " of the base name " + quoted(trimmed) +
             " lie in the folder but do not belong to this "
             "session of " +
-            count(report_.years, "year", "years") + " of " + count(report_.files, "file", "files") + ": " + nameList(stale) + "; they stay as they are and mix with the new results.";
+            count(report_.years, "year", "years") + " of " + count(report_.files, "file", "files") +
+            ": " + nameList(stale) + "; they stay as they are and mix with the new results.";
         finding.remedy = "Remove them, or move them to another folder, before lido runs.";
         finding.data = {{"scripts", static_cast<std::int64_t>(stale.size())}};
         for (std::size_t k = 0; k < stale.size() && k < kDataLimit; ++k) {
