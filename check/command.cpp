@@ -39,7 +39,8 @@ Options:
   -h, --help          show this text
 
 Exit status: 0 nothing to report (notes only), 1 warnings only, 2 lido would
-fail (or could not be foreseen), 64 a wrong command line.
+fail (or could not be foreseen), 64 a wrong command line, 74 the report could
+not be written.
 )";
 
 // The whole content of a file, or of standard input for "-".
@@ -189,6 +190,11 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     const Report report = check(*folder, answers, line.lidoArguments, line.folder, source);
     out << (line.json ? jsonReport(report) : textReport(report));
     out.flush();
+    if (!out) {
+        // A report that did not reach its reader must not pass for a clean check.
+        err << "lido-check: cannot write the report to standard output\n";
+        return kExitCannotWrite;
+    }
     return report.exitStatus();
 }
 

@@ -3,6 +3,7 @@
 // asterisks where the check said, and the odd-even mode measured on lido's own scripts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "check/check.h"
 #include "check_fixtures.h"
+#include "fixtures.h"
 #include "model/diagnostics.h"
 #include "run_program.h"
 #include "sessions.h"
@@ -360,6 +362,47 @@ TEST(DecimalComma, TheRowsValuesAsLidoTakesThem) {
     EXPECT_NE(finding->message.find("its active depth is \"7\" and its wave angle \"0\""),
               std::string::npos)
         << finding->message;
+}
+
+}  // namespace
+}  // namespace lido::testing
+
+namespace lido::testing {
+namespace {
+
+// The largest stable dt against the user guide's table (D dx^2 / (4 K cos 2a0) for waves square
+// to a straight shore), to the table's three or four digits, and its growth by 1 / cos 2a0.
+TEST(Stability, TheUserGuidesTable) {
+    struct Row {
+        float height;
+        float depth;
+        float dx;
+        double largestDt;  // as the guide gives it
+    } const rows[] = {
+        {0.5f, 5, 10, 331},  {1.0f, 5, 10, 29.3}, {1.5f, 5, 10, 7.09}, {2.0f, 5, 10, 2.59},
+        {0.5f, 8, 25, 3315}, {1.0f, 8, 25, 293},  {1.5f, 8, 25, 70.9}, {2.0f, 8, 25, 25.9},
+    };
+    for (const Row& row : rows) {
+        for (const float angle : {0.0f, 0.3f}) {
+            SCOPED_TRACE(::testing::Message() << "h " << row.height << " D " << row.depth << " dx "
+                                              << row.dx << " angle " << angle);
+            WaveFile wave;
+            wave.dx = row.dx;
+            wave.endTime = 0;
+            wave.uniformRows(50, row.height, row.depth, angle);
+            const io::MemoryFolder folder(std::map<std::string, std::string>{
+                {"costa.inp", uniformCosta(50, 100, 0)}, {"p_001_lido.out", wave.text()}});
+            const auto checked = check::memoryFolder(folder);
+            const Report report = check::check(*checked, "p\n1\n1\n", {});
+            ASSERT_EQ(report.runs.size(), 1U);
+            ASSERT_TRUE(report.runs[0].largestStableDt.has_value());
+            const double expected = row.largestDt / std::cos(2.0 * static_cast<double>(angle));
+            EXPECT_NEAR(*report.runs[0].largestStableDt, expected, 0.005 * expected);
+            // r = dt / (2 dt_max) for the run's dt of 1.
+            EXPECT_DOUBLE_EQ(*report.runs[0].stabilityNumber,
+                             1.0 / (2.0 * *report.runs[0].largestStableDt));
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // parser, its command line, folders it must leave alone (read-only, FIFOs), and the bundled
 // example as the README shows it.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,19 @@ TEST(CommandLine, HelpAndWrongCommandLines) {
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "not one line: " << result.err;
     }
     EXPECT_EQ(snapshot(dir.path()).size(), 3U);
+}
+
+// A report that cannot be written is no clean check.
+TEST(CommandLine, ReportThatCannotBeWritten) {
+    Laid laid(fixture("clean"));
+    const std::string command = std::string(LIDO_CHECK_EXECUTABLE) + " --answers " +
+                                (laid.dir.path() / "answers.txt").string() + " " +
+                                laid.dir.path().string() + " > /dev/full 2> " +
+                                (laid.dir.path() / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), check::kExitCannotWrite);
+    EXPECT_EQ(laid.dir.read("err.txt"), "lido-check: cannot write the report to standard output\n");
 }
 
 // A read-only folder: lido will be refused its script, and the check says so without being
