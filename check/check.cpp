@@ -1291,9 +1291,11 @@ void Inspector::asteriskFinding(const driver::Session& session, const std::strin
     finding.line = points.front() + 2;
     finding.point = static_cast<std::int32_t>(points.front());
     finding.distance = distanceOf(points.front(), dx);
-    finding.message =
-        std::to_string(points.size()) + " vertex " + (points.size() == 1 ? "line" : "lines") +
-        " of the script will show asterisks, so their numbers are lost from it: " + examples + ".";
+    finding.message = std::to_string(points.size()) + " vertex " +
+                      (points.size() == 1 ? "line" : "lines") +
+                      " of the script will show asterisks, so " +
+                      (points.size() == 1 ? "its numbers are" : "their numbers are") +
+                      " lost from it: " + examples + ".";
     finding.remedy = negative ? "Move the survey baseline landward: add the same length to every "
                                 "shore and limit position in costa.inp, so that every shore "
                                 "position stays positive."
@@ -1627,7 +1629,9 @@ void Inspector::fileFindings(const driver::Session& session) {
             std::to_string(overwritten.size()) + " " +
             (overwritten.size() == 1 ? "script" : "scripts") +
             " of an earlier session will be replaced by this one's: " + nameList(overwritten) + ".";
-        finding.remedy = "Copy them elsewhere first if you want to keep them.";
+        finding.remedy = overwritten.size() == 1
+                             ? "Copy the script elsewhere first if you want to keep it."
+                             : "Copy the scripts elsewhere first if you want to keep them.";
         finding.data = {{"scripts", static_cast<std::int64_t>(overwritten.size())}};
     }
     if (!stale.empty()) {

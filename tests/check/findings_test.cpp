@@ -1,6 +1,8 @@
 // lido-check's findings on a fixture for each kind, each confirmed by lido itself on the same
 // folder: the same exit status, standard output and report, the same scripts byte for byte, the
 // asterisks where the check said, and the odd-even mode measured on lido's own scripts.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -403,6 +405,110 @@ TEST(Stability, TheUserGuidesTable) {
                              1.0 / (2.0 * *report.runs[0].largestStableDt));
         }
     }
+}
+
+}  // namespace
+}  // namespace lido::testing
+
+namespace lido::testing {
+namespace {
+
+// The report of a fixture, or of the clean fixture with a FIFO for its wave-climate file.
+std::string reportOf(const std::string& name) {
+    TempDir dir;
+    const bool fifo = name == "fifo-wave-file";
+    lay(fixture(fifo ? "clean" : name), dir);
+    if (fifo) {
+        std::filesystem::remove(dir.path() / "p_001_lido.out");
+        if (::mkfifo((dir.path() / "p_001_lido.out").c_str(), 0644) != 0) {
+            ADD_FAILURE() << "mkfifo failed";
+        }
+    }
+    const Fixture& f = fixture(fifo ? "clean" : name);
+    const auto folder = check::realFolder(dir.path().string());
+    return check::textReport(check::check(*folder, f.answers, f.args));
+}
+
+// Each example of the user guide is what lido-check prints for the fixture it names, and every
+// kind of finding that the fixtures bring about has its section in the guide.
+TEST(UserGuide, ExamplesAreWhatTheCheckPrints) {
+    const std::string guide = readFile(LIDO_USER_GUIDE);
+    const std::string marker = "<!-- example: ";
+    for (std::size_t at = guide.find(marker); at != std::string::npos;
+         at = guide.find(marker, at + 1)) {
+        const std::size_t nameEnd = guide.find(" -->", at);
+        const std::string name = guide.substr(at + marker.size(), nameEnd - at - marker.size());
+        const std::string fence = "```text\n";
+        const std::size_t start = guide.find(fence, nameEnd) + fence.size();
+        const std::string block = guide.substr(start, guide.find("```\n", start) - start);
+        const std::string report = reportOf(name);
+        EXPECT_NE(report.find("\n" + block), std::string::npos)
+            << "the guide's example of " << name << ":\n"
+            << block << "is not in its report:\n"
+            << report;
+    }
+    for (const Fixture& f : fixtures()) {
+        TempDir dir;
+        lay(f, dir);
+        const auto folder = check::realFolder(dir.path().string());
+        for (const Finding& finding : check::check(*folder, f.answers, f.args).findings) {
+            EXPECT_NE(guide.find("\n#### " + finding.kind + "\n"), std::string::npos)
+                << "the user guide has no section for " << finding.kind;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lido::testing
+
+namespace lido::testing {
+namespace {
+
+// The odd-even finding's remedy, taken as it says: the beach fed at its updrift end with the
+// drift the finding names loses its sawtooth, while half the step keeps it.
+TEST(OddEven, TheSuggestedFeedRemovesItAndASmallerStepDoesNot) {
+    const Fixture& beach = fixture("sawtooth");
+    auto checkBeach = [&](const std::string& waves) {
+        io::MemoryFolder folder(beach.files);
+        folder.addFile("beach_001_lido.out", waves);
+        const auto checked = check::memoryFolder(folder);
+        return check::check(*checked, beach.answers, {});
+    };
+    const std::string waves = beach.files.at("beach_001_lido.out");
+    const Report before = checkBeach(waves);
+    const Finding* mode = find(before, {"odd-even", kWarning});
+    ASSERT_NE(mode, nullptr);
+    const auto* drift = std::get_if<double>(datum(*mode, "lowEndDrift"));
+    ASSERT_NE(drift, nullptr);
+    ASSERT_GT(*drift, 0);  // the waves drain the low end
+    // The feed: pointTerm -Q at pointTermPos (activeFirst + firstRow - 1) dx = 4 * 20.
+    const std::size_t header = [&] {
+        std::size_t at = 0;
+        for (int line = 0; line < 8; ++line) {
+            at = waves.find('\n', at) + 1;
+        }
+        return at;
+    }();
+    WaveFile fed;
+    fed.dx = 20;
+    fed.pointTerm = static_cast<float>(-*drift);
+    fed.pointTermPos = 80;
+    fed.dt = 12;
+    fed.endTime = 8760;
+    fed.firstRow = 1;
+    fed.rowCount = 101;
+    const std::string fedHeader = fed.text();
+    const Report after = checkBeach(fedHeader + waves.substr(header));
+    ASSERT_EQ(after.runs.size(), 1U);
+    EXPECT_LT(*after.runs[0].oddEven, model::kOddEvenThreshold);
+    EXPECT_EQ(find(after, {"point-term", kNote})->point, 4);
+
+    WaveFile halfStep = fed;
+    halfStep.pointTerm = 0;
+    halfStep.pointTermPos = 0;
+    halfStep.dt = 6;
+    const Report smaller = checkBeach(halfStep.text() + waves.substr(header));
+    EXPECT_GT(*smaller.runs[0].oddEven, 10 * model::kOddEvenThreshold);
 }
 
 }  // namespace
