@@ -150,8 +150,10 @@ void BM_LongRunSession(benchmark::State& state) {
 
 // The long run's records after reading its coastline and one wave-climate file.
 struct LongRun {
-    LongRun() : folder(longRunFiles()), console(streams, false),
-                keyboard(streams, lido::records::SourceKind::File, "CON", &console) {
+    LongRun()
+        : folder(longRunFiles()),
+          console(streams, false),
+          keyboard(streams, lido::records::SourceKind::File, "CON", &console) {
         lido::input::loadCoastline(io, model->coastline);
         initial = model->coastline;
     }

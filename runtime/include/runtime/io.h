@@ -195,7 +195,7 @@ class MemoryStreams : public Streams {
     // Both streams are terminals: each read returns one typed line, and Ctrl-D (byte 4) sends
     // the line typed so far without its line end, or at a line's start reads as the end.
     bool terminal = false;
-    int outputError = 0;    // the reason every write to standard output fails with, when not 0
+    int outputError = 0;  // the reason every write to standard output fails with, when not 0
     std::string out;
     std::string err;
 
