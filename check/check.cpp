@@ -1340,6 +1340,12 @@ void Inspector::failureFinding(const driver::Session& session) {
         finding.source = error.name() == "CON" ? report_.answersSource : error.name();
         finding.line = place.line;
         finding.column = place.column;
+        // The answers read in a run: a name lido asks for.
+        if (error.name() == "CON" && stage == driver::Stage::WaveClimate) {
+            where = ", while lido asks for the name of the run's wave-climate file (\"UNIT 20? \")";
+        } else if (error.name() == "CON" && stage == driver::Stage::Script) {
+            where = ", while lido asks for the name of the run's script (\"UNIT 50? \")";
+        }
     } else {
         // An arithmetic failure: the run, the step and the point, and the row of the wave
         // file whose value it met when that can be told.
@@ -1677,7 +1683,9 @@ void Inspector::conclude(const driver::Session& session, const std::optional<Unf
             RunRecord run;
             run.year = session.year();
             run.file = session.file();
-            run.waveFile = guard_.inputName();
+            // A failure while lido asks for the file's name leaves it unknown.
+            const bool asking = session.failure()->name() == "CON";
+            run.waveFile = asking ? std::string() : guard_.inputName();
             report_.runs.push_back(run);
             run_ = run;
         }
@@ -1693,7 +1701,7 @@ void Inspector::conclude(const driver::Session& session, const std::optional<Unf
         // The values of an input that failed while it was read.
         if (stage == driver::Stage::Coastline) {
             valueFindings("costa.inp", "costa.inp", costaReads(), 0, 0, coastFindings_);
-        } else if (stage == driver::Stage::WaveClimate &&
+        } else if (stage == driver::Stage::WaveClimate && !run_.waveFile.empty() &&
                    filesReported_.insert(run_.waveFile).second) {
             valueFindings(run_.waveFile, run_.waveFile, waveReads(session.model().climate.firstRow),
                           run_.year, run_.file, runFindings_);

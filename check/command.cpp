@@ -187,7 +187,14 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     const std::string source = !line.answersFile          ? "answers"
                                : *line.answersFile == "-" ? "stdin"
                                                           : *line.answersFile;
-    const Report report = check(*folder, answers, line.lidoArguments, line.folder, source);
+    Report report;
+    try {
+        report = check(*folder, answers, line.lidoArguments, line.folder, source);
+    } catch (const std::exception& error) {
+        // A fault of the check itself: said in one line, never a crash.
+        err << "lido-check: internal error: " << error.what() << "\n";
+        return kExitInternal;
+    }
     out << (line.json ? jsonReport(report) : textReport(report));
     out.flush();
     if (!out) {

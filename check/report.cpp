@@ -108,7 +108,8 @@ std::string textReport(const Report& report) {
     std::size_t nextRun = 0;
     auto runHeading = [&](const RunRecord& run) {
         out += "\n== Year " + std::to_string(run.year) + ", file " + std::to_string(run.file) +
-               ": reads " + quoted(text::shown(run.waveFile));
+               (run.waveFile.empty() ? std::string(": reads a file whose name lido asks for")
+                                     : ": reads " + quoted(text::shown(run.waveFile)));
         if (!run.script.empty()) {
             out += ", writes " + quoted(text::shown(run.script));
         }

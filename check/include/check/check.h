@@ -137,6 +137,7 @@ inline constexpr int kExitClean = 0;
 inline constexpr int kExitWarnings = 1;
 inline constexpr int kExitLidoFails = 2;
 inline constexpr int kExitUsage = 64;
+inline constexpr int kExitInternal = 70;     // a fault of the check itself
 inline constexpr int kExitCannotWrite = 74;  // standard output refused the report
 
 class UsageError : public std::runtime_error {
