@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -23,8 +24,6 @@ namespace lido::check {
 namespace {
 
 using Kind = CheckedFolder::Kind;
-using model::kFirstActivePoint;
-using model::kLastActivePoint;
 using text::number;
 using text::quoted;
 using text::ranges;
@@ -118,9 +117,13 @@ std::vector<std::int64_t> capped(const std::vector<std::int64_t>& list) {
             list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), kDataLimit))};
 }
 
-// The alongshore distance of point j, as the script computes it: (j - 1) dx stored as single.
+// The alongshore distance of point j, as the script computes it: (j - 1) dx stored as single
+// (beyond the single range, where lido fails, as it is).
 double distanceOf(std::int64_t point, double dx) {
-    return static_cast<double>(static_cast<float>(static_cast<double>(point - 1) * dx));
+    const double distance = static_cast<double>(point - 1) * dx;
+    return std::fabs(distance) <= static_cast<double>(FLT_MAX)
+               ? static_cast<double>(static_cast<float>(distance))
+               : distance;
 }
 
 // The distances of ranges of points: "0 to 50 and 1200 to 1475".
@@ -888,9 +891,10 @@ void Inspector::waveFileFindings(const driver::Session& session, const std::stri
         const std::string rule = "to act on point P, give pointTermPos = (P + firstRow - 1) * dx";
         if (applies) {
             finding.message = term + " acts on " + where + ".";
-            finding.remedy = sentence(rule) + " (here " +
-                             number(static_cast<double>(s + climate.firstRow - 1) * dx) +
-                             " for point " + std::to_string(s) + ").";
+            finding.remedy =
+                sentence(rule) + " (here " +
+                number(static_cast<double>(std::int64_t{s} + climate.firstRow - 1) * dx) +
+                " for point " + std::to_string(s) + ").";
         } else {
             finding.message = term + " never applies: it falls on " + where +
                               ", outside the moving stretch of points " + std::to_string(first) +
@@ -1211,8 +1215,8 @@ void Inspector::oddEvenFinding(const driver::Session& session, RunRecord& run) {
         const bool low = lowFeeds != highFeeds ? lowFeeds : lowEnd != highEnd ? lowEnd : lowNearer;
         const std::int32_t point = low ? first : activeLast;
         const double term = low ? -lowDrift : highDrift;
-        const double position =
-            static_cast<double>(point + climate.firstRow - 1) * static_cast<double>(climate.dx);
+        const double position = static_cast<double>(std::int64_t{point} + climate.firstRow - 1) *
+                                static_cast<double>(climate.dx);
         const std::string through = "through the point term (pointTerm " + number(term, 4) +
                                     " at pointTermPos " + number(position) + ", point " +
                                     std::to_string(point) + ")";

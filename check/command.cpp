@@ -39,8 +39,8 @@ Options:
   -h, --help          show this text
 
 Exit status: 0 nothing to report (notes only), 1 warnings only, 2 lido would
-fail (or could not be foreseen), 64 a wrong command line, 74 the report could
-not be written.
+fail (or could not be foreseen), 64 a wrong command line, 70 a fault of the
+check itself, 74 the report could not be written.
 )";
 
 // The whole content of a file, or of standard input for "-".
