@@ -62,7 +62,11 @@ class Session {
     Session& operator=(const Session&) = delete;
 
     void setObserver(SessionObserver* observer) { observer_ = observer; }
-    void setReadObserver(records::ReadObserver* observer) { io_.observer = observer; }
+    // Sees every read of the answers (source "CON") and of the input files.
+    void setReadObserver(records::ReadObserver* observer) {
+        io_.observer = observer;
+        keyboard_.setObserver(observer);
+    }
 
     // The whole program, once: returns the exit status, 0 or 1 after a run-time error report.
     int run();
