@@ -260,10 +260,10 @@ struct Unforeseeable {
 
 // The session's folder, watched: it names the run's inputs and scripts, and refuses to let the
 // dry run open a FIFO or a socket, or read a device.
-class GuardedFolder final : public io::Folder {
+class GuardedFolder final : public io::FolderFilter {
   public:
     explicit GuardedFolder(CheckedFolder& folder)
-        : folder_(folder), below_(folder.sessionFolder()) {}
+        : FolderFilter(folder.sessionFolder()), folder_(folder) {}
 
     void watch(const driver::Session& session) { session_ = &session; }
     const std::string& inputName() const { return inputName_; }
@@ -276,22 +276,11 @@ class GuardedFolder final : public io::Folder {
         if (kind == Kind::Fifo || kind == Kind::Socket || (kind == Kind::Device && !script)) {
             throw Unforeseeable{name, kind, !script};
         }
-        return below_.open(name, access, create);
+        return below().open(name, access, create);
     }
-    long read(int handle, char* bytes, std::size_t size) override {
-        return below_.read(handle, bytes, size);
-    }
-    int write(int handle, const char* bytes, std::size_t size) override {
-        return below_.write(handle, bytes, size);
-    }
-    int truncate(int handle) override { return below_.truncate(handle); }
-    bool isRegularFile(int handle) override { return below_.isRegularFile(handle); }
-    int close(int handle) override { return below_.close(handle); }
-    std::vector<std::string> list() override { return below_.list(); }
 
   private:
     CheckedFolder& folder_;
-    io::Folder& below_;
     const driver::Session* session_ = nullptr;
     std::string inputName_;
     std::string scriptName_;
