@@ -34,164 +34,17 @@
 #include "records/reader.h"
 #include "runtime/errors.h"
 #include "runtime/io.h"
+#include "scenario_input.h"
 
 namespace {
 
-constexpr long kMaxRuns = 20;
-constexpr long kMaxSteps = 10000;
-constexpr long kMaxTotalSteps = 20000;
-constexpr long kMaxYears = 100000;
-constexpr std::size_t kMaxSections = 16;
+using lido::fuzz::admissible;
+using lido::fuzz::folderOf;
+using lido::fuzz::Scenario;
 
 [[noreturn]] void fail(const std::string& what, const std::string& detail = "") {
     std::fprintf(stderr, "check fuzz: %s\n%s\n", what.c_str(), detail.c_str());
     std::abort();
-}
-
-struct Section {
-    enum class Kind { File, ReadOnlyFile, Folder };
-    Kind kind;
-    std::string name;
-    std::string bytes;
-};
-
-struct Scenario {
-    std::string answers;
-    std::vector<Section> sections;
-    std::vector<std::string> args;       // lido's
-    std::vector<std::string> checkArgs;  // lido-check's
-    bool hasCheckArgs = false;
-};
-
-std::vector<std::string> linesOf(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < bytes.size()) {
-        const std::size_t end = std::min(bytes.find('\n', from), bytes.size());
-        lines.push_back(bytes.substr(from, end - from));
-        from = end + 1;
-    }
-    return lines;
-}
-
-bool safeName(std::string_view name) {
-    return !name.empty() && name.size() <= 200 && name != "." && name != ".." &&
-           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
-std::size_t nextSection(std::string_view input, std::size_t from) {
-    for (std::size_t at = input.find("%%", from); at != std::string_view::npos;
-         at = input.find("%%", at + 1)) {
-        if (at == 0 || input[at - 1] == '\n') {
-            return at;
-        }
-    }
-    return input.size();
-}
-
-Scenario parse(std::string_view input) {
-    Scenario scenario;
-    std::size_t start = nextSection(input, 0);
-    scenario.answers = std::string(input.substr(0, start));
-    while (start < input.size() && scenario.sections.size() < kMaxSections) {
-        const std::size_t lineEnd = std::min(input.find('\n', start), input.size());
-        std::string name(input.substr(start + 2, lineEnd - start - 2));
-        const std::size_t bodyStart = std::min(lineEnd + 1, input.size());
-        start = nextSection(input, bodyStart);
-        Section section{Section::Kind::File, name,
-                        std::string(input.substr(bodyStart, start - bodyStart))};
-        if (name == "@args") {
-            scenario.args = linesOf(section.bytes);
-            continue;
-        }
-        if (name == "@check") {
-            scenario.checkArgs = linesOf(section.bytes);
-            scenario.hasCheckArgs = true;
-            continue;
-        }
-        if (!name.empty() && name.back() == '/') {
-            section.kind = Section::Kind::Folder;
-            section.name.pop_back();
-        } else if (!name.empty() && name.front() == '!') {
-            section.kind = Section::Kind::ReadOnlyFile;
-            section.name.erase(0, 1);
-        }
-        if (safeName(section.name)) {
-            scenario.sections.push_back(std::move(section));
-        }
-    }
-    return scenario;
-}
-
-bool dialogueAnswers(const std::string& answers, std::int32_t& years, std::int32_t& files) {
-    char name[16] = {};
-    lido::records::InputSource source(answers, "CON");
-    try {
-        lido::records::read(source, {lido::records::Destination::text(name)});
-        lido::records::read(source, {lido::records::Destination::integer(years)});
-        lido::records::read(source, {lido::records::Destination::integer(files)});
-    } catch (const lido::RunTimeError&) {
-        return false;
-    }
-    return true;
-}
-
-long stepsOf(const std::string& bytes) {
-    std::int32_t firstRow = 0, rowCount = 0;
-    float dx = 0, pointTerm = 0, pointTermPos = 0, spare = 0, dt = 0, endTime = 0;
-    lido::records::InputSource source(bytes, "wave");
-    try {
-        using lido::records::Destination;
-        lido::records::read(source, {Destination::integer(firstRow)});
-        lido::records::read(source, {Destination::integer(rowCount)});
-        for (float* value : {&dx, &pointTerm, &pointTermPos, &spare, &dt, &endTime}) {
-            lido::records::read(source, {Destination::real(*value)});
-        }
-    } catch (const lido::RunTimeError&) {
-        return -1;
-    }
-    return static_cast<long>(lido::model::stepCount(dt, endTime).value_or(0));
-}
-
-bool admissible(const std::string& answers, const Scenario& scenario) {
-    std::int32_t years = 0, files = 0;
-    if (!dialogueAnswers(answers, years, files)) {
-        return true;
-    }
-    if (years > kMaxYears) {
-        return false;
-    }
-    const long runs = static_cast<long>(std::max(years, 0)) * std::max(files, 0);
-    if (runs > kMaxRuns) {
-        return false;
-    }
-    long longest = 0;
-    for (const Section& section : scenario.sections) {
-        if (section.kind != Section::Kind::Folder) {
-            const long steps = stepsOf(section.bytes);
-            if (steps > kMaxSteps) {
-                return false;
-            }
-            longest = std::max(longest, steps);
-        }
-    }
-    return runs * longest <= kMaxTotalSteps;
-}
-
-lido::io::MemoryFolder folderOf(const Scenario& scenario) {
-    lido::io::MemoryFolder folder;
-    for (const Section& section : scenario.sections) {
-        if (folder.entries.count(section.name) != 0) {
-            continue;
-        }
-        if (section.kind == Section::Kind::Folder) {
-            folder.addFolder(section.name);
-        } else {
-            folder.addFile(section.name, section.bytes);
-            folder.entries[section.name].writable = section.kind != Section::Kind::ReadOnlyFile;
-        }
-    }
-    return folder;
 }
 
 // A JSON text, whole: one value and nothing after it but blanks.
@@ -345,13 +198,15 @@ void checkAscii(const std::string& text, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const Scenario scenario = parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    const Scenario scenario =
+        lido::fuzz::parseScenario(std::string_view(reinterpret_cast<const char*>(data), size));
 
     // The command line: parsed, or refused in one line.
     std::string answers = scenario.answers;
-    if (scenario.hasCheckArgs) {
+    if (const auto checkArgs = scenario.options.find("check");
+        checkArgs != scenario.options.end()) {
         try {
-            const lido::check::CommandLine line = lido::check::parseCommandLine(scenario.checkArgs);
+            const lido::check::CommandLine line = lido::check::parseCommandLine(checkArgs->second);
             if (!line.answerLines.empty()) {
                 if (line.answerLines.size() != 3) {
                     fail("a command line with " + std::to_string(line.answerLines.size()) +
