@@ -19,21 +19,6 @@ namespace fs = std::filesystem;
 using hostile::Case;
 using hostile::Entry;
 
-std::map<std::string, std::string> snapshot(const fs::path& path) {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : fs::directory_iterator(path)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_symlink()) {
-            contents[name] = "link to " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_directory()) {
-            contents[name] = "folder";
-        } else {
-            contents[name] = readFile(entry.path());
-        }
-    }
-    return contents;
-}
-
 // The report lines as the readable report shows them: without the CR LF, indented.
 std::string shownReport(const std::string& err) {
     std::string shown;
@@ -58,25 +43,10 @@ TEST_P(Hostile, ForeseenAndNothingChanges) {
         SKIP_UNLESS_PERMISSIONS_APPLY();
     }
     TempDir dir;
-    dir.write(hostile::kOldScript, hostile::straightScript(2));
-    for (const Entry& entry : c.entries) {
-        switch (entry.kind) {
-            case Entry::Kind::File:
-                dir.write(entry.name, entry.bytes);
-                break;
-            case Entry::Kind::Folder:
-                fs::create_directory(dir.path() / entry.name);
-                break;
-            case Entry::Kind::Link:
-                fs::create_symlink(entry.bytes, dir.path() / entry.name);
-                break;
-        }
-    }
-    const auto before = snapshot(dir.path());
+    hostile::populate(dir, c);
+    const auto before = hostile::snapshot(dir.path());
     if (c.readOnlyFolder) {
-        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
-                                        fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
+        hostile::makeReadOnly(dir.path());
     }
     RunOptions options;
     options.args = {"--answers", "-"};
@@ -112,7 +82,7 @@ TEST_P(Hostile, ForeseenAndNothingChanges) {
                   std::string::npos)
             << result.out.substr(0, 2000);
     }
-    EXPECT_TRUE(snapshot(dir.path()) == before) << "the check changed the folder";
+    EXPECT_TRUE(hostile::snapshot(dir.path()) == before) << "the check changed the folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileInputs, Hostile, ::testing::ValuesIn(hostile::cases()),

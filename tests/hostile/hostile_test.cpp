@@ -43,33 +43,7 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-const std::string kDialogueLines[] = {
-    "L.I.D.O.",
-    "Programma per la determinazione dell'evoluzione",
-    "della linea di costa",
-    "(ver.4 del 29/12/2001)",
-    "Inserire un nome per i file",
-    "Inserire il numero di anni per la simulazione",
-    "Inserire il numero di file da caricare",
-};
-
 using namespace hostile;
-
-// The folder's files and what they hold (a link by its target, a folder as such).
-std::map<std::string, std::string> snapshot(const fs::path& path) {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : fs::directory_iterator(path)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_symlink()) {
-            contents[name] = "link to " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_directory()) {
-            contents[name] = "folder";
-        } else {
-            contents[name] = readFile(entry.path());
-        }
-    }
-    return contents;
-}
 
 // Runs the program with standard input from a pipe and lowers its limit of open files once it
 // has written its first question, so that the dynamic loader has started it.
@@ -123,7 +97,7 @@ RunResult runWithLateFileLimit(const RunOptions& options, long limit) {
                 fds[k] = -1;
             }
         }
-        if (!limited && result.out.find(kDialogueLines[4]) != std::string::npos) {
+        if (!limited && result.out.find("Inserire un nome per i file") != std::string::npos) {
             const struct rlimit files = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
             if (prlimit(child, RLIMIT_NOFILE, &files, nullptr) != 0) {
                 ADD_FAILURE() << "prlimit: " << std::strerror(errno);
@@ -190,25 +164,10 @@ TEST_P(Battery, EndsAsExpectedAndTouchesNothingElse) {
     }
     TempDir dir;
     // A script of an earlier execution, which no case may touch.
-    dir.write(kOldScript, straightScript(2));
-    for (const Entry& entry : c.entries) {
-        switch (entry.kind) {
-            case Entry::Kind::File:
-                dir.write(entry.name, entry.bytes);
-                break;
-            case Entry::Kind::Folder:
-                fs::create_directory(dir.path() / entry.name);
-                break;
-            case Entry::Kind::Link:
-                fs::create_symlink(entry.bytes, dir.path() / entry.name);
-                break;
-        }
-    }
+    populate(dir, c);
     const std::map<std::string, std::string> before = snapshot(dir.path());
     if (c.readOnlyFolder) {
-        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
-                                        fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
+        makeReadOnly(dir.path());
     }
 
     RunOptions options;
@@ -224,13 +183,7 @@ TEST_P(Battery, EndsAsExpectedAndTouchesNothingElse) {
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);
     EXPECT_EQ(result.err, c.err);
-    std::vector<std::string> lines(kDialogueLines, kDialogueLines + 4 + c.questions);
-    for (int run = 1; run <= c.runsDone; ++run) {
-        lines.push_back("Anno          1     file " +
-                        std::string(10 - std::to_string(run).size(), ' ') + std::to_string(run));
-    }
-    const std::string out = crlfLines(lines);
-    EXPECT_EQ(result.out, c.outTail.empty() ? out : out + c.outTail);
+    EXPECT_EQ(result.out, expectedOutput(c));
 
     std::map<std::string, std::string> expected = before;
     for (const auto& [name, bytes] : c.scripts) {
@@ -267,13 +220,7 @@ TEST_P(Battery, InMemoryEndsAsExpected) {
     const SessionResult result = runInMemory(c);
     EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);
     EXPECT_EQ(result.err, c.err);
-    std::vector<std::string> lines(kDialogueLines, kDialogueLines + 4 + c.questions);
-    for (int run = 1; run <= c.runsDone; ++run) {
-        lines.push_back("Anno          1     file " +
-                        std::string(10 - std::to_string(run).size(), ' ') + std::to_string(run));
-    }
-    const std::string out = crlfLines(lines);
-    EXPECT_EQ(result.out, c.outTail.empty() ? out : out + c.outTail);
+    EXPECT_EQ(result.out, expectedOutput(c));
     std::map<std::string, std::string> expected;
     expected[kOldScript] = straightScript(2);
     for (const Entry& entry : c.entries) {

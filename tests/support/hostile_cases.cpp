@@ -324,4 +324,61 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
+void populate(const TempDir& dir, const Case& c) {
+    dir.write(kOldScript, straightScript(2));
+    for (const Entry& entry : c.entries) {
+        switch (entry.kind) {
+            case Entry::Kind::File:
+                dir.write(entry.name, entry.bytes);
+                break;
+            case Entry::Kind::Folder:
+                std::filesystem::create_directory(dir.path() / entry.name);
+                break;
+            case Entry::Kind::Link:
+                std::filesystem::create_symlink(entry.bytes, dir.path() / entry.name);
+                break;
+        }
+    }
+}
+
+void makeReadOnly(const std::filesystem::path& folder) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec | perms::group_read |
+                                             perms::group_exec | perms::others_read |
+                                             perms::others_exec);
+}
+
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink()) {
+            contents[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            contents[name] = "folder";
+        } else {
+            contents[name] = readFile(entry.path());
+        }
+    }
+    return contents;
+}
+
+std::string expectedOutput(const Case& c) {
+    static const char* const kDialogueLines[] = {
+        "L.I.D.O.",
+        "Programma per la determinazione dell'evoluzione",
+        "della linea di costa",
+        "(ver.4 del 29/12/2001)",
+        "Inserire un nome per i file",
+        "Inserire il numero di anni per la simulazione",
+        "Inserire il numero di file da caricare",
+    };
+    std::vector<std::string> lines(kDialogueLines, kDialogueLines + 4 + c.questions);
+    for (int run = 1; run <= c.runsDone; ++run) {
+        lines.push_back("Anno          1     file " +
+                        std::string(10 - std::to_string(run).size(), ' ') + std::to_string(run));
+    }
+    return crlfLines(lines) + c.outTail;
+}
+
 }  // namespace lido::testing::hostile

@@ -3,10 +3,13 @@
 // battery runs them through lido (tests/hostile) and lido-check runs them too (tests/check).
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "run_program.h"
 
 namespace lido::testing::hostile {
 
@@ -46,6 +49,18 @@ struct Case {
 };
 
 std::vector<Case> cases();
+
+// The case's folder on disk: the older script and the case's entries.
+void populate(const TempDir& dir, const Case& c);
+// Read and search for everyone, writable by nobody.
+void makeReadOnly(const std::filesystem::path& folder);
+
+// The folder's entries and what they hold (a link by its target, a folder as such).
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder);
+
+// What the program writes on standard output in the case: the dialogue up to its last question,
+// a progress line per run done and what follows the last line.
+std::string expectedOutput(const Case& c);
 
 // Test names show the case's name.
 void PrintTo(const Case& c, std::ostream* out);
