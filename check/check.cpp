@@ -60,28 +60,6 @@ const char* kindName(Kind kind) {
     return "not to be looked at";
 }
 
-const char* stageName(driver::Stage stage) {
-    switch (stage) {
-        case driver::Stage::Dialogue:
-            return "dialogue";
-        case driver::Stage::Coastline:
-            return "coastline";
-        case driver::Stage::WaveClimate:
-            return "wave-climate";
-        case driver::Stage::Script:
-            return "script";
-        case driver::Stage::TimeLoop:
-            return "time-loop";
-        case driver::Stage::Vertices:
-            return "vertices";
-        case driver::Stage::Progress:
-            return "progress";
-        case driver::Stage::Done:
-            break;
-    }
-    return "done";
-}
-
 // The name a fixed-length text hands to the file system: cut at its first zero byte, without
 // leading and trailing blanks; empty when lido takes the name from its command line or asks.
 std::string resolvedName(std::string_view text) {
@@ -1411,7 +1389,7 @@ void Inspector::failureFinding(const driver::Session& session) {
     finding.remedy = remedyOf(error.error());
     finding.data = {{"code", errorCode(error.error())},
                     {"report", report_.lidoErr},
-                    {"stage", std::string(stageName(stage))}};
+                    {"stage", std::string(driver::stageName(stage))}};
 }
 
 void Inspector::answerFindings(const driver::Session& session) {
@@ -1776,7 +1754,7 @@ Report check(CheckedFolder& folder, std::string_view answers,
     }
     report.lidoOut = streams.out;
     report.lidoErr = streams.err;
-    report.stage = stageName(session.stage());
+    report.stage = driver::stageName(session.stage());
     report.runsDone = session.runsDone();
     inspector.conclude(session, stop);
     return report;

@@ -182,26 +182,4 @@ Outcome runOnFolder(const std::string& path, const Answers& answers, bool write)
     return runSession(overlay, answers);
 }
 
-std::string_view stageName(driver::Stage stage) {
-    switch (stage) {
-        case driver::Stage::Dialogue:
-            return "dialogue";
-        case driver::Stage::Coastline:
-            return "coastline";
-        case driver::Stage::WaveClimate:
-            return "wave climate";
-        case driver::Stage::Script:
-            return "script";
-        case driver::Stage::TimeLoop:
-            return "time loop";
-        case driver::Stage::Vertices:
-            return "vertices";
-        case driver::Stage::Progress:
-            return "progress";
-        case driver::Stage::Done:
-            return "done";
-    }
-    return "unknown";
-}
-
 }  // namespace lido::scenario

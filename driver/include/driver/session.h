@@ -36,6 +36,10 @@ enum class Stage {
     Done,         // every run done
 };
 
+// The stage's name for reports and data: "dialogue", "coastline", "wave-climate", "script",
+// "time-loop", "vertices", "progress", "done".
+const char* stageName(Stage stage);
+
 // What a tool may watch of a session while it runs. The session is consistent at every call.
 class SessionObserver {
   public:
