@@ -100,15 +100,18 @@ void assignElapsedTimes(Evolution& evolution) {
         return;
     }
     const Run& last = evolution.runs.back();
+    int used = last.year > 1 ? files : 0;
+    for (const Run& run : evolution.runs) {
+        used = std::max(used, run.file);
+    }
+    if (evolution.waveFiles.size() < static_cast<std::size_t>(used)) {
+        return;  // every run has its time, or none has
+    }
     double elapsed = 0;
     std::size_t next = 0;
     for (int year = 1; year <= last.year; ++year) {
         for (int file = 1; file <= (year == last.year ? last.file : files); ++file) {
-            const auto index = static_cast<std::size_t>(file - 1);
-            if (index >= evolution.waveFiles.size()) {
-                return;
-            }
-            elapsed += evolution.waveFiles[index].duration;
+            elapsed += evolution.waveFiles[static_cast<std::size_t>(file - 1)].duration;
             Run& run = evolution.runs[next];
             if (run.year == year && run.file == file) {
                 run.elapsed = elapsed;
