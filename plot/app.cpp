@@ -229,7 +229,7 @@ Options parseArguments(const std::vector<std::string>& args) {
             } else if (arg.find('=') == arg.npos && i + 1 < args.size()) {
                 files = args[++i];
             } else {
-                throw UsageError(name + " needs two values: the numbers of years and of files");
+                throw UsageError(name + " needs two values, the numbers of years and of files");
             }
             options.runs =
                 SessionShape{parseSessionCount(name, years), parseSessionCount(name, files)};

@@ -361,15 +361,27 @@ std::string makeBudgetSvg(const Evolution& evolution, const std::vector<RunBudge
     constexpr const char* kHeldColour = "#d62728";
     const bool marked = evolution.runs.size() <= kMarkedRuns;
     // The band of the rounding bound about a value, run by run.
+    // Each run's value is drawn over the model time the run covers, from its start to its end.
+    auto runSpan = [&](std::size_t r) {
+        const Run& run = evolution.runs[r];
+        const WaveFile* wave = evolution.waveFile(run);
+        double end = axis.at(evolution, run);
+        double start = wave != nullptr ? end - wave->duration * axis.scale.perFileUnit : end;
+        return std::pair<double, double>(start, end);
+    };
+    // The band of the rounding bound about a value, run by run.
     auto boundBand = [&](const Panel& panel, double (*centre)(const RunBudget&)) {
         std::string d;
         for (int side : {1, -1}) {
             for (std::size_t k = 0; k < budgets.size(); ++k) {
                 std::size_t r = side > 0 ? k : budgets.size() - 1 - k;
-                if (budgets[r].known) {
-                    d += (d.empty() ? "M" : " L") +
-                         number(panel.px(axis.at(evolution, evolution.runs[r]))) + "," +
-                         number(panel.py(centre(budgets[r]) + side * budgets[r].bound));
+                if (!budgets[r].known) {
+                    continue;
+                }
+                auto [start, end] = runSpan(r);
+                double y = panel.py(centre(budgets[r]) + side * budgets[r].bound);
+                for (double x : side > 0 ? std::array{start, end} : std::array{end, start}) {
+                    d += (d.empty() ? "M" : " L") + number(panel.px(x)) + "," + number(y);
                 }
             }
         }
@@ -381,8 +393,11 @@ std::string makeBudgetSvg(const Evolution& evolution, const std::vector<RunBudge
     auto series = [&](const Panel& panel, const std::function<double(const RunBudget&)>& value) {
         DataLine line(panel);
         for (std::size_t r = 0; r < budgets.size(); ++r) {
-            line.add(axis.at(evolution, evolution.runs[r]),
-                     budgets[r].known ? std::optional<double>(value(budgets[r])) : std::nullopt);
+            auto [start, end] = runSpan(r);
+            std::optional<double> y =
+                budgets[r].known ? std::optional<double>(value(budgets[r])) : std::nullopt;
+            line.add(start, y);
+            line.add(end, y);
         }
         return line.finish();
     };
@@ -418,7 +433,8 @@ std::string makeBudgetSvg(const Evolution& evolution, const std::vector<RunBudge
             continue;
         }
         const Run& run = evolution.runs[r];
-        const double x = bottom.px(axis.at(evolution, run));
+        auto [start, end] = runSpan(r);
+        const double x = bottom.px((start + end) / 2);
         const std::string numbers =
             runDescription(run) + ": volume change " + formatSignificant(budget.volumeChange) +
             volume + ", point terms " + formatSignificant(budget.pointTerms) + volume +
