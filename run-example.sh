@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs (only those missing, through apt-get: see
 # .ci/packages.txt), builds lido and lido-plot, runs lido on the bundled example in a scratch copy
-# (so the repository stays clean), shows the dialogue, and draws the results with lido-plot.
+# (so the repository stays clean), shows the dialogue, and draws the results with lido-plot (the
+# session's runs, as the answers name them, in SVG and PNG).
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 example="${1:-beach}"
@@ -20,9 +21,9 @@ echo
 echo "--- lido, with the answers of answers.txt ---"
 "$root/build/release/driver/lido" < answers.txt
 echo
-echo "--- lido-plot $base ---"
-"$root/build/release/plot/lido-plot" "$base"
+echo "--- lido-plot --answers answers.txt $base --format svg,png ---"
+"$root/build/release/plot/lido-plot" --answers answers.txt "$base" --format svg,png
 echo
 echo "--- results in $scratch ---"
-ls -1 "$scratch"/*.scr "$scratch/${base}_evolution.svg" "$scratch/${base}_shorelines.csv" \
-    "$scratch/${base}_evolution.dxf"
+ls -1 "$scratch"/*.scr "$scratch/${base}"_{evolution,transects,budget}.{svg,png} \
+    "$scratch/${base}"_{shorelines,transects,budget}.csv "$scratch/${base}_evolution.dxf"

@@ -76,6 +76,13 @@ bool isVertex(std::string_view line) {
 
 std::optional<UnfinishedScript> unfinishedScript(std::string_view bytes,
                                                  std::size_t expectedPoints) {
+    // A last line that is empty and complete closes a polyline, or is out of place: either way
+    // not the trace of an unfinished run, which the loop below would find at that line. This
+    // spares reading every vertex of finished scripts twice.
+    if (bytes.ends_with("\n\n") || bytes.ends_with("\n\r\n") || bytes == "\n" ||
+        bytes == "\r\n") {
+        return std::nullopt;
+    }
     UnfinishedScript trace;
     std::size_t number = 0;
     bool vertexBegun = false;
