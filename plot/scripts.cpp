@@ -79,8 +79,7 @@ std::optional<UnfinishedScript> unfinishedScript(std::string_view bytes,
     // A last line that is empty and complete closes a polyline, or is out of place: either way
     // not the trace of an unfinished run, which the loop below would find at that line. This
     // spares reading every vertex of finished scripts twice.
-    if (bytes.ends_with("\n\n") || bytes.ends_with("\n\r\n") || bytes == "\n" ||
-        bytes == "\r\n") {
+    if (bytes.ends_with("\n\n") || bytes.ends_with("\n\r\n") || bytes == "\n" || bytes == "\r\n") {
         return std::nullopt;
     }
     UnfinishedScript trace;

@@ -62,7 +62,9 @@ TEST(PlotProgram, HelpShowsTheUsage) {
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.out.rfind("Usage: lido-plot [options] BASE [FOLDER]\n", 0), 0u);
         for (const char* text :
-             {"--exaggeration", "--max-runs", "--unit", "--output", "asterisks", "Exit status"}) {
+             {"--exaggeration", "--max-runs", "--unit", "--output", "--time-unit", "--transect",
+              "--runs", "--answers", "--near-limit", "--odd-even", "--format", "asterisks",
+              "ends the session", "Exit status"}) {
             EXPECT_NE(result.out.find(text), std::string::npos) << text;
         }
         EXPECT_EQ(result.err, "");
