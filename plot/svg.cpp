@@ -46,7 +46,7 @@ constexpr const char* kWarningSign = "\u26a0";
 std::string runStyle(const Run& run, bool yearsApart) {
     static constexpr std::array<const char*, 3> kDashes{"", "8 4", "1.5 3.5"};
     std::string style = kRunStyle;
-    const char* dash = kDashes[static_cast<std::size_t>((run.year - 1) % 3)];
+    const char* dash = kDashes[static_cast<std::size_t>(((run.year - 1) % 3 + 3) % 3)];
     if (yearsApart && *dash != '\0') {
         style += " stroke-dasharray=\"" + std::string(dash) + "\"";
     }
