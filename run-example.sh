@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs (only those missing, through apt-get: see
 # .ci/packages.txt), builds lido and lido-plot, runs lido on the bundled example in a scratch copy
-# (so the repository stays clean), shows the dialogue, and draws the results with lido-plot (the
-# session's runs, as the answers name them, in SVG and PNG).
+# (so the repository stays clean), shows the dialogue, and draws the results with lido-plot.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 example="${1:-beach}"
