@@ -28,9 +28,9 @@ echo
 echo "--- lido, with the answers of answers.txt ---"
 "$root/build/release/driver/lido" < answers.txt
 echo
-echo "--- lido-plot $base ---"
-"$root/build/release/plot/lido-plot" "$base"
+echo "--- lido-plot --answers answers.txt $base --format svg,png ---"
+"$root/build/release/plot/lido-plot" --answers answers.txt "$base" --format svg,png
 echo
 echo "--- results in $scratch ---"
-ls -1 "$scratch"/*.scr "$scratch/${base}_evolution.svg" "$scratch/${base}_shorelines.csv" \
-    "$scratch/${base}_evolution.dxf"
+ls -1 "$scratch"/*.scr "$scratch/${base}"_{evolution,transects,budget}.{svg,png} \
+    "$scratch/${base}"_{shorelines,transects,budget}.csv "$scratch/${base}_evolution.dxf"
