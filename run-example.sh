@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs (only those missing, through apt-get: see
-# .ci/packages.txt), builds lido and lido-plot, runs lido on the bundled example in a scratch copy
-# (so the repository stays clean), shows the dialogue, and draws the results with lido-plot.
+# .ci/packages.txt), builds lido, lido-plot and lido-check, runs lido on the bundled example in a
+# scratch copy (so the repository stays clean), checks it first with lido-check, shows the dialogue
+# and draws the results with lido-plot.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 example="${1:-beach}"
 cd "$root"
 .ci/install-packages.sh build
 cmake --preset release >/dev/null
-cmake --build --preset release --target lido lido-plot
+cmake --build --preset release --target lido lido-plot lido-check
 scratch="$root/scratch/$example"
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -17,13 +18,20 @@ cd "$scratch"
 base="$(head -n 1 answers.txt | tr -d '\r')"
 
 echo
+echo "--- lido-check, before lido runs (the whole report: $scratch/lido-check.txt) ---"
+status=0
+"$root/build/release/check/lido-check" --answers answers.txt > lido-check.txt || status=$?
+head -n 3 lido-check.txt
+echo "(exit status $status: 0 nothing to report, 1 warnings, 2 lido would fail)"
+
+echo
 echo "--- lido, with the answers of answers.txt ---"
 "$root/build/release/driver/lido" < answers.txt
 echo
-echo "--- lido-plot $base ---"
-"$root/build/release/plot/lido-plot" "$base"
+echo "--- lido-plot --answers answers.txt $base --format svg,png ---"
+"$root/build/release/plot/lido-plot" --answers answers.txt "$base" --format svg,png
 echo
 echo "--- results in $scratch ---"
-ls -1 "$scratch"/*.scr "$scratch/${base}_evolution.svg" "$scratch/${base}_shorelines.csv" \
-    "$scratch/${base}_evolution.dxf" "$scratch/${base}_shorelines.gpkg" \
-    "$scratch/${base}_evolution.html"
+ls -1 "$scratch"/*.scr "$scratch/${base}"_{evolution,transects,budget}.{svg,png} \
+    "$scratch/${base}"_{shorelines,transects,budget}.csv "$scratch/${base}_evolution.dxf" \
+    "$scratch/${base}_shorelines.gpkg" "$scratch/${base}_evolution.html"

@@ -14,6 +14,28 @@ std::string_view view(const std::array<char, kNameLength>& text) {
 
 }  // namespace
 
+const char* stageName(Stage stage) {
+    switch (stage) {
+        case Stage::Dialogue:
+            return "dialogue";
+        case Stage::Coastline:
+            return "coastline";
+        case Stage::WaveClimate:
+            return "wave-climate";
+        case Stage::Script:
+            return "script";
+        case Stage::TimeLoop:
+            return "time-loop";
+        case Stage::Vertices:
+            return "vertices";
+        case Stage::Progress:
+            return "progress";
+        case Stage::Done:
+            break;
+    }
+    return "done";
+}
+
 Session::Session(io::Folder& folder, io::Streams& streams, std::vector<std::string> arguments)
     : streams_(streams),
       console_(streams, streams.inputIsTerminal() && streams.outputIsTerminal()),

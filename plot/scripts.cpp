@@ -64,7 +64,62 @@ class Lines {
     long number_ = 0;
 };
 
+bool isVertex(std::string_view line) {
+    std::size_t comma = line.find(',');
+    Hundredths shore = 0;
+    Hundredths distance = 0;
+    return comma != std::string_view::npos && parseCoordinate(line.substr(0, comma), shore) &&
+           parseCoordinate(line.substr(comma + 1), distance);
+}
+
 }  // namespace
+
+std::optional<UnfinishedScript> unfinishedScript(std::string_view bytes,
+                                                 std::size_t expectedPoints) {
+    // A last line that is empty and complete closes a polyline, or is out of place: either way
+    // not the trace of an unfinished run, which the loop below would find at that line. This
+    // spares reading every vertex of finished scripts twice.
+    if (bytes.ends_with("\n\n") || bytes.ends_with("\n\r\n") || bytes == "\n" || bytes == "\r\n") {
+        return std::nullopt;
+    }
+    UnfinishedScript trace;
+    std::size_t number = 0;
+    bool vertexBegun = false;
+    while (!bytes.empty()) {
+        std::size_t end = bytes.find('\n');
+        bool complete = end != std::string_view::npos;
+        std::string_view line = bytes.substr(0, end);
+        bytes = complete ? bytes.substr(end + 1) : std::string_view{};
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);  // a line end, or a cut between its CR and its LF
+        }
+        ++number;
+        if (number <= 2) {
+            std::string_view header = number == 1 ? "osmode 0" : "_pline";
+            if (complete ? line != header : !header.starts_with(line)) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (complete && line.empty()) {
+            return std::nullopt;  // the polyline is closed: finished, or malformed
+        }
+        vertexBegun = true;
+        if (!complete) {
+            if (line.find_first_not_of("0123456789.,* ") != std::string_view::npos) {
+                return std::nullopt;
+            }
+        } else if (trace.vertices == expectedPoints || !isVertex(line)) {
+            return std::nullopt;
+        } else {
+            ++trace.vertices;
+        }
+    }
+    trace.kind = number == 0   ? UnfinishedScript::Kind::Empty
+                 : vertexBegun ? UnfinishedScript::Kind::Cut
+                               : UnfinishedScript::Kind::HeaderOnly;
+    return trace;
+}
 
 bool parseCoordinate(std::string_view text, Hundredths& value) {
     std::size_t start = text.find_first_not_of(' ');

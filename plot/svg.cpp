@@ -1,5 +1,6 @@
-// The SVG picture: a plan view of the shorelines and, below it, their change from the initial
-// shoreline, with axes at round numbers and a legend on the right.
+// The evolution figure: a plan view of the shorelines with what the model holds fixed marked,
+// and below it their change from the initial shoreline, with axes at round numbers and a
+// legend on the right.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,349 +9,296 @@
 
 #include "plot/numbers.h"
 #include "plot/writers.h"
+#include "svg_parts.h"
 
 namespace lido::plot {
 
+using namespace svg;
+
 namespace {
 
-// Page layout in pixels.
-constexpr double kWidth = 1100;
-constexpr double kLeft = 90;        // room for the y tick labels and the axis title
-constexpr double kPlotWidth = 760;  // both panels
-constexpr double kLegendLeft = kLeft + kPlotWidth + 30;
-constexpr double kPlanTop = 70;
 constexpr double kFittedPlanHeight = 400;
 constexpr double kMinPlanHeight = 120;
 constexpr double kMaxPlanHeight = 4000;
 constexpr double kPanelGap = 80;  // x tick labels and axis title of the plan view
 constexpr double kChangeHeight = 200;
 constexpr double kBottom = 60;
-constexpr std::size_t kLegendRunEntries = 12;  // more drawn runs get a colour bar instead
-// Points closer than this to the simplified line are left out of it.
-constexpr double kTolerance = 0.2;
-
-struct Range {
-    double low = std::numeric_limits<double>::infinity();
-    double high = -std::numeric_limits<double>::infinity();
-    void add(double value) {
-        low = std::min(low, value);
-        high = std::max(high, value);
-    }
-    bool empty() const { return low > high; }
-    double span() const { return high - low; }
-    // Widens the range by a share of its span on each side; an empty or zero range becomes
-    // one unit on either side of its value.
-    Range padded(double share) const {
-        Range range = *this;
-        if (range.empty()) {
-            range.low = 0;
-            range.high = 0;
-        }
-        double pad = range.span() * share;
-        if (!(pad > 0)) {
-            pad = 1;
-        }
-        range.low -= pad;
-        range.high += pad;
-        return range;
-    }
-};
-
-struct Panel {
-    double left = kLeft;
-    double top = 0;
-    double width = kPlotWidth;
-    double height = 0;
-    Range x, y;
-    double px(double value) const { return left + (value - x.low) / x.span() * width; }
-    double py(double value) const { return top + (y.high - value) / y.span() * height; }
-};
-
-struct Point {
-    double x, y;
-};
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                // Control bytes are not allowed in XML.
-                out += (static_cast<unsigned char>(c) < 32) ? '?' : c;
-        }
-    }
-    return out;
-}
-
-std::string number(double value) {
-    std::string text;
-    appendCoordinate(text, value);
-    return text;
-}
-
-// Distance of p from the segment a-b.
-double offset(const Point& p, const Point& a, const Point& b) {
-    double dx = b.x - a.x;
-    double dy = b.y - a.y;
-    double length2 = dx * dx + dy * dy;
-    double t =
-        length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-// Appends one unbroken stretch of a line to a path. Thousands of points across a few hundred
-// pixels would make the file large for nothing: per pixel column only the first, lowest,
-// highest and last point are kept, and then every point that lies within a fraction of a
-// pixel of the line through its neighbours is left out (Douglas-Peucker).
-void appendStretch(std::string& d, const std::vector<Point>& points) {
-    std::vector<Point> kept;
-    for (std::size_t i = 0; i < points.size();) {
-        double column = std::floor(points[i].x);
-        std::size_t lowest = i;
-        std::size_t highest = i;
-        std::size_t end = i;
-        for (; end < points.size() && std::floor(points[end].x) == column; ++end) {
-            if (points[end].y < points[lowest].y) {
-                lowest = end;
-            }
-            if (points[end].y > points[highest].y) {
-                highest = end;
-            }
-        }
-        std::array<std::size_t, 4> chosen{i, lowest, highest, end - 1};
-        std::sort(chosen.begin(), chosen.end());
-        for (std::size_t k = 0; k < chosen.size(); ++k) {
-            if (k == 0 || chosen[k] != chosen[k - 1]) {
-                kept.push_back(points[chosen[k]]);
-            }
-        }
-        i = end;
-    }
-    std::vector<bool> keep(kept.size(), false);
-    keep.front() = true;
-    keep.back() = true;
-    std::vector<std::pair<std::size_t, std::size_t>> pending;
-    if (kept.size() > 2) {
-        pending.emplace_back(0, kept.size() - 1);
-    }
-    while (!pending.empty()) {
-        auto [first, last] = pending.back();
-        pending.pop_back();
-        double farthest = 0;
-        std::size_t index = first;
-        for (std::size_t k = first + 1; k < last; ++k) {
-            double distance = offset(kept[k], kept[first], kept[last]);
-            if (distance > farthest) {
-                farthest = distance;
-                index = k;
-            }
-        }
-        if (farthest > kTolerance) {
-            keep[index] = true;
-            if (index - first > 1) {
-                pending.emplace_back(first, index);
-            }
-            if (last - index > 1) {
-                pending.emplace_back(index, last);
-            }
-        }
-    }
-    std::string previous;
-    std::size_t emitted = 0;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        if (!keep[k]) {
-            continue;
-        }
-        std::string vertex = number(kept[k].x) + "," + number(kept[k].y);
-        if (vertex == previous) {
-            continue;
-        }
-        d += emitted == 0 ? (d.empty() ? "M" : " M") : " ";
-        d += vertex;
-        previous = vertex;
-        ++emitted;
-    }
-    if (emitted == 1) {
-        d += " h0";  // a lone point: a zero-length line that the round line cap shows as a dot
-    }
-}
-
-// Builds a path from the values of each point, breaking it where a value is not known.
-template <typename ValueAt>
-std::string pathData(const Panel& panel, const std::vector<Hundredths>& distance, ValueAt valueAt) {
-    std::string d;
-    std::vector<Point> stretch;
-    for (std::size_t j = 0; j <= distance.size(); ++j) {
-        double value = 0;
-        if (j < distance.size() && distance[j] != kUnknown && valueAt(j, value)) {
-            stretch.push_back({panel.px(toUnits(distance[j])), panel.py(value)});
-        } else if (!stretch.empty()) {
-            appendStretch(d, stretch);
-            stretch.clear();
-        }
-    }
-    return d;
-}
-
-void appendPath(std::string& svg, const std::string& cssClass, const std::string& d,
-                const std::string& colour, const std::string& extra, const std::string& title) {
-    if (d.empty()) {
-        return;
-    }
-    svg += "<path class=\"" + cssClass + "\" stroke=\"" + colour + "\"" + extra + " d=\"" + d +
-           "\"><title>" + escaped(title) + "</title></path>\n";
-}
-
-void appendText(std::string& svg, double x, double y, const std::string& text,
-                const std::string& attributes = "") {
-    svg += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\"" + attributes + ">" +
-           escaped(text) + "</text>\n";
-}
-
-// Frame, grid, ticks and tick labels of a panel, and its y axis title.
-void appendAxes(std::string& svg, const Panel& panel, const std::string& yTitle,
-                const std::string& xTitle, double yTickTarget) {
-    double bottom = panel.top + panel.height;
-    double right = panel.left + panel.width;
-    Ticks xTicks = roundTicks(panel.x.low, panel.x.high, 8);
-    Ticks yTicks = roundTicks(panel.y.low, panel.y.high, static_cast<int>(yTickTarget));
-    svg += "<g class=\"axes\" stroke=\"#d9d9d9\" stroke-width=\"0.6\">\n";
-    for (double value : xTicks.values) {
-        double x = panel.px(value);
-        svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(panel.top) + "\" x2=\"" + number(x) +
-               "\" y2=\"" + number(bottom) + "\"/>\n";
-    }
-    for (double value : yTicks.values) {
-        double y = panel.py(value);
-        svg += "<line x1=\"" + number(panel.left) + "\" y1=\"" + number(y) + "\" x2=\"" +
-               number(right) + "\" y2=\"" + number(y) + "\"/>\n";
-    }
-    svg += "</g>\n<g class=\"ticks\" stroke=\"#333\" stroke-width=\"1\">\n";
-    for (double value : xTicks.values) {
-        double x = panel.px(value);
-        svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(x) +
-               "\" y2=\"" + number(bottom + 5) + "\"/>\n";
-    }
-    for (double value : yTicks.values) {
-        double y = panel.py(value);
-        svg += "<line x1=\"" + number(panel.left - 5) + "\" y1=\"" + number(y) + "\" x2=\"" +
-               number(panel.left) + "\" y2=\"" + number(y) + "\"/>\n";
-    }
-    svg += "<rect x=\"" + number(panel.left) + "\" y=\"" + number(panel.top) + "\" width=\"" +
-           number(panel.width) + "\" height=\"" + number(panel.height) + "\" fill=\"none\"/>\n";
-    svg += "</g>\n<g class=\"labels\" fill=\"#222\">\n";
-    for (double value : xTicks.values) {
-        appendText(svg, panel.px(value), bottom + 18, formatTick(value, xTicks.decimals),
-                   " text-anchor=\"middle\"");
-    }
-    for (double value : yTicks.values) {
-        appendText(svg, panel.left - 8, panel.py(value) + 4, formatTick(value, yTicks.decimals),
-                   " text-anchor=\"end\"");
-    }
-    appendText(svg, panel.left + panel.width / 2, bottom + 40, xTitle,
-               " text-anchor=\"middle\" font-size=\"13\"");
-    double titleX = panel.left - 64;
-    double titleY = panel.top + panel.height / 2;
-    appendText(svg, titleX, titleY, yTitle,
-               " text-anchor=\"middle\" font-size=\"13\" transform=\"rotate(-90 " + number(titleX) +
-                   " " + number(titleY) + ")\"");
-    svg += "</g>\n";
-}
-
-void appendClip(std::string& svg, const std::string& id, const Panel& panel) {
-    svg += "<clipPath id=\"" + id + "\"><rect x=\"" + number(panel.left) + "\" y=\"" +
-           number(panel.top) + "\" width=\"" + number(panel.width) + "\" height=\"" +
-           number(panel.height) + "\"/></clipPath>\n";
-}
+// With more drawn runs than this, the years are set apart by line style and the legend lists
+// only the first run and the end of each year, at most kThinnedEntries of them.
+constexpr std::size_t kLegendRunEntries = 6;
+constexpr std::size_t kThinnedEntries = 8;
+constexpr std::size_t kNoteCharacters = 34;  // a legend note's line, in characters
 
 constexpr const char* kLimitColour = "#8c8c8c";
 constexpr const char* kInitialColour = "#000000";
 constexpr const char* kLimitStyle = " stroke-width=\"1.5\" stroke-dasharray=\"6 4\"";
 constexpr const char* kInitialStyle = " stroke-width=\"1.8\"";
 constexpr const char* kRunStyle = " stroke-width=\"1.2\"";
+constexpr const char* kNearLimitColour = "#e08214";
+constexpr const char* kNearLimitStyle = " stroke-width=\"7\" stroke-opacity=\"0.4\"";
+constexpr const char* kHeldColour = "#d62728";
+constexpr const char* kOddEvenColour = "#d62728";
+constexpr const char* kFrozenFill = " fill=\"#000000\" fill-opacity=\"0.07\"";
+constexpr const char* kWarningSign = "\u26a0";
+
+// The line style of a run: when the years are set apart, years 1, 4, 7... are solid, 2, 5...
+// dashed and 3, 6... dotted.
+std::string runStyle(const Run& run, bool yearsApart) {
+    static constexpr std::array<const char*, 3> kDashes{"", "8 4", "1.5 3.5"};
+    std::string style = kRunStyle;
+    const char* dash = kDashes[static_cast<std::size_t>(((run.year - 1) % 3 + 3) % 3)];
+    if (yearsApart && *dash != '\0') {
+        style += " stroke-dasharray=\"" + std::string(dash) + "\"";
+    }
+    return style;
+}
 
 // The id of a run's path in a panel: "plan-run-3" for the third run.
 std::string runId(const char* panel, std::size_t index) {
     return std::string(" id=\"") + panel + "-run-" + std::to_string(index + 1) + "\"";
 }
 
-void appendLegendLine(std::string& svg, double y, const std::string& colour,
-                      const std::string& style, const std::string& label) {
-    svg += "<path stroke=\"" + colour + "\"" + style + " d=\"M" + number(kLegendLeft) + "," +
-           number(y) + " h28\"/>\n";
-    appendText(svg, kLegendLeft + 36, y + 4, label);
+// Splits a note into lines of at most `width` characters at blanks.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        // Count characters, not bytes, so that a UTF-8 sign does not wrap early.
+        auto length = [](const std::string& s) {
+            return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            }));
+        };
+        if (!line.empty() && length(line) + 1 + length(word) > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += line.empty() ? word : " " + word;
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
-void appendLegend(std::string& svg, const Evolution& evolution,
-                  const std::vector<std::size_t>& drawn) {
-    std::size_t runs = evolution.runs.size();
-    double y = kPlanTop + 8;
-    svg += "<g class=\"legend\" fill=\"#222\" stroke-linecap=\"round\">\n";
-    appendLegendLine(svg, y, kLimitColour, kLimitStyle, "Limit line");
-    y += 20;
-    appendLegendLine(svg, y, kInitialColour, kInitialStyle, "Initial shoreline");
-    y += 28;
+// What the plan view marks beside the shorelines.
+struct Marks {
+    std::vector<Stretch> frozen;          // reaches no run moves
+    std::vector<Stretch> nearLimit;       // reaches where the limit comes close to the shore
+    std::vector<std::size_t> held;        // points on their limit after the last run
+    std::vector<model::OddEven> oddEven;  // of every run
+    std::vector<bool> flagged;            // runs whose mode exceeds the threshold
+    std::size_t flaggedCount = 0;
+    std::optional<std::size_t> largest;  // the flagged run with the largest mode
+};
+
+Marks findMarks(const Evolution& evolution, const PictureOptions& options) {
+    Marks marks;
+    marks.frozen = reachesOf(neverMoves(evolution));
+    marks.nearLimit = reachesOf(nearLimit(evolution, options.nearLimit));
+    marks.held = heldPoints(evolution, evolution.runs.back(), limitAsScripts(evolution));
+    for (std::size_t r = 0; r < evolution.runs.size(); ++r) {
+        model::OddEven mode = runOddEven(evolution, evolution.runs[r]);
+        bool flagged = mode.amplitude > options.oddEvenThreshold;
+        marks.oddEven.push_back(mode);
+        marks.flagged.push_back(flagged);
+        if (flagged) {
+            ++marks.flaggedCount;
+            if (!marks.largest || mode.amplitude > marks.oddEven[*marks.largest].amplitude) {
+                marks.largest = r;
+            }
+        }
+    }
+    return marks;
+}
+
+// The pixel columns a reach of points covers: from midway to the point before it to midway to
+// the point after it (the panel's edges at the coast's ends). Nothing when a distance is not
+// known.
+bool reachEdges(const Panel& panel, const std::vector<Hundredths>& distance, const Stretch& reach,
+                double& left, double& right) {
+    auto at = [&](std::size_t j) { return toUnits(distance[j]); };
+    std::size_t before = reach.first > 0 ? reach.first - 1 : reach.first;
+    std::size_t after = reach.last + 1 < distance.size() ? reach.last + 1 : reach.last;
+    for (std::size_t j : {before, reach.first, reach.last, after}) {
+        if (distance[j] == kUnknown) {
+            return false;
+        }
+    }
+    left = reach.first > 0 ? panel.px((at(before) + at(reach.first)) / 2) : panel.left;
+    right =
+        after != reach.last ? panel.px((at(reach.last) + at(after)) / 2) : panel.left + panel.width;
+    left = std::max(left, panel.left);
+    right = std::min(right, panel.left + panel.width);
+    return right > left;
+}
+
+void appendFrozen(std::string& svg, const Panel& panel, const std::vector<Hundredths>& distance,
+                  const Marks& marks, bool labelled) {
+    for (const Stretch& reach : marks.frozen) {
+        double left = 0, right = 0;
+        if (!reachEdges(panel, distance, reach, left, right)) {
+            continue;
+        }
+        svg += "<rect class=\"frozen\" x=\"" + number(left) + "\" y=\"" + number(panel.top) +
+               "\" width=\"" + number(right - left) + "\" height=\"" + number(panel.height) + "\"" +
+               kFrozenFill + "><title>Points " + std::to_string(reach.first + 1) + " to " +
+               std::to_string(reach.last + 1) + ": never moved by the model</title></rect>\n";
+        if (labelled && right - left >= 44) {
+            appendText(svg, (left + right) / 2, panel.top + 14, "not moved",
+                       " class=\"frozen-label\" text-anchor=\"middle\" font-size=\"10\" "
+                       "fill=\"#666\"");
+        }
+    }
+}
+
+// The runs the legend names: every drawn one, or (years set apart) the first and the last drawn
+// run of each year, thinned evenly to at most kThinnedEntries, the first and the last kept.
+std::vector<std::size_t> legendRuns(const Evolution& evolution,
+                                    const std::vector<std::size_t>& drawn) {
     if (drawn.size() <= kLegendRunEntries) {
-        for (std::size_t index : drawn) {
-            appendLegendLine(svg, y, runColour(index, runs), kRunStyle,
-                             runDescription(evolution.runs[index]));
-            y += 20;
-        }
-    } else {
-        // A colour bar from the first run (top) to the last (bottom).
-        svg += "<defs><linearGradient id=\"run-colours\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">";
-        for (int stop = 0; stop <= 8; ++stop) {
-            double share = stop / 8.0;
-            auto index =
-                static_cast<std::size_t>(std::lround(share * static_cast<double>(runs - 1)));
-            svg += "<stop offset=\"" + number(share) + "\" stop-color=\"" + runColour(index, runs) +
-                   "\"/>";
-        }
-        svg += "</linearGradient></defs>\n";
-        double barHeight = 160;
-        svg += "<rect x=\"" + number(kLegendLeft + 6) + "\" y=\"" + number(y - 6) +
-               "\" width=\"16\" height=\"" + number(barHeight) +
-               "\" fill=\"url(#run-colours)\"/>\n";
-        appendText(svg, kLegendLeft + 36, y + 4, runDescription(evolution.runs.front()));
-        appendText(svg, kLegendLeft + 36, y + barHeight - 10,
-                   runDescription(evolution.runs.back()));
-        y += barHeight + 16;
+        return drawn;
     }
-    std::vector<std::string> notes;
+    std::vector<std::size_t> candidates{drawn.front()};
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+        bool yearEnds = k + 1 == drawn.size() ||
+                        evolution.runs[drawn[k + 1]].year != evolution.runs[drawn[k]].year;
+        if (yearEnds && drawn[k] != candidates.back()) {
+            candidates.push_back(drawn[k]);
+        }
+    }
+    std::vector<std::size_t> chosen;
+    for (std::size_t index : runsToDraw(candidates.size(), kThinnedEntries)) {
+        chosen.push_back(candidates[index]);
+    }
+    return chosen;
+}
+
+class Legend {
+  public:
+    explicit Legend(std::string& svg) : svg_(svg) {
+        svg_ += "<g class=\"legend\" fill=\"#222\" stroke-linecap=\"round\" font-size=\"11\">\n";
+    }
+    ~Legend() { svg_ += "</g>\n"; }
+
+    void line(const std::string& colour, const std::string& style, const std::string& label,
+              const std::string& cssClass = "") {
+        svg_ += "<path" + (cssClass.empty() ? "" : " class=\"" + cssClass + "\"") +
+                " fill=\"none\" stroke=\"" + colour + "\"" + style + " d=\"M" +
+                number(kLegendLeft) + "," + number(y_) + " h28\"/>\n";
+        label_(label);
+    }
+    void swatch(const std::string& attributes, const std::string& label) {
+        svg_ += "<rect x=\"" + number(kLegendLeft) + "\" y=\"" + number(y_ - 7) +
+                "\" width=\"28\" height=\"14\"" + attributes + "/>\n";
+        label_(label);
+    }
+    void dot(const std::string& colour, const std::string& label) {
+        svg_ += "<circle cx=\"" + number(kLegendLeft + 14) + "\" cy=\"" + number(y_) +
+                "\" r=\"3.5\" fill=\"" + colour + "\"/>\n";
+        label_(label);
+    }
+    // A sign in the gap left of the entry just written.
+    void flag(const std::string& cssClass) {
+        appendText(svg_, kLegendLeft - 16, y_ - 20 + 4, kWarningSign,
+                   " class=\"" + cssClass + "\" fill=\"" + std::string(kOddEvenColour) + "\"");
+    }
+    void gap(double pixels) { y_ += pixels; }
+    void note(const std::string& text, const std::string& cssClass = "") {
+        for (const std::string& part : wrapped(text, kNoteCharacters)) {
+            appendText(svg_, kLegendLeft, y_, part,
+                       cssClass.empty() ? "" : " class=\"" + cssClass + "\"");
+            y_ += 14;
+        }
+    }
+
+  private:
+    void label_(const std::string& label) {
+        appendText(svg_, kLegendLeft + 36, y_ + 4, label);
+        y_ += 20;
+    }
+
+    std::string& svg_;
+    double y_ = kTop + 8;
+};
+
+void appendLegend(std::string& svg, const Evolution& evolution,
+                  const std::vector<std::size_t>& drawn, const Marks& marks,
+                  const PictureOptions& options, const TimeScale& scale, bool yearsApart) {
+    const std::size_t runs = evolution.runs.size();
+    const std::string unit = options.unit.empty() ? "" : " " + options.unit;
+    Legend legend(svg);
+    legend.line(kLimitColour, kLimitStyle, "Limit line");
+    if (!marks.nearLimit.empty()) {
+        legend.line(kNearLimitColour, kNearLimitStyle,
+                    "Limit within " + formatSignificant(options.nearLimit) + unit + " of the shore",
+                    "near-limit-key");
+    }
+    if (!marks.held.empty()) {
+        legend.dot(kHeldColour, "Held on the limit at the end");
+    }
+    legend.line(kInitialColour, kInitialStyle, "Initial shoreline");
+    if (!marks.frozen.empty()) {
+        legend.swatch(kFrozenFill, "Never moved by the model");
+    }
+    legend.gap(8);
+    for (std::size_t index : legendRuns(evolution, drawn)) {
+        const Run& run = evolution.runs[index];
+        legend.line(runColour(index, runs), runStyle(run, yearsApart), runName(run, scale),
+                    "run-key");
+        if (marks.flagged[index]) {
+            legend.flag("odd-even-flag");
+        }
+    }
+    legend.gap(6);
     if (drawn.size() < runs) {
-        notes = {std::to_string(drawn.size()) + " of " + std::to_string(runs) + " runs drawn,",
-                 "evenly spaced; the first and", "the last are always drawn.",
-                 "The CSV and the DXF hold", "every run."};
+        legend.note(std::to_string(drawn.size()) + " of " + std::to_string(runs) +
+                    " runs drawn, evenly spaced; the first and the last are always drawn. The "
+                    "CSV and the DXF hold every run.");
+    } else if (drawn.size() > kLegendRunEntries) {
+        legend.note(std::to_string(runs) + " runs, all drawn.");
     } else {
-        notes = {std::to_string(runs) + (runs == 1 ? " run" : " runs") + ", all drawn."};
+        legend.note(std::to_string(runs) + (runs == 1 ? " run" : " runs") + ", all drawn.");
     }
-    notes.push_back(std::to_string(evolution.distance.size()) + " coastline points.");
+    if (yearsApart) {
+        std::size_t named = legendRuns(evolution, drawn).size();
+        legend.note(std::to_string(drawn.size() - named) +
+                    " more drawn between those named, in the colours between theirs. Years 1, 4, "
+                    "7... solid, 2, 5... dashed, 3, 6... dotted.");
+    }
+    legend.note(std::to_string(evolution.distance.size()) + " coastline points.");
+    if (!marks.frozen.empty()) {
+        legend.note(evolution.waveFiles.empty()
+                        ? "Shaded: outside points 4 to 48, which the model never moves."
+                        : "Shaded: outside points 4 to 48 and the wave files' rows, which the "
+                          "model never moves.");
+    }
     bool gaps = std::any_of(drawn.begin(), drawn.end(), [&](std::size_t index) {
         const auto& shore = evolution.runs[index].vertices.shore;
         return std::find(shore.begin(), shore.end(), kUnknown) != shore.end();
     });
     if (gaps) {
-        notes.insert(notes.end(), {"Gaps: points that a script", "shows as asterisks (lido's",
-                                   "form of a negative value)."});
+        legend.note(
+            "Gaps: points that a script shows as asterisks (lido's form of a negative "
+            "value).");
     }
-    y += 6;
-    for (const std::string& note : notes) {
-        appendText(svg, kLegendLeft, y, note, " font-size=\"11\"");
-        y += 15;
+    if (marks.largest) {
+        const Run& run = evolution.runs[*marks.largest];
+        const model::OddEven& mode = marks.oddEven[*marks.largest];
+        legend.gap(4);
+        legend.note(std::string(kWarningSign) + " Odd-even mode above " +
+                        formatSignificant(options.oddEvenThreshold) + unit + " in " +
+                        std::to_string(marks.flaggedCount) + " of " + std::to_string(runs) +
+                        " runs; largest " + formatSignificant(mode.amplitude) + unit + " (" +
+                        runDescription(run) + ", at " +
+                        shortNumber(evolution.distance[mode.centre]) + unit +
+                        "). See \u201cThe odd-even mode\u201d in docs/user-guide.md.",
+                    "odd-even-note");
     }
-    svg += "</g>\n";
 }
 
 }  // namespace
@@ -397,6 +345,22 @@ std::string runColour(std::size_t index, std::size_t count) {
     return text;
 }
 
+TimeScale evolutionTimeScale(const Evolution& evolution, const std::string& timeUnit) {
+    double largest = 0;
+    for (const Run& run : evolution.runs) {
+        largest = std::max(largest, run.elapsed.value_or(0));
+    }
+    return chooseTimeScale(timeUnit, largest);
+}
+
+std::string runName(const Run& run, const TimeScale& scale) {
+    std::string name = runDescription(run);
+    if (run.elapsed) {
+        name += " \u2014 " + formatTime(*run.elapsed, scale);
+    }
+    return name;
+}
+
 std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
                     PictureSummary* summary) {
     const Coastline& coast = evolution.coast;
@@ -422,7 +386,7 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
     changes.add(0);
 
     Panel plan;
-    plan.top = kPlanTop;
+    plan.top = kTop;
     plan.x = distances.empty() || distances.span() == 0 ? distances.padded(0) : distances;
     plan.y = positions.padded(0.04);
     double horizontalScale = plan.width / plan.x.span();
@@ -457,10 +421,14 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
     change.y = changes.padded(0.08);
     double height = change.top + change.height + kBottom;
 
-    std::vector<std::size_t> drawn = runsToDraw(evolution.runs.size(), options.maxRuns);
+    const std::vector<std::size_t> drawn = runsToDraw(evolution.runs.size(), options.maxRuns);
+    const bool yearsApart = drawn.size() > kLegendRunEntries;
+    const Marks marks = findMarks(evolution, options);
+    const TimeScale scale = evolutionTimeScale(evolution, options.timeUnit);
     if (summary != nullptr) {
         summary->drawnRuns = drawn.size();
         summary->exaggeration = exaggeration;
+        summary->oddEvenRuns = marks.flaggedCount;
         summary->drawn = drawn;
         for (auto [panel, geometry] :
              {std::pair{&plan, &summary->plan}, {&change, &summary->change}}) {
@@ -470,21 +438,16 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
     }
 
     std::string unit = options.unit.empty() ? "" : " (" + options.unit + ")";
-    std::string svg;
-    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + number(kWidth) +
-           "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(kWidth) + " " +
-           number(height) +
-           "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\" "
-           "font-size=\"12\">\n";
-    svg += "<title>" + escaped(evolution.base) + ": shoreline evolution</title>\n";
-    svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    std::string title = evolution.base + ": shoreline evolution";
+    if (evolution.runs.back().elapsed) {
+        title += " over " + formatTime(*evolution.runs.back().elapsed, scale);
+    }
+    std::string svg = documentStart(kWidth, height, title);
     svg += "<defs>\n";
     appendClip(svg, "plan-area", plan);
     appendClip(svg, "change-area", change);
     svg += "</defs>\n";
-    appendText(svg, kLeft, 28, evolution.base + ": shoreline evolution",
-               " font-size=\"18\" font-weight=\"bold\"");
+    appendText(svg, kLeft, 28, title, " font-size=\"18\" font-weight=\"bold\"");
     appendText(svg, kLeft, 50,
                "Plan view, cross-shore exaggeration " + formatSignificant(exaggeration) + "\u00d7" +
                    (options.exaggeration > 0 ? "" : " (fitted to the data)"),
@@ -495,9 +458,37 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
     appendAxes(svg, change, "Change from initial position" + unit, xTitle, 5);
 
     const std::vector<Hundredths>& distance = evolution.distance;
+    const std::size_t runs = evolution.runs.size();
+    auto shoreOf = [](const Run& run) {
+        return [&run](std::size_t j, double& value) {
+            if (run.vertices.shore[j] == kUnknown) {
+                return false;
+            }
+            value = toUnits(run.vertices.shore[j]);
+            return true;
+        };
+    };
+
+    svg += "<g id=\"marks\">\n";
+    appendFrozen(svg, plan, distance, marks, true);
+    appendFrozen(svg, change, distance, marks, false);
+    svg += "</g>\n";
+
     svg +=
         "<g id=\"plan\" clip-path=\"url(#plan-area)\" fill=\"none\" stroke-linejoin=\"round\" "
         "stroke-linecap=\"round\">\n";
+    for (const Stretch& reach : marks.nearLimit) {
+        appendPath(svg, "near-limit",
+                   pathData(plan, distance,
+                            [&](std::size_t j, double& value) {
+                                value = static_cast<double>(coast.limit[j]);
+                                return reach.contains(j);
+                            }),
+                   kNearLimitColour, kNearLimitStyle,
+                   "Limit within " + formatSignificant(options.nearLimit) +
+                       " of the shore: points " + std::to_string(reach.first + 1) + " to " +
+                       std::to_string(reach.last + 1));
+    }
     appendPath(svg, "limit",
                pathData(plan, distance,
                         [&](std::size_t j, double& value) {
@@ -514,17 +505,36 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
                kInitialColour, kInitialStyle, "Initial shoreline");
     for (std::size_t index : drawn) {
         const Run& run = evolution.runs[index];
-        appendPath(svg, "run",
-                   pathData(plan, run.vertices.distance,
-                            [&](std::size_t j, double& value) {
-                                if (run.vertices.shore[j] == kUnknown) {
-                                    return false;
-                                }
-                                value = toUnits(run.vertices.shore[j]);
-                                return true;
-                            }),
-                   runColour(index, evolution.runs.size()), kRunStyle + runId("plan", index),
-                   runDescription(run));
+        appendPath(svg, "run", pathData(plan, run.vertices.distance, shoreOf(run)),
+                   runColour(index, runs), runStyle(run, yearsApart) + runId("plan", index),
+                   runName(run, scale));
+    }
+    const Run& last = evolution.runs.back();
+    for (std::size_t j : marks.held) {
+        if (last.vertices.distance[j] == kUnknown) {
+            continue;
+        }
+        svg += "<circle class=\"held\" cx=\"" +
+               number(plan.px(toUnits(last.vertices.distance[j]))) + "\" cy=\"" +
+               number(plan.py(toUnits(last.vertices.shore[j]))) + "\" r=\"3.5\" fill=\"" +
+               kHeldColour + "\" stroke=\"none\"><title>Point " + std::to_string(j + 1) +
+               " held on its limit at the end of " + escaped(runDescription(last)) +
+               "</title></circle>\n";
+    }
+    if (marks.largest) {
+        // The warning sign above the largest odd-even mode, on the line of that run.
+        const Run& run = evolution.runs[*marks.largest];
+        const std::size_t j = marks.oddEven[*marks.largest].centre;
+        if (run.vertices.distance[j] != kUnknown && run.vertices.shore[j] != kUnknown) {
+            double x = plan.px(toUnits(run.vertices.distance[j]));
+            double y = plan.py(toUnits(run.vertices.shore[j])) - 8;
+            svg += "<text class=\"odd-even\" x=\"" + number(x) + "\" y=\"" + number(y) +
+                   "\" text-anchor=\"middle\" font-size=\"16\" fill=\"" + kOddEvenColour +
+                   "\" stroke=\"none\">" + kWarningSign + "<title>Odd-even mode " +
+                   formatSignificant(marks.oddEven[*marks.largest].amplitude) + " at point " +
+                   std::to_string(j + 1) + ", " + escaped(runDescription(run)) +
+                   "</title></text>\n";
+        }
     }
     svg += "</g>\n";
 
@@ -546,15 +556,15 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
                                         static_cast<double>(coast.shore[j]);
                                 return true;
                             }),
-                   runColour(index, evolution.runs.size()), kRunStyle + runId("change", index),
-                   runDescription(run));
+                   runColour(index, runs), runStyle(run, yearsApart) + runId("change", index),
+                   runName(run, scale));
     }
     svg += "</g>\n";
     appendText(svg, kLeft, change.top - 12,
                "Shoreline change from the initial position, run by run",
                " font-size=\"12\" fill=\"#444\"");
-    appendLegend(svg, evolution, drawn);
-    svg += "</svg>\n";
+    appendLegend(svg, evolution, drawn, marks, options, scale, yearsApart);
+    svg += kDocumentEnd;
     return svg;
 }
 

@@ -94,7 +94,7 @@ py::dict outcomeDict(const Outcome& outcome) {
     result["steps"] = steps;
     result["durations"] = durations;
     result["scripts"] = scripts;
-    result["stage"] = std::string(stageName(outcome.stage));
+    result["stage"] = std::string(driver::stageName(outcome.stage));
     result["failure"] =
         outcome.failure ? py::object(failureDict(*outcome.failure)) : py::object(py::none());
     return result;

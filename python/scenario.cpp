@@ -33,33 +33,20 @@ std::string fileSystemName(const std::array<char, driver::kNameLength>& text) {
 
 // Forwards everything to the folder below and notes the regular files the session opens to
 // create, which are its scripts, so that their bytes can be read back afterwards.
-class ScriptNotes : public io::Folder {
+class ScriptNotes : public io::FolderFilter {
   public:
-    explicit ScriptNotes(io::Folder& below) : below_(below) {}
+    using FolderFilter::FolderFilter;
 
     io::Opened open(const std::string& name, io::Access access, bool create) override {
-        const io::Opened opened = below_.open(name, access, create);
-        if (create && opened.handle >= 0 && below_.isRegularFile(opened.handle) &&
+        const io::Opened opened = below().open(name, access, create);
+        if (create && opened.handle >= 0 && below().isRegularFile(opened.handle) &&
             std::find(names.begin(), names.end(), name) == names.end()) {
             names.push_back(name);
         }
         return opened;
     }
-    long read(int handle, char* bytes, std::size_t size) override {
-        return below_.read(handle, bytes, size);
-    }
-    int write(int handle, const char* bytes, std::size_t size) override {
-        return below_.write(handle, bytes, size);
-    }
-    int truncate(int handle) override { return below_.truncate(handle); }
-    bool isRegularFile(int handle) override { return below_.isRegularFile(handle); }
-    int close(int handle) override { return below_.close(handle); }
-    std::vector<std::string> list() override { return below_.list(); }
 
     std::vector<std::string> names;
-
-  private:
-    io::Folder& below_;
 };
 
 // The bytes of a file of the folder, or nothing when it cannot be opened or read.
@@ -193,28 +180,6 @@ Outcome runOnFolder(const std::string& path, const Answers& answers, bool write)
     }
     io::OverlayFolder overlay(folder);
     return runSession(overlay, answers);
-}
-
-std::string_view stageName(driver::Stage stage) {
-    switch (stage) {
-        case driver::Stage::Dialogue:
-            return "dialogue";
-        case driver::Stage::Coastline:
-            return "coastline";
-        case driver::Stage::WaveClimate:
-            return "wave climate";
-        case driver::Stage::Script:
-            return "script";
-        case driver::Stage::TimeLoop:
-            return "time loop";
-        case driver::Stage::Vertices:
-            return "vertices";
-        case driver::Stage::Progress:
-            return "progress";
-        case driver::Stage::Done:
-            return "done";
-    }
-    return "unknown";
 }
 
 }  // namespace lido::scenario

@@ -274,6 +274,9 @@ void Scanner::read(std::span<const Destination> destinations) {
 }  // namespace
 
 void read(InputSource& source, std::span<const Destination> destinations) {
+    if (ReadObserver* observer = source.observer()) {
+        observer->readStarting(source);
+    }
     Scanner(source).read(destinations);
 }
 

@@ -40,7 +40,7 @@ class RunTimeError(Exception):
     report as lido writes it on standard error, CR LF line ends included; ``result.stderr`` holds
     the same bytes), ``action`` ("open", "read", "write", "close", or None for arithmetic),
     ``file_name`` (the file named in the report, "CON" for the answers), ``place``
-    (:class:`ErrorPlace`), ``stage`` (what the session was doing: "coastline", "time loop", ...),
+    (:class:`ErrorPlace`), ``stage`` (what the session was doing: "coastline", "time-loop", ...),
     ``runs`` (the (year, file) pairs completed before it) and ``result`` (the partial
     :class:`Result`: the runs completed, their exact shorelines, the scripts written, the part of
     the failing run's script that was written, standard output and error, exit status 1).

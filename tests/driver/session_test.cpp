@@ -179,6 +179,38 @@ TEST(Sessions, WhatAnObserverSees) {
                                         "start 1,1 steps 0 window 4-48", "done 1 steps 21"}));
 }
 
+// A read observer sees the answers (as "CON") and the input files, each value where it stands.
+struct ReadJournal : records::ReadObserver {
+    void valueRead(const records::InputSource& source, std::int64_t line, std::int64_t column,
+                   std::string_view text) override {
+        events.push_back(source.displayName() + " " + std::to_string(line) + ":" +
+                         std::to_string(column) + " " + std::string(text));
+    }
+    void restDiscarded(const records::InputSource& source, std::int64_t line, std::int64_t column,
+                       std::string_view rest) override {
+        events.push_back(source.displayName() + " rest " + std::to_string(line) + ":" +
+                         std::to_string(column) + " " + std::string(rest));
+    }
+    std::vector<std::string> events;
+};
+
+TEST(Sessions, WhatAReadObserverSees) {
+    io::MemoryFolder folder(std::map<std::string, std::string>{
+        {"costa.inp", "1 point\n100 95\n"}, {"p_001_lido.out", "1\n0\n10\n0\n0\n0\n1\n-1\n"}});
+    io::MemoryStreams streams("p 3\n\n1\n1\n");
+    driver::Session session(folder, streams);
+    ReadJournal journal;
+    session.setReadObserver(&journal);
+    ASSERT_EQ(session.run(), 0) << streams.err;
+    EXPECT_EQ(journal.events,
+              (std::vector<std::string>{
+                  "CON 1:1 p", "CON rest 1:3 3", "CON 3:1 1", "CON 4:1 1", "costa.inp 1:1 1",
+                  "costa.inp rest 1:3 point", "costa.inp 2:1 100", "costa.inp 2:5 95",
+                  "p_001_lido.out 1:1 1", "p_001_lido.out 2:1 0", "p_001_lido.out 3:1 10",
+                  "p_001_lido.out 4:1 0", "p_001_lido.out 5:1 0", "p_001_lido.out 6:1 0",
+                  "p_001_lido.out 7:1 1", "p_001_lido.out 8:1 -1"}));
+}
+
 // Where an error happened, which the report never shows.
 TEST(Sessions, ErrorsCarryTheirPlace) {
     const std::string costa = uniformCosta(50, 100, 95);

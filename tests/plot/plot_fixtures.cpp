@@ -12,6 +12,9 @@
 #ifndef LIDO_PLOT_TEST_DATA
 #error "LIDO_PLOT_TEST_DATA must name the folder of the lido-plot fixtures"
 #endif
+#ifndef LIDO_EXAMPLES
+#error "LIDO_EXAMPLES must name the folder of the bundled examples"
+#endif
 
 namespace lido::plot::testing {
 
@@ -27,6 +30,10 @@ RunResult runPlot(const std::vector<std::string>& args, const fs::path& workDir)
 
 fs::path fixturePath(const std::string& name) {
     return fs::path(LIDO_PLOT_TEST_DATA) / name;
+}
+
+fs::path examplePath(const std::string& name) {
+    return fs::path(LIDO_EXAMPLES) / name;
 }
 
 void copyFixture(const std::string& name, const TempDir& dir) {

@@ -23,6 +23,9 @@ void copyFixture(const std::string& name, const TempDir& dir);
 // The path of a fixture file.
 std::filesystem::path fixturePath(const std::string& name);
 
+// The folder of a bundled example (examples/<name>).
+std::filesystem::path examplePath(const std::string& name);
+
 // The full path of a program found in PATH, or "" when it is not installed.
 std::string findTool(const std::string& name);
 

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -137,6 +138,79 @@ Coverage coverage(const Image& image) {
     result.drawn = static_cast<double>(drawn) / static_cast<double>(image.pixels.size());
     result.coloured = static_cast<double>(coloured) / static_cast<double>(image.pixels.size());
     return result;
+}
+
+namespace {
+
+void requireSameSize(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) {
+        throw std::runtime_error("the pictures differ in size: " + std::to_string(a.width) + "x" +
+                                 std::to_string(a.height) + " and " + std::to_string(b.width) +
+                                 "x" + std::to_string(b.height));
+    }
+}
+
+int channelDifference(const Rgb& p, const Rgb& q) {
+    return std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+}
+
+}  // namespace
+
+Difference compareImages(const Image& a, const Image& b, int threshold, int shift) {
+    requireSameSize(a, b);
+    Difference difference;
+    double total = 0;
+    std::size_t above = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const Rgb& p =
+                a.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
+                         static_cast<std::size_t>(x)];
+            int closest = 256;
+            for (int dy = -shift; dy <= shift; ++dy) {
+                for (int dx = -shift; dx <= shift; ++dx) {
+                    int qx = x + dx;
+                    int qy = y + dy;
+                    if (qx < 0 || qy < 0 || qx >= b.width || qy >= b.height) {
+                        continue;
+                    }
+                    const Rgb& q =
+                        b.pixels[static_cast<std::size_t>(qy) * static_cast<std::size_t>(b.width) +
+                                 static_cast<std::size_t>(qx)];
+                    closest = std::min(closest, channelDifference(p, q));
+                }
+            }
+            total += closest;
+            above += closest > threshold ? 1 : 0;
+            difference.largest = std::max(difference.largest, closest);
+        }
+    }
+    const auto count = static_cast<double>(a.pixels.size());
+    difference.mean = count > 0 ? total / count : 0;
+    difference.shareAbove = count > 0 ? static_cast<double>(above) / count : 0;
+    return difference;
+}
+
+double blockDifference(const Image& a, const Image& b, int block) {
+    requireSameSize(a, b);
+    double largest = 0;
+    for (int top = 0; top + block <= a.height; top += block) {
+        for (int left = 0; left + block <= a.width; left += block) {
+            double sum = 0;
+            for (int y = top; y < top + block; ++y) {
+                for (int x = left; x < left + block; ++x) {
+                    std::size_t k =
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
+                        static_cast<std::size_t>(x);
+                    const Rgb& p = a.pixels[k];
+                    const Rgb& q = b.pixels[k];
+                    sum += (p.r + p.g + p.b - q.r - q.g - q.b) / 3.0;
+                }
+            }
+            largest = std::max(largest, std::fabs(sum) / (block * block));
+        }
+    }
+    return largest;
 }
 
 }  // namespace lido::plot::testing

@@ -30,4 +30,22 @@ struct Coverage {
 };
 Coverage coverage(const Image& image);
 
+// How far two pictures of the same size differ, pixel by pixel: the mean over pixels of the
+// largest channel difference (0 to 255), the share of pixels whose largest channel difference
+// exceeds `threshold`, and the largest difference of any pixel. With `shift` > 0 a pixel is
+// compared with the closest of the other picture's pixels at most `shift` pixels away in each
+// direction, so that a rasteriser that puts an edge or a glyph a pixel over is not counted.
+// Throws std::runtime_error when the sizes differ.
+struct Difference {
+    double mean = 0;
+    double shareAbove = 0;
+    int largest = 0;
+};
+Difference compareImages(const Image& a, const Image& b, int threshold, int shift = 0);
+
+// The largest difference between the mean grey levels of the two pictures over squares of
+// `block` pixels: what a reader sees from a distance, where antialiasing evens out and missing
+// text or lines do not.
+double blockDifference(const Image& a, const Image& b, int block);
+
 }  // namespace lido::plot::testing

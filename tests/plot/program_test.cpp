@@ -27,8 +27,11 @@ TEST(PlotProgram, GoldenFixtureGivesTheScriptsNumbers) {
     EXPECT_EQ(lines(result.out),
               (std::vector<std::string>{
                   "lido-plot: 4 runs of 5 points, year 1, file 1 to year 2, file 2",
+                  "model times: not known without the wave-climate files (prova_001_lido.out...): "
+                  "the runs keep their year and file names, and there is no sand budget",
                   "wrote prova_evolution.svg (4 of 4 runs drawn, cross-shore exaggeration 2.17)",
                   "wrote prova_shorelines.csv", "wrote prova_evolution.dxf",
+                  "wrote prova_transects.svg (1 transect at 150 m)", "wrote prova_transects.csv",
                   "wrote prova_shorelines.gpkg (GPKG, no CRS)",
                   "wrote prova_evolution.html (4 of 4 runs)"}));
     EXPECT_EQ(dir.read("prova_shorelines.csv"),
@@ -67,10 +70,17 @@ TEST(PlotProgram, HelpShowsTheUsage) {
         RunResult result = runPlot({option}, dir.path());
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.out.rfind("Usage: lido-plot [options] BASE [FOLDER]\n", 0), 0u);
-        for (const char* text :
-             {"--exaggeration", "--max-runs", "--unit", "--output", "asterisks", "Exit status",
-              "--origin", "--azimuth", "--shore-side", "--crs", "--gis-format",
-              "--dxf-exaggeration", "--page-max-runs", "BASE_evolution.html"}) {
+        for (const char* text : {"--exaggeration",   "--max-runs",
+                                 "--unit",           "--output",
+                                 "--time-unit",      "--transect",
+                                 "--runs",           "--answers",
+                                 "--near-limit",     "--odd-even",
+                                 "--format",         "asterisks",
+                                 "ends the session", "Exit status",
+                                 "--origin",         "--azimuth",
+                                 "--shore-side",     "--crs",
+                                 "--gis-format",     "--dxf-exaggeration",
+                                 "--page-max-runs",  "BASE_evolution.html"}) {
             EXPECT_NE(result.out.find(text), std::string::npos) << text;
         }
         EXPECT_EQ(result.err, "");
@@ -100,7 +110,10 @@ TEST(PlotProgram, RunsOnAnotherGridAreWarnedAbout) {
                            vertex(10000, 7500), vertex(10000, 10000)}));
     RunResult result = runPlot({"prova"}, dir.path());
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(lines(result.err).size(), 2u) << result.err;
+    // A third year of one script after years of two is also warned about (see the session
+    // tests); the grid's warning comes after it, and the GIS layers' lack of a CRS last.
+    ASSERT_EQ(lines(result.err).size(), 3u) << result.err;
+    EXPECT_NE(lines(result.err)[0].find("warning: year 3 has 1 script"), std::string::npos);
     EXPECT_NE(result.err.find("warning: prova_003_001.scr: its alongshore distances differ"),
               std::string::npos)
         << result.err;
@@ -153,12 +166,17 @@ TEST(PlotProgram, BadInputsAreReportedAndWriteNothing) {
          },
          1,
          "lido-plot: prova_001_002.scr: line 4: expected a vertex"},
-        {"interrupted run",
+        {"first run unfinished",
          {"prova"},
-         [](const TempDir& d) { d.write("prova_002_002.scr", "osmode 0\r\n_pline\r\n"); },
+         [](const TempDir& d) { d.write("prova_001_001.scr", ""); },
          1,
-         "lido-plot: prova_002_002.scr: line 3: the script ends before the empty line that "
-         "closes its polyline"},
+         "lido-plot: prova_001_001.scr: the script is empty: the session's first run did not "
+         "finish; there is no finished run to draw"},
+        {"unfinished but malformed",
+         {"prova"},
+         [](const TempDir& d) { d.write("prova_002_002.scr", "osmode 0\r\n_pline\r\n1.0\r\n"); },
+         1,
+         "lido-plot: prova_002_002.scr: line 3: expected a vertex"},
         {"script of another coast",
          {"prova"},
          [&](const TempDir& d) { d.write("prova_002_001.scr", fourPoints); },

@@ -3,6 +3,9 @@
 // installs it (./run-tests.sh installs them all, from .ci/packages.txt).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "plot_fixtures.h"
 #include "png_image.h"
 
@@ -123,6 +126,66 @@ TEST(PlotRendering, DxfInMapCoordinatesOpensInLibreCad) {
         Coverage shown = coverage(image);
         EXPECT_GT(shown.drawn, 0.002);
         EXPECT_GT(shown.coloured, 0.001);
+    }
+}
+
+// The bundled example run by lido, then drawn in every format.
+void plotExample(const TempDir& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(examplePath("beach"))) {
+        std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+    RunResult lido = lido::testing::runLidoIn(dir, dir.read("answers.txt"));
+    ASSERT_EQ(lido.exitStatus, 0) << lido.err;
+    RunResult result =
+        runPlot({"--answers", "answers.txt", "spiaggia", "--format", "svg,png,pdf"}, dir.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+}
+
+// The PNG and the PDF that lido-plot draws in-process show the picture that rsvg-convert draws
+// from its SVG. The PNG comes from the same renderer: pixel for pixel the same. The PDF is
+// rasterised by another program (poppler's pdftoppm), whose antialiasing and glyph placement
+// differ by a pixel here and there: its pixels are compared allowing one pixel of displacement,
+// and its 16-pixel squares as a reader sees them. Its text stays text.
+TEST(PlotRendering, PngAndPdfShowWhatTheSvgShows) {
+    REQUIRE_TOOL(rsvg, "rsvg-convert", "librsvg2-bin");
+    REQUIRE_TOOL(pdftoppm, "pdftoppm", "poppler-utils");
+    REQUIRE_TOOL(pdftotext, "pdftotext", "poppler-utils");
+    TempDir dir;
+    plotExample(dir);
+    for (const char* figure : {"evolution", "transects", "budget"}) {
+        SCOPED_TRACE(figure);
+        const std::string base = std::string("spiaggia_") + figure;
+        runTool(rsvg, {"-o", base + "_reference.png", base + ".svg"}, dir);
+        runTool(pdftoppm, {"-png", "-r", "96", "-singlefile", base + ".pdf", base + "_pdf"}, dir);
+        Image reference = readPng((dir.path() / (base + "_reference.png")).string());
+        Image png = readPng((dir.path() / (base + ".png")).string());
+        Image pdf = readPng((dir.path() / (base + "_pdf.png")).string());
+        EXPECT_EQ(png.width, 1100);
+        for (const Image* image : {&reference, &png, &pdf}) {
+            Coverage shown = coverage(*image);
+            EXPECT_GT(shown.drawn, 0.02);
+            EXPECT_GT(shown.coloured, 0.001);
+        }
+        Difference fromPng = compareImages(png, reference, 32);
+        Difference fromPdf = compareImages(pdf, reference, 32);
+        Difference fromPdfShifted = compareImages(pdf, reference, 64, 1);
+        double blocks = blockDifference(pdf, reference, 16);
+        std::printf(
+            "%s: PNG against rsvg-convert: mean %.4f, %.4f%% of pixels above 32, largest "
+            "%d; PDF: mean %.3f, %.3f%% above 32, %.3f%% above 64 within a pixel, "
+            "16-pixel squares within %.1f\n",
+            figure, fromPng.mean, 100 * fromPng.shareAbove, fromPng.largest, fromPdf.mean,
+            100 * fromPdf.shareAbove, 100 * fromPdfShifted.shareAbove, blocks);
+        EXPECT_LT(fromPng.mean, 0.1);
+        EXPECT_LT(fromPng.shareAbove, 0.0001);
+        EXPECT_LT(fromPdfShifted.shareAbove, 0.02);
+        EXPECT_LT(blocks, 24);
+    }
+    RunResult text = runTool(pdftotext, {"spiaggia_evolution.pdf", "-"}, dir);
+    for (const char* shown :
+         {"spiaggia: shoreline evolution over 3 years", "year 2, file 4 \u2014 2 years",
+          "Held on the limit at the end", "Never moved by the model"}) {
+        EXPECT_NE(text.out.find(shown), std::string::npos) << shown << "\n" << text.out;
     }
 }
 

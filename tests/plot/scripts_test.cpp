@@ -113,5 +113,44 @@ TEST(ScriptListing, OrderedByYearThenFileAndUnnumberedSetApart) {
     EXPECT_EQ(findScripts(dir.path(), "prova_x").scripts.size(), 1u);
 }
 
+// What an interrupted or failed run leaves: an empty script, its header, or vertex lines cut
+// short, each line so far as lido writes it. Anything else is for parseScript.
+TEST(ScriptUnfinished, TracesOfARunThatStopped) {
+    using Kind = UnfinishedScript::Kind;
+    struct Case {
+        const char* bytes;
+        Kind kind;
+        std::size_t vertices;
+    };
+    const Case cases[] = {
+        {"", Kind::Empty, 0},
+        {"osm", Kind::HeaderOnly, 0},
+        {"osmode 0\r", Kind::HeaderOnly, 0},
+        {"osmode 0\r\n", Kind::HeaderOnly, 0},
+        {"osmode 0\r\n_pline\r\n", Kind::HeaderOnly, 0},
+        {"osmode 0\n_pline\n", Kind::HeaderOnly, 0},
+        {"osmode 0\r\n_pline\r\n1.00,0.00\r\n", Kind::Cut, 1},
+        {"osmode 0\r\n_pline\r\n1.00,0.00\r\n2.5", Kind::Cut, 1},
+        {"osmode 0\r\n_pline\r\n1.00,0.00\r\n****,10.00\r\n3.00,20.00\r\n", Kind::Cut, 3},
+    };
+    for (const Case& c : cases) {
+        std::optional<UnfinishedScript> trace = unfinishedScript(c.bytes, 3);
+        ASSERT_TRUE(trace.has_value()) << '"' << c.bytes << '"';
+        EXPECT_EQ(trace->kind, c.kind) << '"' << c.bytes << '"';
+        EXPECT_EQ(trace->vertices, c.vertices) << '"' << c.bytes << '"';
+    }
+    for (const char* bytes : {
+             "osmode 0\r\n_pline\r\n1.00,0.00\r\n2.00,10.00\r\n3.00,20.00\r\n\r\n",  // done
+             "osmode 0\r\n_pline\r\n\r\n",                                           // closed
+             "osmode 1\r\n",                                                         // not lido's
+             "osmodd",
+             "osmode 0\r\n_pline\r\n1.0\r\n",  // a complete line that is no vertex
+             "osmode 0\r\n_pline\r\n1.00,0.00\r\nabc",
+             "osmode 0\r\n_pline\r\n1.00,0.00\r\n1.00,0.00\r\n1.00,0.00\r\n1.00,0.00\r\n",
+         }) {
+        EXPECT_FALSE(unfinishedScript(bytes, 3).has_value()) << '"' << bytes << '"';
+    }
+}
+
 }  // namespace
 }  // namespace lido::plot

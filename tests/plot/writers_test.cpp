@@ -2,10 +2,13 @@
 // and coordinates, and the options that the picture refuses.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <regex>
 #include <sstream>
 
 #include "plot/numbers.h"
 #include "plot/writers.h"
+#include "svg_reading.h"
 
 namespace lido::plot {
 namespace {
@@ -295,6 +298,208 @@ TEST(Svg, UnknownsAndTextAreEscapedAndBroken) {
     EXPECT_EQ(std::count(d.begin(), d.end(), 'M'), 2) << d;
     EXPECT_NE(svg.find("Gaps: points that a script"), std::string::npos);
     EXPECT_EQ(makeSvg(makeEvolution(5, {{1, 1}}), {}).find("Gaps:"), std::string::npos);
+}
+
+TEST(Svg, RunsNamedWithTheirModelTime) {
+    Evolution e = makeEvolution(5, {{1, 1}, {1, 2}, {2, 1}});
+    e.runs[0].elapsed = 10;
+    e.runs[1].elapsed = 13.5;
+    e.runs[2].elapsed = 23.5;
+    PictureOptions options;
+    options.timeUnit = "d";
+    std::string svg = makeSvg(e, options);
+    std::vector<std::string> shown = texts(svg);
+    for (const char* name :
+         {"year 1, file 1 \u2014 10 days", "year 1, file 2 \u2014 13.5 days",
+          "year 2, file 1 \u2014 23.5 days", "prova: shoreline evolution over 23.5 days"}) {
+        EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+    }
+    EXPECT_NE(svg.find("<title>year 2, file 1 \u2014 23.5 days</title>"), std::string::npos);
+    std::ostringstream csv;
+    writeCsv(e, csv, "d");
+    EXPECT_EQ(csv.str().substr(0, csv.str().find('\r')),
+              "distance,limit,initial,Y001_F001 (10 d),Y001_F002 (13.5 d),Y002_F001 (23.5 d)");
+
+    // Without the wave-climate files, the names of old.
+    e.runs[2].elapsed.reset();
+    e.runs[1].elapsed.reset();
+    e.runs[0].elapsed.reset();
+    shown = texts(makeSvg(e, options));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "year 2, file 1"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "prova: shoreline evolution"), shown.end());
+    csv.str("");
+    writeCsv(e, csv, "d");
+    EXPECT_EQ(csv.str().substr(0, csv.str().find('\r')),
+              "distance,limit,initial,Y001_F001,Y001_F002,Y002_F001");
+}
+
+TEST(Svg, MoreThanSixRunsSetTheYearsApartAndThinTheLegend) {
+    std::vector<std::pair<int, int>> runs;
+    for (int year = 1; year <= 3; ++year) {
+        for (int file = 1; file <= 3; ++file) {
+            runs.emplace_back(year, file);
+        }
+    }
+    std::string svg = makeSvg(makeEvolution(5, runs), {});
+    std::vector<std::string> dashes;
+    for (const auto& path : elements(svg, "path", "run")) {
+        dashes.push_back(path.count("stroke-dasharray") ? path.at("stroke-dasharray") : "solid");
+    }
+    EXPECT_EQ(dashes, (std::vector<std::string>{"solid", "solid", "solid", "8 4", "8 4", "8 4",
+                                                "1.5 3.5", "1.5 3.5", "1.5 3.5"}));
+    // The legend names the first run and the end of each year, in their styles.
+    std::vector<std::string> keys;
+    for (const auto& key : elements(svg, "path", "run-key")) {
+        keys.push_back(key.count("stroke-dasharray") ? key.at("stroke-dasharray") : "solid");
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"solid", "solid", "8 4", "1.5 3.5"}));
+    std::vector<std::string> shown = texts(svg);
+    for (const char* name :
+         {"year 1, file 1", "year 1, file 3", "year 2, file 3", "year 3, file 3"}) {
+        EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+    }
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "year 2, file 2"), shown.end());
+
+    // Six runs: one entry each, all lines solid.
+    runs.resize(6);
+    svg = makeSvg(makeEvolution(5, runs), {});
+    EXPECT_EQ(elements(svg, "path", "run-key").size(), 6u);
+    for (const auto& path : elements(svg, "path", "run")) {
+        EXPECT_EQ(path.count("stroke-dasharray"), 0u);
+    }
+}
+
+// A coast of 60 points 10 apart (0 to 590), whose wave file moves points 10 to 40, with a wall
+// close behind points 18 to 22 and the last run held on it at point 20 and showing an odd-even
+// zig-zag on points 26 to 36.
+Evolution markedCoast() {
+    Evolution e;
+    e.base = "prova";
+    for (std::size_t j = 0; j < 60; ++j) {
+        e.coast.shore.push_back(100);
+        e.coast.limit.push_back(j >= 17 && j <= 21 ? 97 : 60);
+        e.distance.push_back(static_cast<Hundredths>(j) * 1000);
+    }
+    WaveFile wave;
+    wave.file = 1;
+    wave.dx = 10;
+    wave.activeFirst = 10;
+    wave.activeLast = 40;
+    wave.depth.assign(31, 5);
+    e.waveFiles = {wave};
+    e.filesPerYear = 1;
+    for (int year = 1; year <= 2; ++year) {
+        Run run;
+        run.year = year;
+        run.file = 1;
+        run.vertices.shore.assign(60, 10000);
+        run.vertices.distance = e.distance;
+        e.runs.push_back(run);
+    }
+    Run& last = e.runs.back();
+    last.vertices.shore[19] = 9700;
+    for (std::size_t j = 25; j <= 35; ++j) {
+        last.vertices.shore[j] = j % 2 == 0 ? 10040 : 9960;
+    }
+    return e;
+}
+
+TEST(Svg, MarksWhereTheyBelong) {
+    const Evolution e = markedCoast();
+    std::string svg = makeSvg(e, {});
+    auto px = [](double distance) { return 90 + distance / 590 * 760; };
+    auto near = [](const std::string& text, double value) {
+        return std::fabs(std::stod(text) - value) <= 0.05;
+    };
+
+    // The reaches no run moves, shaded in both panels: points 1 to 9 up to midway to point 10,
+    // and from midway between points 40 and 41 to the end.
+    auto frozen = elements(svg, "rect", "frozen");
+    ASSERT_EQ(frozen.size(), 4u);
+    EXPECT_TRUE(near(frozen[0]["x"], 90));
+    EXPECT_TRUE(near(frozen[0]["width"], px(85) - 90));
+    EXPECT_TRUE(near(frozen[1]["x"], px(395)));
+    EXPECT_TRUE(near(frozen[1]["width"], 850 - px(395)));
+    EXPECT_EQ(frozen[2]["x"], frozen[0]["x"]);  // the change panel
+    EXPECT_NE(frozen[2]["y"], frozen[0]["y"]);
+
+    // The wall: the limit within 5 of the shore on points 18 to 22.
+    auto wall = elements(svg, "path", "near-limit");
+    ASSERT_EQ(wall.size(), 1u);
+    auto along = vertices(wall[0]["d"]);
+    ASSERT_FALSE(along.empty());
+    EXPECT_NEAR(along.front().first, px(170), 0.05);
+    EXPECT_NEAR(along.back().first, px(210), 0.05);
+
+    // The one point held on its limit after the last run.
+    auto held = elements(svg, "circle", "held");
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(near(held[0]["cx"], px(190)));
+
+    // The odd-even mode: a sign on the plan at the zig-zag, the run flagged in the legend and a
+    // note that points to the guide.
+    auto sign = elements(svg, "text", "odd-even");
+    ASSERT_EQ(sign.size(), 1u);
+    double x = std::stod(sign[0]["x"]);
+    EXPECT_GE(x, px(250) - 0.05);
+    EXPECT_LE(x, px(350) + 0.05);
+    EXPECT_EQ(elements(svg, "text", "odd-even-flag").size(), 1u);
+    std::string note;
+    const std::regex noteText("<text[^>]*class=\"odd-even-note\"[^>]*>([^<]*)<");
+    for (auto t = std::sregex_iterator(svg.begin(), svg.end(), noteText);
+         t != std::sregex_iterator(); ++t) {
+        note += (note.empty() ? "" : " ") + std::string((*t)[1]);
+    }
+    EXPECT_NE(note.find("Odd-even mode above 0.1 m in 1 of 2 runs; largest 0.4 m (year 2, file "
+                        "1, at "),
+              std::string::npos)
+        << note;
+    EXPECT_NE(note.find("See \u201cThe odd-even mode\u201d in docs/user-guide.md."),
+              std::string::npos)
+        << note;
+
+    // Above a higher threshold nothing is flagged; with the limit far, no wall.
+    PictureOptions options;
+    options.oddEvenThreshold = 0.5;
+    options.nearLimit = 1;
+    PictureSummary summary;
+    svg = makeSvg(e, options, &summary);
+    EXPECT_EQ(summary.oddEvenRuns, 0u);
+    EXPECT_TRUE(elements(svg, "text", "odd-even").empty());
+    EXPECT_TRUE(elements(svg, "text", "odd-even-flag").empty());
+    EXPECT_EQ(elements(svg, "path", "near-limit").size(), 1u);  // the held point itself
+}
+
+TEST(Csv, TransectsAndBudgetTables) {
+    Evolution e = markedCoast();
+    e.runs[0].elapsed = 2190;
+    e.runs[1].elapsed = 4380;
+    std::ostringstream transects;
+    writeTransectCsv(e, {{19, "chosen"}, {25, "largest advance"}}, transects, "h", "m");
+    EXPECT_EQ(transects.str(),
+              "run,elapsed (h),x=190 m (point 20),x=250 m (point 26)\r\n"
+              "initial,0,100,100\r\n"
+              "Y001_F001,2190,100.00,100.00\r\n"
+              "Y002_F001,4380,97.00,99.60\r\n");
+
+    std::vector<RunBudget> budgets = sandBudget(e);
+    std::ostringstream budget;
+    writeBudgetCsv(e, budgets, budget, "h", "m");
+    std::vector<std::string> rows;
+    std::istringstream in(budget.str());
+    for (std::string row; std::getline(in, row);) {
+        rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0],
+              "run,elapsed (h),first point,last point,volume change (m3),point terms (m3),"
+              "difference (m3),rounding bound (m3),held points,budget,note\r");
+    EXPECT_EQ(rows[1], "Y001_F001,2190,10,40,0.00,0.00,0.00,15.50,0,closes,\r");
+    // Point 20 lost 3 (-150 from 5 * dy * 10); of points 26 to 36, five gained 0.4 and six
+    // lost 0.4 (-20).
+    EXPECT_EQ(rows[2],
+              "Y002_F001,4380,10,40,-170.00,0.00,-170.00,15.50,1,differs,points held "
+              "on their limit\r");
 }
 
 }  // namespace

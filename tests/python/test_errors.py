@@ -102,7 +102,7 @@ def test_where_an_error_happened():
         lido.run_in_memory(files, "p", 1, 2)
     error = raised.value
     assert error.place == lido.ErrorPlace(line=0, column=0, year=1, file=2, step=1, point=19)
-    assert (error.stage, error.action, error.file_name) == ("time loop", None, "")
+    assert (error.stage, error.action, error.file_name) == ("time-loop", None, "")
     assert error.runs == [(1, 1)]
     # The failed run's script holds its two header lines.
     assert error.result.scripts["p_001_002.scr"] == b"osmode 0\r\n_pline\r\n"

@@ -372,6 +372,44 @@ TEST(LineNumbers, LineOfTheLastValue) {
     }
 }
 
+// What a tool is shown of each read: where it starts, the text and place of every value stored,
+// and an unused rest of a line that holds more than blanks.
+struct Journal : lido::records::ReadObserver {
+    void readStarting(const InputSource&) override { events.push_back("read"); }
+    void valueRead(const InputSource& source, std::int64_t line, std::int64_t column,
+                   std::string_view text) override {
+        events.push_back(source.displayName() + " " + std::to_string(line) + ":" +
+                         std::to_string(column) + " [" + std::string(text) + "]");
+    }
+    void restDiscarded(const InputSource&, std::int64_t line, std::int64_t column,
+                       std::string_view rest) override {
+        events.push_back("rest " + std::to_string(line) + ":" + std::to_string(column) + " [" +
+                         std::string(rest) + "]");
+    }
+    std::vector<std::string> events;
+};
+
+TEST(ReadObserver, ReadsValuesAndUnusedRests) {
+    // A decimal comma makes two values of one; a repeat count shows its value once and a null
+    // value not at all; a rest of blanks is not shown; what follows a slash is a rest.
+    InputSource source("1 2 3\n\n  7,5 0.15\n2*4 ,, \n9/ x\n'a b' c\n", "m");
+    Journal journal;
+    source.setObserver(&journal);
+    std::int32_t i = 0;
+    float a = 0, b = 0, c = 0;
+    std::array<char, 4> text{};
+    lido::records::read(source, {Destination::integer(i)});
+    lido::records::read(source, {Destination::real(a), Destination::real(b)});
+    lido::records::read(source, {Destination::real(a), Destination::real(b), Destination::real(c)});
+    lido::records::read(source, {Destination::integer(i), Destination::integer(i)});
+    lido::records::read(source, {Destination::text(text)});
+    EXPECT_EQ(journal.events,
+              (std::vector<std::string>{"read", "m 1:1 [1]", "rest 1:3 [2 3]", "read", "m 3:3 [7]",
+                                        "m 3:5 [5]", "rest 3:7 [0.15]", "read", "m 4:1 [4]", "read",
+                                        "m 5:1 [9]", "rest 5:3 [ x]", "read", "m 6:1 [a b]",
+                                        "rest 6:7 [c]"}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Number values
 // ---------------------------------------------------------------------------------------------

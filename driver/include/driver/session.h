@@ -36,6 +36,10 @@ enum class Stage {
     Done,         // every run done
 };
 
+// The stage's name for reports and data: "dialogue", "coastline", "wave-climate", "script",
+// "time-loop", "vertices", "progress", "done".
+const char* stageName(Stage stage);
+
 // What a tool may watch of a session while it runs. The session is consistent at every call.
 class SessionObserver {
   public:
@@ -62,7 +66,11 @@ class Session {
     Session& operator=(const Session&) = delete;
 
     void setObserver(SessionObserver* observer) { observer_ = observer; }
-    void setReadObserver(records::ReadObserver* observer) { io_.observer = observer; }
+    // Sees every read of the answers (source "CON") and of the input files.
+    void setReadObserver(records::ReadObserver* observer) {
+        io_.observer = observer;
+        keyboard_.setObserver(observer);
+    }
 
     // The whole program, once: returns the exit status, 0 or 1 after a run-time error report.
     int run();

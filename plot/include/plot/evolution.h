@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "plot/climate.h"
 
 namespace lido::plot {
 
@@ -40,6 +43,9 @@ struct Run {
     int file = 0;
     std::string fileName;
     ScriptVertices vertices;
+    // The model time since the start of the session when the run ended, in the unit of the wave
+    // files' dt; known when the session's wave-climate files were read.
+    std::optional<double> elapsed;
 };
 
 struct Evolution {
@@ -48,6 +54,16 @@ struct Evolution {
     std::vector<Run> runs;  // in year and file order; never empty
     // The alongshore distance of each point: the first run's (each run keeps its own as well).
     std::vector<Hundredths> distance;
+    // The session's files per year (0 when unknown), and its wave-climate files by file number
+    // from 1 (empty when they were not read).
+    int filesPerYear = 0;
+    std::vector<WaveFile> waveFiles;
+
+    // The wave-climate file of a run, or null.
+    const WaveFile* waveFile(const Run& run) const {
+        auto index = static_cast<std::size_t>(run.file - 1);
+        return run.file >= 1 && index < waveFiles.size() ? &waveFiles[index] : nullptr;
+    }
 };
 
 // A bad input: the file, the line (0 when no line applies) and what is wrong, as one line.

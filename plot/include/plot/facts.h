@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "plot/analysis.h"
+#include "plot/evolution.h"
+#include "plot/writers.h"
+
 namespace lido::plot {
 
 struct RunFacts {
@@ -31,5 +35,11 @@ struct EvolutionFacts {
 
     RunFacts run(std::size_t index) const { return index < runs.size() ? runs[index] : RunFacts{}; }
 };
+
+// The facts as the figures show them: each run's elapsed time on the figures' time scale and its
+// odd-even flag by the figures' threshold (PictureOptions), and the series of the transects
+// given, at their points.
+EvolutionFacts evolutionFacts(const Evolution& evolution, const std::vector<Transect>& transects,
+                              const PictureOptions& options);
 
 }  // namespace lido::plot

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,22 @@ ScriptListing findScripts(const std::filesystem::path& folder, std::string_view 
 // InputError naming `displayName` and the line.
 ScriptVertices parseScript(std::string_view bytes, const std::string& displayName,
                            std::size_t expectedPoints);
+
+// The trace of a run that did not finish: lido creates a run's script before the run's time loop
+// and writes its vertices after it, so a run interrupted (Ctrl-C) leaves an empty script, one
+// stopped by an error its two header lines, and a write that failed part of its vertices.
+struct UnfinishedScript {
+    enum class Kind { Empty, HeaderOnly, Cut };
+    Kind kind = Kind::Empty;
+    std::size_t vertices = 0;  // complete vertex lines before the end
+};
+
+// Whether the bytes are the start of a script that ends before the empty line closing its
+// polyline, every line so far as lido writes it and at most `expectedPoints` vertices (the last
+// line, without its line end, may be cut anywhere). A finished or a malformed script gives
+// nothing: parseScript reads or reports it.
+std::optional<UnfinishedScript> unfinishedScript(std::string_view bytes,
+                                                 std::size_t expectedPoints);
 
 // One coordinate of a vertex line: digits, "." and two digits ("123.45"), possibly after
 // blanks; kUnknown when the field shows asterisks ("*.00", "0***", "****"). Returns false when

@@ -1,4 +1,4 @@
-// The three outputs of lido-plot: the SVG picture, the CSV table and the DXF drawing.
+// The outputs of lido-plot: the figures (SVG), the tables (CSV) and the DXF drawing.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "model/diagnostics.h"
+#include "plot/analysis.h"
 #include "plot/evolution.h"
 #include "plot/georef.h"
 
 namespace lido::plot {
 
 struct PictureOptions {
-    double exaggeration = 0;   // vertical over horizontal scale of the plan view; 0 fits the data
-    std::size_t maxRuns = 25;  // runs drawn at most; the first and the last are always drawn
-    std::string unit = "m";
+    double exaggeration = 0;     // vertical over horizontal scale of the plan view; 0 fits the data
+    std::size_t maxRuns = 25;    // runs drawn at most; the first and the last are always drawn
+    std::string unit = "m";      // of positions and distances
+    std::string timeUnit = "h";  // of the wave-climate files' dt
+    double nearLimit = 5;        // a limit this close behind the shore is marked (a seawall)
+    double oddEvenThreshold = model::kOddEvenThreshold;  // runs whose mode exceeds it are marked
 };
 
 // An option that the data make impossible, such as an exaggeration too large for a picture.
@@ -35,6 +40,7 @@ struct PanelGeometry {
 struct PictureSummary {
     std::size_t drawnRuns = 0;
     double exaggeration = 0;
+    std::size_t oddEvenRuns = 0;     // runs whose odd-even amplitude exceeds the threshold
     std::vector<std::size_t> drawn;  // the runs drawn, as indices into the evolution's runs
     PanelGeometry plan, change;
 };
@@ -47,16 +53,48 @@ std::vector<std::size_t> runsToDraw(std::size_t runCount, std::size_t maxRuns);
 // yellow-green (last run).
 std::string runColour(std::size_t index, std::size_t count);
 
-// The SVG picture: the plan view with the limit line, the initial shoreline and the drawn runs,
-// and below it the change from the initial shoreline. The paths of run k (from 1, in year and
-// file order) have the ids "plan-run-k" and "change-run-k". Throws OptionError when the options
-// do not fit the data.
+// The scale of the evolution's elapsed times (by its last run's), in the files' unit.
+TimeScale evolutionTimeScale(const Evolution& evolution, const std::string& timeUnit);
+
+// "year 2, file 3 — 1.75 years", or "year 2, file 3" when the run's time is not known.
+std::string runName(const Run& run, const TimeScale& scale);
+
+// The plan view with the limit line, the initial shoreline and the drawn runs, the reaches the
+// model never moves, the limit close to the shore, the points held on it after the last run and
+// the odd-even mode, and below it the change from the initial shoreline. The paths of run k
+// (from 1, in year and file order) have the ids "plan-run-k" and "change-run-k". Throws
+// OptionError when the options do not fit the data.
 std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
                     PictureSummary* summary = nullptr);
 
+// Shore position against elapsed time (or the run's place in the session, when the times are
+// not known) at each transect, one line per transect.
+std::string makeTransectSvg(const Evolution& evolution, const std::vector<Transect>& transects,
+                            const PictureOptions& options);
+
+// The sand budget per run: the volume change of the moving stretch against the point terms'
+// total, and below it their difference with the bound of the scripts' rounding, the runs with
+// held points marked.
+std::string makeBudgetSvg(const Evolution& evolution, const std::vector<RunBudget>& budgets,
+                          const PictureOptions& options);
+
 // One row per point: distance, limit, initial position and one column per run, the script
-// numbers as the scripts write them and an empty cell where a script shows asterisks.
-void writeCsv(const Evolution& evolution, std::ostream& out);
+// numbers as the scripts write them and an empty cell where a script shows asterisks. A run's
+// column header carries its elapsed time in the files' unit when it is known:
+// "Y001_F002 (4380 h)".
+void writeCsv(const Evolution& evolution, std::ostream& out, const std::string& timeUnit = "h");
+
+// One row per run (after a row for the initial shoreline): its name, its elapsed time when known
+// and the script's number at each transect.
+void writeTransectCsv(const Evolution& evolution, const std::vector<Transect>& transects,
+                      std::ostream& out, const std::string& timeUnit = "h",
+                      const std::string& unit = "m");
+
+// One row per run: elapsed time, the stretch, the volume change, the point terms' total, their
+// difference, the rounding bound, the held points and whether the budget closes.
+void writeBudgetCsv(const Evolution& evolution, const std::vector<RunBudget>& budgets,
+                    std::ostream& out, const std::string& timeUnit = "h",
+                    const std::string& unit = "m");
 
 // Where the DXF puts the points.
 struct DxfView {
@@ -72,5 +110,8 @@ struct DxfView {
 // INITIAL and one polyline per run on a layer YEAR_yyy per year; a run is split where a script
 // shows asterisks.
 void writeDxf(const Evolution& evolution, std::ostream& out, const DxfView& view = {});
+
+// A distance or position in hundredths for labels: "600", "612.5", "0.25".
+std::string shortNumber(Hundredths value);
 
 }  // namespace lido::plot

@@ -82,7 +82,4 @@ Outcome runInMemory(const std::map<std::string, std::string>& files, const Answe
 // std::system_error when the folder cannot be opened.
 Outcome runOnFolder(const std::string& path, const Answers& answers, bool write);
 
-// "dialogue", "coastline", "wave climate", "script", "time loop", "vertices", "progress", "done".
-std::string_view stageName(driver::Stage stage);
-
 }  // namespace lido::scenario

@@ -47,6 +47,8 @@ class InputSource;
 // stored, and the rest of a line that a read left unused. Places count from 1.
 class ReadObserver {
   public:
+    // A read begins: the values and the rest seen until the next call belong to it.
+    virtual void readStarting(const InputSource& source) { (void)source; }
     virtual void valueRead(const InputSource& source, std::int64_t line, std::int64_t column,
                            std::string_view text) = 0;
     // The bytes after the read's last value on its last line, when they hold more than blanks

@@ -186,6 +186,32 @@ class OverlayFolder : public Folder {
     int nextHandle_ = 1 << 20;
 };
 
+// A folder that passes every call to another; a tool overrides what it watches or refuses.
+class FolderFilter : public Folder {
+  public:
+    explicit FolderFilter(Folder& below) : below_(below) {}
+
+    Opened open(const std::string& name, Access access, bool create) override {
+        return below_.open(name, access, create);
+    }
+    long read(int handle, char* bytes, std::size_t size) override {
+        return below_.read(handle, bytes, size);
+    }
+    int write(int handle, const char* bytes, std::size_t size) override {
+        return below_.write(handle, bytes, size);
+    }
+    int truncate(int handle) override { return below_.truncate(handle); }
+    bool isRegularFile(int handle) override { return below_.isRegularFile(handle); }
+    int close(int handle) override { return below_.close(handle); }
+    std::vector<std::string> list() override { return below_.list(); }
+
+  protected:
+    Folder& below() { return below_; }
+
+  private:
+    Folder& below_;
+};
+
 // Standard streams in memory: the answers to read, and what the session writes.
 class MemoryStreams : public Streams {
   public:

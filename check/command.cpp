@@ -1,0 +1,208 @@
+// The lido-check command line: the answers, the folder and lido's own arguments.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "check/check.h"
+#include "text.h"
+
+namespace lido::check {
+
+namespace {
+
+constexpr const char* kUsage =
+    R"(Usage: lido-check [options] --answers FILE [FOLDER] [-- ARGUMENT...]
+       lido-check [options] BASE YEARS FILES [FOLDER] [-- ARGUMENT...]
+
+Tells what lido will do in FOLDER (default: the current folder) before it runs:
+it reads costa.inp and the wave-climate files with lido's own reader, runs the
+whole session in memory with the answers given, and reports, run by run, the
+failure lido would end with and where, the stretch of points that moves, the
+stability of the time step, the odd-even (sawtooth) mode in each result, where
+the point term acts, values that look wrong, script values that lido will
+write as asterisks, and the files that are missing, will be overwritten or do
+not belong to the session. Nothing in the folder changes.
+
+The answers to lido's three questions (base name, years, files a year):
+  -a, --answers FILE  the bytes lido would read from standard input, as in
+                      "lido < FILE" ("-" reads them from standard input)
+  BASE YEARS FILES    or the three answer lines themselves, as typed
+  -- ARGUMENT...      the command-line arguments lido will be given (lido takes
+                      file names from them when a composed name is empty)
+
+Options:
+  -j, --json          the findings as JSON (see docs/lido-check.md)
+  -h, --help          show this text
+
+Exit status: 0 nothing to report (notes only), 1 warnings only, 2 lido would
+fail (or could not be foreseen), 64 a wrong command line, 70 a fault of the
+check itself, 74 the report could not be written.
+)";
+
+// The whole content of a file, or of standard input for "-".
+std::string readAnswers(const std::string& path) {
+    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw UsageError("cannot read the answers " + text::quoted(text::shown(path)) + ": " +
+                         std::strerror(errno));
+    }
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        throw UsageError("the answers " + text::quoted(text::shown(path)) +
+                         " are a folder, not a file");
+    }
+    std::string bytes;
+    char block[65536];
+    while (true) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            const int error = errno;
+            if (fd != STDIN_FILENO) {
+                ::close(fd);
+            }
+            throw UsageError("cannot read the answers " + text::quoted(text::shown(path)) + ": " +
+                             std::strerror(error));
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+    if (fd != STDIN_FILENO) {
+        ::close(fd);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+const char* usageText() {
+    return kUsage;
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            line.lidoArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                      args.end());
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            positional.push_back(arg);
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        if (name == "-h" || name == "--help") {
+            line.help = true;
+        } else if (name == "-j" || name == "--json") {
+            line.json = true;
+        } else if (name == "-a" || name == "--answers") {
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    throw UsageError(name + " needs the name of a file");
+                }
+                value = args[++i];
+            }
+            if (line.answersFile) {
+                throw UsageError("the answers are given twice");
+            }
+            line.answersFile = *value;
+        } else {
+            throw UsageError("unknown option " + text::quoted(text::shown(name)));
+        }
+        if (value && name != "-a" && name != "--answers") {
+            throw UsageError(name + " takes no value");
+        }
+    }
+    if (line.help) {
+        return line;
+    }
+    const std::size_t answerCount = line.answersFile ? 0 : 3;
+    if (positional.size() != answerCount && positional.size() != answerCount + 1) {
+        throw UsageError(line.answersFile
+                             ? "with --answers, give at most a folder (" +
+                                   std::to_string(positional.size()) + " names given)"
+                             : "give the answers: --answers FILE, or BASE YEARS FILES (" +
+                                   std::to_string(positional.size()) + " names given)");
+    }
+    line.answerLines.assign(positional.begin(),
+                            positional.begin() + static_cast<std::ptrdiff_t>(answerCount));
+    for (const std::string& answer : line.answerLines) {
+        if (answer.find_first_of("\r\n") != std::string::npos) {
+            throw UsageError("the answer " + text::quoted(text::shown(answer)) +
+                             " holds a line end: give one answer line each");
+        }
+    }
+    if (positional.size() > answerCount) {
+        line.folder = positional.back();
+    }
+    return line;
+}
+
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CommandLine line;
+    std::string answers;
+    std::unique_ptr<CheckedFolder> folder;
+    try {
+        line = parseCommandLine(args);
+        if (line.help) {
+            out << kUsage;
+            return kExitClean;
+        }
+        if (line.answersFile) {
+            answers = readAnswers(*line.answersFile);
+        } else {
+            for (const std::string& answer : line.answerLines) {
+                answers += answer + "\n";
+            }
+        }
+        try {
+            folder = realFolder(line.folder);
+        } catch (const std::system_error& error) {
+            throw UsageError("cannot check the folder " + text::quoted(text::shown(line.folder)) +
+                             ": " +
+                             (error.code().value() == ENOTDIR ? std::string("not a folder")
+                                                              : error.code().message()));
+        }
+    } catch (const UsageError& error) {
+        err << "lido-check: " << error.what() << " (lido-check --help tells more)\n";
+        return kExitUsage;
+    }
+    const std::string source = !line.answersFile          ? "answers"
+                               : *line.answersFile == "-" ? "stdin"
+                                                          : *line.answersFile;
+    Report report;
+    try {
+        report = check(*folder, answers, line.lidoArguments, line.folder, source);
+    } catch (const std::exception& error) {
+        // A fault of the check itself: said in one line, never a crash.
+        err << "lido-check: internal error: " << error.what() << "\n";
+        return kExitInternal;
+    }
+    out << (line.json ? jsonReport(report) : textReport(report));
+    out.flush();
+    if (!out) {
+        // A report that did not reach its reader must not pass for a clean check.
+        err << "lido-check: cannot write the report to standard output\n";
+        return kExitCannotWrite;
+    }
+    return report.exitStatus();
+}
+
+}  // namespace lido::check

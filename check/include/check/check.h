@@ -1,0 +1,165 @@
+// lido-check: what a lido session will do in a folder, found before anyone trusts its results.
+//
+// The check reads the folder with lido's own reader, runs the whole session in memory (a
+// driver::Session on the folder read without writing, with the answers in memory) and reports
+// what it finds: the failure lido would end with and where, the stretch that moves, the
+// stability of each run's step, the odd-even mode in each run's result, where the point term
+// acts, values that look wrong, script values that lido will write as asterisks, and the files
+// the session needs, overwrites or leaves behind. Nothing in the folder changes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "runtime/io.h"
+
+namespace lido::check {
+
+enum class Severity { Note, Warning, Error };
+// "note", "warning", "error".
+const char* severityName(Severity severity);
+
+// A value that a finding carries for scripts and notebooks (the JSON report's "data").
+using Datum = std::variant<bool, std::int64_t, double, std::string, std::vector<std::int64_t>>;
+struct Field {
+    std::string key;
+    Datum value;
+};
+
+// One thing the check found.
+struct Finding {
+    Severity severity = Severity::Note;
+    std::string kind;       // a stable name: "odd-even", "missing-input", ...
+    std::int32_t year = 0;  // the run it belongs to; 0 and 0 before the first run
+    std::int32_t file = 0;
+    std::string source;     // the file it is about, as lido names it ("" when none)
+    std::int64_t line = 0;  // where in that file, from 1; 0 when it has no place there
+    std::int64_t column = 0;
+    std::int64_t step = 0;           // the time step of the run, from 1; 0 when none
+    std::int32_t point = 0;          // the coastline point; 0 when none
+    std::optional<double> distance;  // that point's alongshore distance
+    std::string message;             // what it means, one sentence
+    std::string remedy;              // what to do, one sentence
+    std::vector<Field> data;
+};
+
+// One run of the session as the dry run saw it.
+struct RunRecord {
+    std::int32_t year = 0;
+    std::int32_t file = 0;
+    std::string waveFile;
+    std::string script;     // "" when the run ended before its script was opened
+    bool finished = false;  // its script was written and closed
+    std::int32_t activeFirst = 0;
+    std::int32_t activeLast = 0;
+    std::int32_t sourceIndex = 0;
+    double dx = 0;
+    double dt = 0;
+    double endTime = 0;
+    std::int64_t steps = 0;                 // steps the run takes (or took until it failed)
+    double modelTime = 0;                   // steps times dt
+    std::optional<double> stabilityNumber;  // the largest r = eps dt / dx^2 of the stretch
+    std::optional<double> largestStableDt;
+    std::optional<double> oddEvenAtStart;  // the odd-even mode's amplitude as the run starts
+    std::optional<double> oddEven;         // ... in the run's result
+    std::optional<double> oddEvenScript;   // ... measured on the script's bytes
+};
+
+// What lido will do, and everything the check found.
+struct Report {
+    std::string folder;         // as the command line named it
+    std::string answersSource;  // the answers' name in places: the file, or "answers"
+    bool answered = false;      // the three answers were read
+    std::string baseName;       // the base name as lido composes names with it
+    std::int32_t years = 0;
+    std::int32_t files = 0;
+
+    // The prediction. `foreseen` is false when the dry run had to stop before lido would end
+    // (lido would read from a FIFO or a device), and then the rest says what came before.
+    bool foreseen = true;
+    int lidoStatus = 0;   // 0, or 1 after a run-time error
+    std::string lidoOut;  // standard output: the dialogue and the progress lines
+    std::string lidoErr;  // standard error: the run-time error report
+    std::string stage;    // where lido ends: "dialogue", "coastline", ..., "done"
+    std::int64_t runsDone = 0;
+
+    std::vector<RunRecord> runs;
+    std::vector<Finding> findings;  // those before the first run first, then run by run
+
+    int count(Severity severity) const;
+    // 0 nothing to report (notes only), 1 warnings only, 2 lido would fail (an error).
+    int exitStatus() const;
+};
+
+// The folder as the check sees it.
+class CheckedFolder {
+  public:
+    virtual ~CheckedFolder() = default;
+
+    enum class Kind { Missing, File, Folder, Fifo, Socket, Device, Unknown };
+
+    // Where the dry run reads and writes: the folder read as lido reads it, every write kept
+    // aside, so that nothing in the folder changes.
+    virtual io::Folder& sessionFolder() = 0;
+    // What a name is in the folder as it was before the dry run (links followed).
+    virtual Kind kind(const std::string& name) = 0;
+    // The folder's entries before the dry run, sorted.
+    virtual std::vector<std::string> list() = 0;
+    // The bytes the dry run left in a file it wrote, or nullptr.
+    virtual const std::string* written(const std::string& name) = 0;
+};
+
+// A real folder, read without writing.
+std::unique_ptr<CheckedFolder> realFolder(const std::string& path);  // throws std::system_error
+// A folder in memory (tests and fuzzing): the dry run works on a copy.
+std::unique_ptr<CheckedFolder> memoryFolder(const io::MemoryFolder& folder);
+
+// Checks the session that the answers (the bytes lido would read from standard input) and
+// lido's command-line arguments make in the folder.
+Report check(CheckedFolder& folder, std::string_view answers,
+             const std::vector<std::string>& lidoArguments, std::string folderName = ".",
+             std::string answersSource = "answers");
+
+// The readable report, grouped by run; plain ASCII, one finding per block.
+std::string textReport(const Report& report);
+// The same as JSON (the schema is in docs/lido-check.md); plain ASCII.
+std::string jsonReport(const Report& report);
+
+// The command line.
+inline constexpr int kExitClean = 0;
+inline constexpr int kExitWarnings = 1;
+inline constexpr int kExitLidoFails = 2;
+inline constexpr int kExitUsage = 64;
+inline constexpr int kExitInternal = 70;     // a fault of the check itself
+inline constexpr int kExitCannotWrite = 74;  // standard output refused the report
+
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CommandLine {
+    bool help = false;
+    bool json = false;
+    std::optional<std::string> answersFile;  // "-" for standard input
+    std::vector<std::string> answerLines;    // BASE YEARS FILES, one answer line each
+    std::string folder = ".";
+    std::vector<std::string> lidoArguments;  // after "--"
+};
+// Throws UsageError with a one-line message.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// lido-check with its arguments (after the program's name): the report on `out`, a wrong
+// command line on `err`. Returns the exit status.
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+const char* usageText();
+
+}  // namespace lido::check

@@ -1,0 +1,283 @@
+#include "check_fixtures.h"
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+#include "fixtures.h"
+
+namespace lido::testing {
+
+namespace {
+
+// Line `number` (from 1) of the text replaced.
+std::string withLine(const std::string& text, int number, const std::string& line) {
+    std::size_t start = 0;
+    for (int k = 1; k < number; ++k) {
+        start = text.find('\n', start) + 1;
+    }
+    const std::size_t end = text.find('\n', start);
+    return text.substr(0, start) + line + text.substr(end);
+}
+
+// 50 points at shore 100 over a limit of 95; waves 1 m high over an active depth of 5 m at 0.1
+// rad on every row of points 1 to 50, dx 10, dt 1, eleven steps.
+WaveFile plainWaves(int rows = 50, float angle = 0.1f) {
+    WaveFile wave;
+    wave.dt = 1;
+    wave.endTime = 10;
+    wave.uniformRows(rows, 1, 5, angle);
+    return wave;
+}
+Fixture plain(std::string name) {
+    return {std::move(name),
+            {{"costa.inp", uniformCosta(50, 100, 95)}, {"p_001_lido.out", plainWaves().text()}}};
+}
+
+// The user guide's straight beach: 2 km at 20 m (101 points), shore 200, a seawall reach at
+// points 15 to 25 whose toe lies 2 m behind the shore, oblique waves of 1.5 m at 0.15 rad over
+// an active depth of 7 m, a year of 12-hour steps (the guide's stability limit is about 41 h).
+Fixture seawallBeach(std::string name, float dt) {
+    std::vector<std::pair<float, float>> points;
+    for (int j = 1; j <= 101; ++j) {
+        points.emplace_back(200.0f, j >= 15 && j <= 25 ? 198.0f : 100.0f);
+    }
+    WaveFile wave;
+    wave.dx = 20;
+    wave.dt = dt;
+    wave.endTime = 8760;
+    wave.uniformRows(101, 1.5f, 7, 0.15f);
+    return {std::move(name),
+            {{"costa.inp", costaFile(points)}, {"beach_001_lido.out", wave.text()}},
+            {},
+            "beach\n1\n1\n"};
+}
+
+std::vector<Fixture> build() {
+    std::vector<Fixture> list;
+
+    {
+        // Nothing to report: 48 points, the rows 4 to 48 of the moving stretch, a smooth beach
+        // fill (a raised cosine 2 m high over 11 points) spreading under waves square to the
+        // shore, no held point.
+        std::vector<std::pair<float, float>> points;
+        for (int j = 1; j <= 48; ++j) {
+            const double s = (j - 26) / 6.0;
+            const double fill = std::abs(s) < 1 ? 1.0 + std::cos(3.141592653589793 * s) : 0.0;
+            points.emplace_back(static_cast<float>(100.0 + fill), 0.0f);
+        }
+        WaveFile wave;
+        wave.firstRow = 4;
+        wave.dt = 1;
+        wave.endTime = 99;
+        wave.uniformRows(45, 1, 5, 0);
+        list.push_back(
+            {"clean", {{"costa.inp", costaFile(points)}, {"p_001_lido.out", wave.text()}}});
+    }
+    list.push_back(seawallBeach("sawtooth", 12));
+    list.push_back(seawallBeach("unstable-step", 100));
+    {
+        Fixture f = plain("high-angle");
+        f.files["p_001_lido.out"] = plainWaves(50, 0.9f).text();
+        list.push_back(f);
+    }
+    {
+        // Row 4 (line 12) written with a decimal comma in its depth.
+        Fixture f = plain("decimal-comma");
+        f.files["p_001_lido.out"] = withLine(plainWaves().text(), 12, "4 1 0 7,0 0.1");
+        list.push_back(f);
+    }
+    {
+        // Rows 20 to 22 (lines 28 to 30) with their angles in degrees.
+        Fixture f = plain("degrees");
+        WaveFile wave = plainWaves();
+        for (int r = 20; r <= 22; ++r) {
+            wave.rows[static_cast<std::size_t>(r - 1)][4] = 5.7f;
+        }
+        f.files["p_001_lido.out"] = wave.text();
+        list.push_back(f);
+    }
+    {
+        // Answers saved with a byte-order mark: the base name takes it, and p_001_lido.out is
+        // "not found".
+        Fixture f = plain("byte-order-mark");
+        f.answers = "\xEF\xBB\xBFp\n1\n1\n";
+        list.push_back(f);
+    }
+    {
+        // pointTermPos 600 at dx 10 is point 60, beyond the moving stretch.
+        Fixture f = plain("point-term-outside");
+        WaveFile wave = plainWaves();
+        wave.pointTerm = 2;
+        wave.pointTermPos = 600;
+        f.files["p_001_lido.out"] = wave.text();
+        list.push_back(f);
+    }
+    {
+        // A file whose rows start at point 10: pointTermPos 250 is point 25 + 1 - 10 = 16.
+        Fixture f = plain("point-term-inside");
+        WaveFile wave = plainWaves(41);
+        wave.firstRow = 10;
+        wave.pointTerm = -0.5f;
+        wave.pointTermPos = 250;
+        f.files["p_001_lido.out"] = wave.text();
+        list.push_back(f);
+    }
+    {
+        Fixture f = plain("zero-depth");
+        WaveFile wave = plainWaves();
+        wave.rows[19][3] = 0;  // row 20, line 28
+        f.files["p_001_lido.out"] = wave.text();
+        list.push_back(f);
+    }
+    {
+        Fixture f = plain("negative-height");
+        WaveFile wave = plainWaves();
+        wave.rows[19][1] = -3;  // row 20: the face between points 19 and 20 has h = -1
+        f.files["p_001_lido.out"] = wave.text();
+        list.push_back(f);
+    }
+    {
+        // Three files a year, the third missing: lido writes two scripts first.
+        Fixture f = plain("missing-third-file");
+        f.files["p_002_lido.out"] = plainWaves(50, -0.05f).text();
+        f.answers = "p\n1\n3\n";
+        list.push_back(f);
+    }
+    {
+        // An earlier session of two years and two files left its scripts.
+        Fixture f = plain("stale-scripts");
+        for (const char* name : {"p_001_001.scr", "p_001_002.scr", "p_002_001.scr"}) {
+            f.files[name] = "osmode 0\r\n_pline\r\n\r\n";
+        }
+        list.push_back(f);
+    }
+    {
+        // Point 7 ends the run at a negative shore position, which its field cannot show.
+        Fixture f = plain("asterisks");
+        std::vector<std::pair<float, float>> points(50, {100.0f, 95.0f});
+        points[6] = {-3.25f, -10.0f};
+        f.files["costa.inp"] = costaFile(points);
+        list.push_back(f);
+    }
+    {
+        Fixture f = plain("shore-below-limit");
+        std::vector<std::pair<float, float>> points(50, {100.0f, 95.0f});
+        points[9] = {90.0f, 95.0f};  // point 10, line 11
+        f.files["costa.inp"] = costaFile(points);
+        list.push_back(f);
+    }
+    {
+        Fixture f = plain("rows-beyond-coastline");
+        f.files["costa.inp"] = uniformCosta(30, 100, 95);
+        list.push_back(f);
+    }
+    {
+        Fixture f = plain("empty-stretch");
+        WaveFile wave = plainWaves(5);
+        wave.firstRow = 60;
+        f.files["costa.inp"] = uniformCosta(70, 100, 95);
+        f.files["p_001_lido.out"] = wave.text();
+        list.push_back(f);
+    }
+    {
+        // Point 2's limit mistyped (line 3, column 5).
+        Fixture f = plain("malformed-value");
+        f.files["costa.inp"] = withLine(uniformCosta(50, 100, 95), 3, "100 x5");
+        list.push_back(f);
+    }
+    {
+        Fixture f = plain("no-steps");
+        WaveFile wave = plainWaves();
+        wave.endTime = -1;
+        f.files["p_001_lido.out"] = wave.text();
+        list.push_back(f);
+    }
+    {
+        // A base name of 13 characters: lido reads "abcdefghijklm_001_lido.ou".
+        Fixture f{"names-cut",
+                  {{"costa.inp", uniformCosta(50, 100, 95)},
+                   {"abcdefghijklm_001_lido.ou", plainWaves().text()}},
+                  {},
+                  "abcdefghijklm\n1\n1\n"};
+        list.push_back(f);
+    }
+    {
+        Fixture f = plain("no-runs");
+        f.answers = "p\n0\n1\n";
+        list.push_back(f);
+    }
+    {
+        Fixture f = plain("numbers-as-asterisks");
+        f.answers = "p\n1000\n0\n";
+        list.push_back(f);
+    }
+    {
+        // A null base name: both names come from lido's command line.
+        Fixture f = plain("names-from-command-line");
+        f.answers = ",\n1\n1\n";
+        f.args = {"p_001_lido.out", "out.scr"};
+        list.push_back(f);
+    }
+    {
+        Fixture f = plain("costa-is-a-folder");
+        f.files.erase("costa.inp");
+        f.folders = {"costa.inp"};
+        list.push_back(f);
+    }
+    {
+        // The answers end before the third question is answered.
+        Fixture f = plain("answers-end-early");
+        f.answers = "p\n1\n";
+        list.push_back(f);
+    }
+    {
+        // The second answer line holds two values.
+        Fixture f = plain("answer-with-two-values");
+        f.answers = "p\n1 2\n1\n";
+        list.push_back(f);
+    }
+    {
+        Fixture f = plain("unused-wave-file");
+        f.files["p_002_lido.out"] = plainWaves().text();
+        list.push_back(f);
+    }
+    {
+        // A zero byte inside a shore position (line 5).
+        Fixture f = plain("zero-byte");
+        f.files["costa.inp"] = withLine(uniformCosta(50, 100, 95), 5,
+                                        std::string("10\0"
+                                                    "0 95",
+                                                    7));
+        list.push_back(f);
+    }
+    return list;
+}
+
+}  // namespace
+
+const std::vector<Fixture>& fixtures() {
+    static const std::vector<Fixture> all = build();
+    return all;
+}
+
+const Fixture& fixture(const std::string& name) {
+    for (const Fixture& f : fixtures()) {
+        if (f.name == name) {
+            return f;
+        }
+    }
+    throw std::invalid_argument("no fixture " + name);
+}
+
+void lay(const Fixture& fixture, const TempDir& dir) {
+    for (const auto& [name, bytes] : fixture.files) {
+        dir.write(name, bytes);
+    }
+    for (const std::string& name : fixture.folders) {
+        std::filesystem::create_directory(dir.path() / name);
+    }
+}
+
+}  // namespace lido::testing

@@ -1,0 +1,384 @@
+#include "hostile_cases.h"
+
+#include <string>
+#include <utility>
+
+#include "fixtures.h"
+#include "run_program.h"
+
+namespace lido::testing::hostile {
+
+const std::string kHeader = "osmode 0\r\n_pline\r\n";
+
+std::string report(const std::string& line, const std::string& message) {
+    return "\r\nrun-time error " + line + "\r\n- " + message + "\r\n";
+}
+
+std::string straightScript(int n) {
+    std::string text = kHeader;
+    for (int j = 1; j <= n; ++j) {
+        text += "100.00," + std::to_string((j - 1) * 10) + ".00\r\n";
+    }
+    return text + "\r\n";
+}
+
+namespace {
+
+std::string script(const std::vector<std::string>& vertexLines) {
+    return kHeader + crlfLines(vertexLines) + "\r\n";
+}
+
+// A wave-climate file for the rows 1 to n: dx 10, no step unless endTime says otherwise.
+std::string waves(int n, float endTime = -1) {
+    WaveFile wave;
+    wave.endTime = endTime;
+    return wave.uniformRows(n, 1, 5, 0).text();
+}
+
+Entry file(std::string name, std::string bytes) {
+    return {Entry::Kind::File, std::move(name), std::move(bytes)};
+}
+Entry folder(std::string name) {
+    return {Entry::Kind::Folder, std::move(name), {}};
+}
+Entry link(std::string name, std::string target) {
+    return {Entry::Kind::Link, std::move(name), std::move(target)};
+}
+
+const std::string kCosta3 = uniformCosta(3, 100, 95);
+const std::string kScript3 = straightScript(3);
+
+// Two runs over the same three points: the first one is written before the second one fails.
+Case secondRunFails(std::string name, Entry hostile, std::string err) {
+    Case c{std::move(name),
+           {file("costa.inp", kCosta3), file("p_001_lido.out", waves(3)), hostile}};
+    c.answers = "p\n1\n2\n";
+    c.err = std::move(err);
+    c.scripts = {{"p_001_001.scr", kScript3}};
+    c.runsDone = 1;
+    return c;
+}
+
+std::string bytes0To255(int times) {
+    std::string text;
+    for (int k = 0; k < times; ++k) {
+        for (int b = 0; b < 256; ++b) {
+            text.push_back(static_cast<char>(b));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<Case> cases() {
+    const std::string tenMegabytes(10'000'000, ' ');
+    const std::string millionLines(1'000'000, '\n');
+    const std::string noSuchFile = "file not found: no such file or directory";
+    const std::string invalid = "floating-point error: invalid";
+    std::vector<Case> list;
+    auto one = [&](std::string name, std::string costa, std::string err,
+                   std::map<std::string, std::string> scripts) {
+        Case c{std::move(name),
+               {file("costa.inp", std::move(costa)), file("p_001_lido.out", waves(3))}};
+        c.err = std::move(err);
+        c.scripts = std::move(scripts);
+        c.runsDone = c.err.empty() ? 1 : 0;
+        return c;
+    };
+
+    // Empty and binary files and answers.
+    list.push_back(one("EmptyCoastline", "",
+                       report("F6501: READ(costa.inp)", "end of input before the read is complete"),
+                       {}));
+    list.push_back(secondRunFails(
+        "EmptyWaveFile", file("p_002_lido.out", ""),
+        report("F6501: READ(p_002_lido.out)", "end of input before the read is complete")));
+    list.push_back(one("BinaryCoastline", bytes0To255(4),
+                       report("F6101: READ(costa.inp)", "invalid character in an integer value"),
+                       {}));
+    {
+        // The base name takes the bytes 0 to 8 (a tab ends it, the line runs to byte 10); the
+        // years answer "\v\f" ends at the carriage return and is no integer.
+        Case c = one("BinaryAnswers", kCosta3,
+                     report("F6101: READ(CON)", "invalid character in an integer value"), {});
+        c.answers = bytes0To255(2);
+        c.questions = 2;
+        list.push_back(c);
+    }
+    // Zero bytes in names and values.
+    {
+        // The name handed to the file system ends at the first zero byte.
+        Case c = one("ZeroByteInTheBaseName", kCosta3, report("F6416: OPEN(p)", noSuchFile), {});
+        c.answers = std::string("p\0q\n1\n1\n", 8);
+        list.push_back(c);
+    }
+    {
+        // Names that begin with a zero byte are empty: both come from the command line.
+        Case c = one("BaseNameOfZeroBytesTakesNamesFromTheCommandLine", kCosta3, "",
+                     {{"out.scr", kScript3}});
+        c.answers = std::string("\0\0\n1\n1\n", 7);
+        c.args = {"p_001_lido.out", "out.scr"};
+        list.push_back(c);
+    }
+    {
+        // ... and when the command line has no more, the name is asked for at the console.
+        Case c = one("BaseNameOfZeroBytesAsksForTheName", kCosta3,
+                     report("F6501: READ(CON)", "end of input before the read is complete"), {});
+        c.answers = std::string("\0\n1\n1\n", 6);
+        // The prompt follows the last question's line end; the end of input comes at its read.
+        c.outTail = "File name missing or blank - please enter file name\r\nUNIT 20? ";
+        list.push_back(c);
+    }
+    list.push_back(one("ZeroByteInAValue", std::string("1\n100\0 95\n", 10),
+                       report("F6103: READ(costa.inp)", "invalid real value"), {}));
+
+    // Long lines, many lines, no last line end.
+    {
+        Case c = one("TenMegabyteLines",
+                     tenMegabytes + "3 " + tenMegabytes + "junk\n100 95\n100 95\n100 95\n", "",
+                     {{"p_001_001.scr", kScript3}});
+        c.answers = tenMegabytes + "p" + tenMegabytes + "x\n1\n1\n";
+        list.push_back(c);
+    }
+    list.push_back(one("TenMegabyteValue", "1\n" + std::string(10'000'000, '7') + "\n",
+                       report("F6505: READ(costa.inp)", "value longer than 519 characters"), {}));
+    {
+        Case c = one(
+            "AMillionEmptyLines",
+            millionLines + "3\n" + millionLines + "100 95\n100 95\n" + millionLines + "100 95\n",
+            "", {{"p_001_001.scr", kScript3}});
+        c.answers = millionLines + "p\n" + millionLines + "1\n1\n";
+        list.push_back(c);
+    }
+    {
+        Case c =
+            one("NoFinalLineEnd", "3\n100 95\n100 95\n100 95", "", {{"p_001_001.scr", kScript3}});
+        std::string wave = waves(3);
+        wave.pop_back();
+        c.entries[1] = file("p_001_lido.out", wave);
+        c.answers = "p\n1\n1";
+        list.push_back(c);
+    }
+
+    // Reals at the boundaries of single precision.
+    list.push_back(one("LargestSingleValueEndsAtTheIntegerPart", "1\n3.4028234663852886E38 95\n",
+                       report("M6101: MATH", invalid), {{"p_001_001.scr", kHeader}}));
+    list.push_back(one("ReadBoundRoundsToTheLargestSingleValue", "1\n100 3.402823466385289E38\n",
+                       "", {{"p_001_001.scr", script({"100.00,0.00"})}}));
+    list.push_back(
+        one("OneDoubleStepAboveTheReadBound", "1\n3.4028234663852894E38 95\n",
+            report("F6104: READ(costa.inp)", "real value beyond the single-precision range"), {}));
+    {
+        // Subnormal and underflowing positions and a subnormal spacing all show as zero.
+        Case c = one("Subnormals", "3\n1.4E-45 1e-46\n-1e-40 0\n1e-46 0\n", "",
+                     {{"p_001_001.scr", script({"0.00,0.00", "0.00,0.00", "0.00,0.00"})}});
+        WaveFile wave;
+        wave.dx = 1e-40f;
+        c.entries[1] = file("p_001_lido.out", wave.uniformRows(3, 1, 5, 0).text());
+        list.push_back(c);
+    }
+    {
+        // The second vertex lies at 3.4E38: its integer part is beyond 2^63 and cannot be
+        // converted; the vertex line before it stays in the script.
+        Case c = one("SpacingOfTheLargestSingleValue", kCosta3, report("M6101: MATH", invalid),
+                     {{"p_001_001.scr", kHeader + "100.00,0.00\r\n"}});
+        c.entries[1] = file("p_001_lido.out",
+                            "1\n3\n3.4028234663852886E38\n0\n0\n0\n1\n-1\n"
+                            "0 1 0 5 0\n0 1 0 5 0\n0 1 0 5 0\n");
+        list.push_back(c);
+    }
+
+    // Integers at the boundaries of 32 bits, and 2 to the power 31 and 63.
+    list.push_back(
+        one("LargestIntegerAsPointCount", "2147483647\n",
+            report("F6510: READ(costa.inp)",
+                   "more than 10000 coastline points: the coastline holds at most 10000"),
+            {}));
+    list.push_back(one("SmallestIntegerAsPointCount", "-2147483648\n", "",
+                       {{"p_001_001.scr", kHeader + "\r\n"}}));
+    list.push_back(one("TwoToThe31AsPointCount", "2147483648\n",
+                       report("F6100: READ(costa.inp)", "integer value out of range"), {}));
+    list.push_back(one("TwoToThe63AsPointCount", "9223372036854775808\n",
+                       report("F6100: READ(costa.inp)", "integer value out of range"), {}));
+    // A shore position of 2^31 keeps the low 32 bits of its integer part, -2147483648, which does
+    // not fit its 10 columns; the fraction 2^32 does not fit either.
+    list.push_back(one("TwoToThe31AsShorePosition", "1\n2147483648 0\n", "",
+                       {{"p_001_001.scr", script({"*************,0.00"})}}));
+    list.push_back(one("TwoToThe63AsShorePosition", "1\n9223372036854775808 0\n",
+                       report("M6101: MATH", invalid), {{"p_001_001.scr", kHeader}}));
+    {
+        Case c = one("LargestIntegerAsFirstRow", kCosta3, "", {{"p_001_001.scr", kScript3}});
+        c.entries[1] = file("p_001_lido.out", "2147483647\n0\n10\n0\n0\n0\n1\n3\n");
+        list.push_back(c);
+    }
+    {
+        Case c = one("SmallestIntegerAsFirstRow", kCosta3,
+                     report("F6511: READ(p_001_lido.out)",
+                            "the last wave-climate row firstRow + rowCount - 1 lies outside the "
+                            "32-bit integer range"),
+                     {});
+        // A point-term position of -20 keeps the point-term index within 32 bits.
+        c.entries[1] = file("p_001_lido.out", "-2147483648\n0\n10\n0\n-20\n0\n1\n3\n");
+        list.push_back(c);
+    }
+    {
+        Case c = one("LargestIntegerAsRowCount", kCosta3,
+                     report("F6511: READ(p_001_lido.out)",
+                            "wave-climate rows outside 1 to 10000: the wave table holds rows 1 to "
+                            "10000"),
+                     {});
+        c.entries[1] = file("p_001_lido.out", "1\n2147483647\n10\n0\n0\n0\n1\n3\n");
+        list.push_back(c);
+    }
+    {
+        // Answers at the bounds: no run, whatever the other count.
+        Case c = one("LargestAndSmallestCountsGiveNoRuns", kCosta3, "", {});
+        c.answers = "p\n2147483647\n-2147483648\n";
+        c.runsDone = 0;
+        list.push_back(c);
+    }
+
+    // Repeat counts near 2^31.
+    list.push_back(one("RepeatCountOfTheLargestInteger",
+                       "2147483647*3\n2147483647*100 junk\n100,2147483647*95\n100 95\n", "",
+                       {{"p_001_001.scr", kScript3}}));
+    list.push_back(one("RepeatCountOfTwoToThe31", "1\n2147483648*100\n",
+                       report("F6100: READ(costa.inp)", "integer value out of range"), {}));
+    list.push_back(
+        one("RepeatCountOfTheSmallestInteger", "1\n-2147483648*100\n",
+            report("F6502: READ(costa.inp)", "the repeat count must be a positive integer"), {}));
+
+    // The largest inputs: 10000 points with 10000 wave rows and four steps, then one too many.
+    {
+        Case c = one("TenThousandPoints", uniformCosta(10000, 100, 95), "",
+                     {{"p_001_001.scr", straightScript(10000)}});
+        c.entries[1] = file("p_001_lido.out", waves(10000, 3));
+        list.push_back(c);
+    }
+    list.push_back(
+        one("TenThousandAndOnePoints", uniformCosta(10001, 100, 95),
+            report("F6510: READ(costa.inp)",
+                   "more than 10000 coastline points: the coastline holds at most 10000"),
+            {}));
+    {
+        Case c = one("RowsTwoToTenThousandAndOne", kCosta3,
+                     report("F6511: READ(p_001_lido.out)",
+                            "wave-climate rows outside 1 to 10000: the wave table holds rows 1 to "
+                            "10000"),
+                     {});
+        WaveFile wave;
+        wave.firstRow = 2;
+        c.entries[1] = file("p_001_lido.out", wave.uniformRows(10000, 1, 5, 0).text());
+        list.push_back(c);
+    }
+
+    // A file system that refuses.
+    list.push_back(
+        secondRunFails("WaveFileIsAFolder", folder("p_002_lido.out"),
+                       report("F6500: READ(p_002_lido.out)", "the input cannot be read")));
+    {
+        Case c = secondRunFails("ScriptNameIsAFolder", folder("p_001_002.scr"),
+                                report("F6414: OPEN(p_001_002.scr)",
+                                       "access denied: permission to open the file refused"));
+        c.entries.push_back(file("p_002_lido.out", waves(3)));
+        list.push_back(c);
+    }
+    {
+        // The three lines of the script stay in the buffer until the close, which fails.
+        Case c = secondRunFails("FullDiskAtTheClose", link("p_001_002.scr", "/dev/full"),
+                                report("F6422: CLOSE(p_001_002.scr)", "no space left on device"));
+        c.entries.push_back(file("p_002_lido.out", waves(3)));
+        list.push_back(c);
+    }
+    {
+        // 200 points fill the 1024-byte buffer: the first block write fails.
+        Case c{"FullDiskAtABlockWrite",
+               {file("costa.inp", uniformCosta(200, 100, 95)), file("p_001_lido.out", waves(3)),
+                file("p_002_lido.out", waves(3)), link("p_001_002.scr", "/dev/full")}};
+        c.answers = "p\n1\n2\n";
+        c.err = report("F6422: WRITE(p_001_002.scr)", "no space left on device");
+        c.scripts = {{"p_001_001.scr", straightScript(200)}};
+        c.runsDone = 1;
+        list.push_back(c);
+    }
+    {
+        Case c = one("ReadOnlyFolder", kCosta3,
+                     report("F6414: OPEN(p_001_001.scr)",
+                            "access denied: permission to open the file refused"),
+                     {});
+        c.readOnlyFolder = true;
+        list.push_back(c);
+    }
+    {
+        // Limited to the three standard streams, the program cannot open costa.inp.
+        Case c = one("OutOfFileDescriptors", kCosta3,
+                     report("F6417: OPEN(costa.inp)", "too many open files"), {});
+        c.fileLimitAfterStart = 3;
+        list.push_back(c);
+    }
+    return list;
+}
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+void populate(const TempDir& dir, const Case& c) {
+    dir.write(kOldScript, straightScript(2));
+    for (const Entry& entry : c.entries) {
+        switch (entry.kind) {
+            case Entry::Kind::File:
+                dir.write(entry.name, entry.bytes);
+                break;
+            case Entry::Kind::Folder:
+                std::filesystem::create_directory(dir.path() / entry.name);
+                break;
+            case Entry::Kind::Link:
+                std::filesystem::create_symlink(entry.bytes, dir.path() / entry.name);
+                break;
+        }
+    }
+}
+
+void makeReadOnly(const std::filesystem::path& folder) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec | perms::group_read |
+                                             perms::group_exec | perms::others_read |
+                                             perms::others_exec);
+}
+
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink()) {
+            contents[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            contents[name] = "folder";
+        } else {
+            contents[name] = readFile(entry.path());
+        }
+    }
+    return contents;
+}
+
+std::string expectedOutput(const Case& c) {
+    static const char* const kDialogueLines[] = {
+        "L.I.D.O.",
+        "Programma per la determinazione dell'evoluzione",
+        "della linea di costa",
+        "(ver.4 del 29/12/2001)",
+        "Inserire un nome per i file",
+        "Inserire il numero di anni per la simulazione",
+        "Inserire il numero di file da caricare",
+    };
+    std::vector<std::string> lines(kDialogueLines, kDialogueLines + 4 + c.questions);
+    for (int run = 1; run <= c.runsDone; ++run) {
+        lines.push_back("Anno          1     file " +
+                        std::string(10 - std::to_string(run).size(), ' ') + std::to_string(run));
+    }
+    return crlfLines(lines) + c.outTail;
+}
+
+}  // namespace lido::testing::hostile

@@ -1,0 +1,68 @@
+// The hostile battery's cases: malformed files and answers, values at every boundary, the largest
+// inputs, and a file system that refuses, each with the exact outcome the program must give. The
+// battery runs them through lido (tests/hostile) and lido-check runs them too (tests/check).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace lido::testing::hostile {
+
+extern const std::string kHeader;  // a script's two header lines
+
+// A run-time error report: "F6416: OPEN(costa.inp)" and its message.
+std::string report(const std::string& line, const std::string& message);
+
+// The script of n points at shore 100, 10 apart: "100.00,0.00", "100.00,10.00", ...
+std::string straightScript(int n);
+
+// A script of an earlier execution, which every case finds in its folder and none may touch.
+inline const char* const kOldScript = "old_001_001.scr";
+
+// One entry of the folder the program runs in.
+struct Entry {
+    enum class Kind { File, Folder, Link };
+    Kind kind;
+    std::string name;
+    std::string bytes;  // a file's content, or a link's target
+};
+
+struct Case {
+    std::string name;
+    std::vector<Entry> entries;
+    std::string answers = "p\n1\n1\n";
+    std::vector<std::string> args = {};
+    // What the program must leave: its report (empty for a normal end) and the scripts it writes,
+    // by name, with their exact bytes.
+    std::string err = "";
+    std::map<std::string, std::string> scripts = {};
+    int runsDone = 0;               // progress lines on standard output
+    int questions = 3;              // questions asked before the end
+    std::string outTail = "";       // bytes written after the last line (a name prompt)
+    bool readOnlyFolder = false;    // the folder is made read-only, the program runs unprivileged
+    long fileLimitAfterStart = -1;  // RLIMIT_NOFILE set once the program waits for its answers
+};
+
+std::vector<Case> cases();
+
+// The case's folder on disk: the older script and the case's entries.
+void populate(const TempDir& dir, const Case& c);
+// Read and search for everyone, writable by nobody.
+void makeReadOnly(const std::filesystem::path& folder);
+
+// The folder's entries and what they hold (a link by its target, a folder as such).
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder);
+
+// What the program writes on standard output in the case: the dialogue up to its last question,
+// a progress line per run done and what follows the last line.
+std::string expectedOutput(const Case& c);
+
+// Test names show the case's name.
+void PrintTo(const Case& c, std::ostream* out);
+
+}  // namespace lido::testing::hostile
