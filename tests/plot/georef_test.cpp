@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "plot/facts.h"
 #include "plot/georef.h"
 #include "plot/gis.h"
 
@@ -231,6 +232,48 @@ TEST(MapLayers, TransectPointsPerRunWithTheirChange) {
     EXPECT_EQ(last.elapsed, std::nullopt);
     EXPECT_EQ(last.point, (MapPoint{1000 - 103.5, 20}));
     EXPECT_EQ(layers.transects[0].elapsed, 10.0);
+}
+
+// The facts the layers and the page carry are the figures': the model time on their scale, the
+// odd-even flag by their measure and threshold, the transects at their points.
+TEST(EvolutionFacts, AsTheFiguresGiveThem) {
+    Evolution e = straightCoast(60, 3);
+    e.runs[0].elapsed = 24;  // hours, the files' unit: on a scale of days, 1 day
+    e.runs[1].elapsed = 48;
+    // Run 2 zig-zags by 0.2 in the middle of the points the model moves (4 to 48): the odd-even
+    // mode, which a threshold of 0.1 flags and one of 0.3 does not.
+    for (std::size_t j = 20; j < 30; ++j) {
+        e.runs[1].vertices.shore[j] += j % 2 == 0 ? 20 : -20;
+    }
+    e.runs[2].vertices.shore[7] = kUnknown;
+    PictureOptions options;
+    options.timeUnit = "h";
+    std::vector<Transect> transects = {{7, "chosen"}, {30, "largest retreat"}};
+    EvolutionFacts facts = evolutionFacts(e, transects, options);
+    EXPECT_EQ(facts.timeUnit, "days");
+    EXPECT_EQ(facts.timeUnitSingular, "day");
+    ASSERT_EQ(facts.runs.size(), 3u);
+    EXPECT_EQ(facts.runs[0].elapsed, 1.0);
+    EXPECT_EQ(facts.runs[1].elapsed, 2.0);
+    EXPECT_EQ(facts.runs[2].elapsed, std::nullopt);
+    EXPECT_EQ(facts.runs[0].oddEven, false);
+    EXPECT_EQ(facts.runs[1].oddEven, true);
+    EXPECT_EQ(facts.runs[2].oddEven, false);
+    options.oddEvenThreshold = 0.3;
+    EXPECT_EQ(evolutionFacts(e, transects, options).runs[1].oddEven, false);
+
+    ASSERT_EQ(facts.transects.size(), 2u);
+    const TransectSeries& first = facts.transects[0];
+    EXPECT_EQ(first.distance, 70);
+    EXPECT_EQ(first.initial, 107.0);
+    // Point 7 of run r: 100 + 7 + r / 2, and unknown in the third run.
+    EXPECT_EQ(first.shore, (std::vector<std::optional<double>>{107, 107.5, std::nullopt}));
+    EXPECT_EQ(facts.transects[1].distance, 300);
+    // Without wave-climate files there is no time and no scale.
+    e.runs[0].elapsed.reset();
+    e.runs[1].elapsed.reset();
+    EXPECT_EQ(evolutionFacts(e, {}, options).runs[0].elapsed, std::nullopt);
+    EXPECT_TRUE(evolutionFacts(e, {}, options).transects.empty());
 }
 
 }  // namespace

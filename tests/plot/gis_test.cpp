@@ -282,6 +282,72 @@ TEST(PlotGis, LayersReadBackByGdalInEachFormatAndPlacement) {
     }
 }
 
+// The bundled example as lido leaves it: 3 years of 4 seasons, the wave-climate files beside.
+// The layers carry each run's model time and odd-even flag, and with --transect the points where
+// each run's shoreline crosses the transects: read back, against the scripts' own numbers.
+TEST(PlotGis, ModelTimesOddEvenFlagsAndTransectsOfASession) {
+    REQUIRE_GDAL_TOOL(ogr2ogr, "ogr2ogr");
+    TempDir dir;
+    for (const auto& entry : fs::directory_iterator(examplePath("beach"))) {
+        fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+    RunResult lido = lido::testing::runLidoIn(dir, dir.read("answers.txt"));
+    ASSERT_EQ(lido.exitStatus, 0) << lido.err;
+    RunResult plotted =
+        runPlot({"--answers", "answers.txt", "spiaggia", "--transect", "500,1000", "--origin",
+                 "500000,4500000", "--azimuth", "90", "--crs", "EPSG:32633"},
+                dir.path());
+    ASSERT_EQ(plotted.exitStatus, 0) << plotted.err;
+    EXPECT_EQ(plotted.err, "");
+
+    // A season is a quarter of a year: the figures' scale for three years is years.
+    auto runs = rows(ogr2ogr, "spiaggia_shorelines.gpkg", "shorelines", dir);
+    ASSERT_EQ(runs.size(), 13u);
+    EXPECT_EQ(runs[0], (std::vector<std::string>{"WKT", "run", "year", "file", "name", "elapsed",
+                                                 "time_unit", "odd_even"}));
+    std::size_t flagged = 0;
+    for (std::size_t r = 1; r <= 12; ++r) {
+        EXPECT_EQ(std::stod(runs[r][5]), 0.25 * static_cast<double>(r)) << runs[r][4];
+        EXPECT_EQ(runs[r][6], "years");
+        ASSERT_TRUE(runs[r][7] == "0" || runs[r][7] == "1") << runs[r][7];
+        flagged += runs[r][7] == "1" ? 1 : 0;
+    }
+    // As many runs flagged as the figures flag, by the same measure.
+    std::string said = "odd-even mode above 0.1 m in " + std::to_string(flagged) + " of 12 runs";
+    EXPECT_EQ(plotted.out.find(said) != std::string::npos, flagged > 0) << plotted.out;
+
+    // The example's points lie 25 m apart: 500 m and 1000 m are points 21 and 41.
+    auto transects = rows(ogr2ogr, "spiaggia_shorelines.gpkg", "transects", dir);
+    ASSERT_EQ(transects.size(), 25u);  // a header, and 2 transects of 12 runs
+    EXPECT_EQ(transects[0],
+              (std::vector<std::string>{"WKT", "transect", "run", "year", "file", "name", "shore",
+                                        "change", "elapsed", "time_unit"}));
+    std::vector<std::string> coast = lines(dir.read("costa.inp"));
+    for (std::size_t row = 1; row < transects.size(); ++row) {
+        const std::vector<std::string>& cells = transects[row];
+        SCOPED_TRACE(cells[5] + " at " + cells[1]);
+        const int point = cells[1] == "500" ? 21 : 41;
+        ASSERT_TRUE(cells[1] == "500" || cells[1] == "1000") << cells[1];
+        // The run's script: its vertex line of that point, "shore,distance".
+        char name[32];
+        std::snprintf(name, sizeof name, "spiaggia_%03d_%03d.scr", std::stoi(cells[3]),
+                      std::stoi(cells[4]));
+        std::string vertex = lines(dir.read(name)).at(static_cast<std::size_t>(point + 1));
+        double shore = std::stod(vertex.substr(0, vertex.find(',')));
+        double initial = std::stod(coast.at(static_cast<std::size_t>(point)));
+        EXPECT_EQ(vertex.substr(vertex.find(',') + 1), cells[1] + ".00");
+        EXPECT_NEAR(std::stod(cells[6]), shore, 1e-9);
+        EXPECT_NEAR(std::stod(cells[7]), shore - initial, 1e-9);
+        EXPECT_EQ(std::stod(cells[8]), 0.25 * std::stod(cells[2]));
+        // Azimuth 90, side right: X = 500000 + distance, Y = 4500000 - shore.
+        std::istringstream pointText(cells[0].substr(cells[0].find('(') + 1));
+        double x = 0, y = 0;
+        pointText >> x >> y;
+        EXPECT_NEAR(x, 500000 + std::stod(cells[1]), 1e-6);
+        EXPECT_NEAR(y, 4500000 - shore, 1e-6);
+    }
+}
+
 TEST(PlotGis, WarningsSayWhereTheLayersLie) {
     struct Case {
         std::vector<std::string> args;
