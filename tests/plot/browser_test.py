@@ -63,8 +63,16 @@ def hundredths(value):
     return "%d.%02d" % (value // 100, value % 100)
 
 
+# Each wave-climate file is a season: steps of 6 h up to 2184 h, 365 steps, 2190 h, a quarter of
+# a year. The figures show the model times on a scale of years, with three significant digits.
+SEASON_HOURS = 6 * 365
+
+
 def run_name(run):
-    return "year %d, file %d" % ((run - 1) // FILES + 1, (run - 1) % FILES + 1)
+    years = run * SEASON_HOURS / 8760
+    text = "%.3g" % years
+    return "year %d, file %d \u2014 %s %s" % ((run - 1) // FILES + 1, (run - 1) % FILES + 1, text,
+                                              "year" if text == "1" else "years")
 
 
 def write_evolution(folder):
@@ -83,6 +91,14 @@ def write_evolution(folder):
         with open(os.path.join(folder, "spiaggia_%03d_%03d.scr" % (year, file)), "w",
                   newline="") as out:
             out.write(text)
+    # The wave-climate files: first row, row count, dx, point term and its position, a spare
+    # value, dt and the end time, then a row per point.
+    for file in range(1, FILES + 1):
+        header = ["1", "%d" % POINTS, "%d" % DX, "0", "0", "0", "6", "2184"]
+        rows = ["0 1 0 5 0"] * POINTS
+        with open(os.path.join(folder, "spiaggia_%03d_lido.out" % file), "w",
+                  newline="") as out:
+            out.write("\r\n".join(header + rows) + "\r\n")
 
 
 def expected_readout(run, j):
@@ -426,6 +442,19 @@ def check_page(lido_plot, work, screenshot_copy):
                 documents.add(params.get("documentURL", ""))
         check(requests == [url], "network requests besides the page: %s (from %s)" %
               (requests, documents))
+
+        # The figures below the plan view, each of its own ids, none of them shared.
+        figures = browser.run(
+            "return [...document.querySelectorAll('.figures h2')].map(h => [h.textContent,"
+            " h.nextElementSibling.querySelector('svg').getBoundingClientRect().toJSON()]);")
+        check([f[0] for f in figures] == ["Transects", "Sand budget"],
+              "the figures below the plan view: %s" % [f[0] for f in figures])
+        for title, box in figures:
+            check(box["width"] > 500 and box["height"] > 200,
+                  "the %s figure is not shown: %s" % (title, box))
+        ids = browser.run("return [...document.querySelectorAll('[id]')].map(e => e.id);")
+        check(len(ids) == len(set(ids)), "ids used twice: %s" % sorted(
+            i for i in set(ids) if ids.count(i) > 1))
 
         plan_box = browser.run(PLACE, "box", "#plan-area")
         change_box = browser.run(PLACE, "box", "#change-area")
