@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "hostile_cases.h"
 #include "permissions.h"
@@ -35,10 +36,6 @@ struct Hostile : ::testing::TestWithParam<Case> {};
 
 TEST_P(Hostile, ForeseenAndNothingChanges) {
     const Case& c = GetParam();
-    if (c.fileLimitAfterStart >= 0) {
-        GTEST_SKIP() << "the limit of open files is one of lido's process, set after it started; "
-                        "the check reads the folder, not that limit";
-    }
     if (c.readOnlyFolder) {
         SKIP_UNLESS_PERMISSIONS_APPLY();
     }
@@ -85,7 +82,15 @@ TEST_P(Hostile, ForeseenAndNothingChanges) {
     EXPECT_TRUE(hostile::snapshot(dir.path()) == before) << "the check changed the folder";
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileInputs, Hostile, ::testing::ValuesIn(hostile::cases()),
+// Every case but the one that lowers the limit of open files of lido's process after it started:
+// the check reads the folder, and that limit is not in it.
+std::vector<Case> folderCases() {
+    std::vector<Case> all = hostile::cases();
+    std::erase_if(all, [](const Case& c) { return c.fileLimitAfterStart >= 0; });
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileInputs, Hostile, ::testing::ValuesIn(folderCases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return info.param.name;
                          });

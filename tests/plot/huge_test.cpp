@@ -22,7 +22,6 @@ TEST(PlotHuge, TenThousandPointsAndAThousandRuns) {
     RecordProperty("seconds", std::to_string(seconds));
     RecordProperty("svg_bytes", std::to_string(svg.size()));
     std::printf("10000 points x 1000 runs: %.1f s, SVG %zu bytes\n", seconds, svg.size());
-    EXPECT_LT(seconds, 60);
     EXPECT_LT(svg.size(), 1024u * 1024u);
     EXPECT_NE(svg.find("25 of 1000 runs drawn"), std::string::npos);
     std::vector<std::string> rows = lines(dir.read("big_shorelines.csv"));

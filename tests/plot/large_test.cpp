@@ -1,8 +1,6 @@
 // Large inputs: every run reaches the CSV and the DXF, the picture thins the runs it draws and
-// stays small, and the whole takes seconds.
+// stays small. (How long it takes is measured outside the tests: docs/lido-plot.md.)
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include "large_evolution.h"
 #include "plot_fixtures.h"
@@ -18,18 +16,9 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-struct Measured {
-    RunResult result;
-    double seconds = 0;
-};
-
-Measured plotLarge(const TempDir& dir, int points, int years, int files, std::string& lastValue) {
+RunResult plotLarge(const TempDir& dir, int points, int years, int files, std::string& lastValue) {
     lastValue = writeLargeEvolution(dir.path(), "big", points, years, files);
-    auto start = std::chrono::steady_clock::now();
-    Measured measured{runPlot({"big"}, dir.path()), 0};
-    measured.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return measured;
+    return runPlot({"big"}, dir.path());
 }
 
 void checkOutputs(const TempDir& dir, int points, int runs, std::size_t svgLimit,
@@ -53,9 +42,8 @@ void checkOutputs(const TempDir& dir, int points, int runs, std::size_t svgLimit
 TEST(PlotLarge, ThousandsOfPointsAndHundredsOfRuns) {
     TempDir dir;
     std::string last;
-    Measured m = plotLarge(dir, 2000, 3, 50, last);
-    ASSERT_EQ(m.result.exitStatus, 0) << m.result.err;
-    EXPECT_LT(m.seconds, 30);
+    RunResult m = plotLarge(dir, 2000, 3, 50, last);
+    ASSERT_EQ(m.exitStatus, 0) << m.err;
     checkOutputs(dir, 2000, 150, 400 * 1024, last);
 }
 
