@@ -24,6 +24,12 @@ TEST(PlotHuge, TenThousandPointsAndAThousandRuns) {
     std::printf("10000 points x 1000 runs: %.1f s, SVG %zu bytes\n", seconds, svg.size());
     EXPECT_LT(svg.size(), 1024u * 1024u);
     EXPECT_NE(svg.find("25 of 1000 runs drawn"), std::string::npos);
+    // The page holds 100 of the runs, simplified as the picture's lines are.
+    std::string page = dir.read("big_evolution.html");
+    RecordProperty("page_bytes", std::to_string(page.size()));
+    EXPECT_LT(page.size(), 8u * 1024u * 1024u);
+    EXPECT_NE(result.out.find("wrote big_evolution.html (100 of 1000 runs)"), std::string::npos);
+    EXPECT_TRUE(dir.exists("big_shorelines.gpkg"));
     std::vector<std::string> rows = lines(dir.read("big_shorelines.csv"));
     ASSERT_EQ(rows.size(), 10001u);
     EXPECT_EQ(rows.back().substr(rows.back().rfind(',') + 1), last);
