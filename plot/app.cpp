@@ -295,8 +295,7 @@ Options parseArguments(const std::vector<std::string>& args) {
             }
         } else if (name == "-o" || name == "--output") {
             options.output = fs::path(takeValue());
-        } else if (takeMapOptionOrRefuse(name, takeValue, options.map)) {
-        } else {
+        } else if (!takeMapOptionOrRefuse(name, takeValue, options.map)) {
             throw UsageError("unknown option " + name);
         }
     }
@@ -799,8 +798,14 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         const DxfView dxfView{options.map.dxfTransform()};
         writeFile("_evolution.dxf",
                   [&](std::ostream& file) { writeDxf(evolution, file, dxfView); });
-        if (options.map.georeference) {
-            written.back().second = " (map coordinates)";
+        if (options.map.georeference || options.map.dxfExaggeration != 1) {
+            written.back().second =
+                std::string(" (") + (options.map.georeference ? "map coordinates" : "") +
+                (options.map.georeference && options.map.dxfExaggeration != 1 ? ", " : "") +
+                (options.map.dxfExaggeration != 1
+                     ? "shore positions \u00d7" + formatSignificant(options.map.dxfExaggeration)
+                     : "") +
+                ")";
         }
         writeFigure(figures[1]);
         writeFile("_transects.csv", [&](std::ostream& file) {
@@ -832,8 +837,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                                 std::to_string(evolution.runs.size()) + " runs)";
         outputs.commit();
 
-        if (!options.map.gis) {
-        } else if (!options.map.epsg) {
+        if (options.map.gis && !options.map.epsg) {
             err << "lido-plot: warning: no --crs: the GIS layers are in local coordinates and "
                    "name no coordinate reference system"
                 << (gis.format.driver.starts_with("GeoJSON")
@@ -841,7 +845,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                           "latitude)"
                         : "")
                 << "\n";
-        } else if (!options.map.georeference) {
+        } else if (options.map.gis && !options.map.georeference) {
             err << "lido-plot: warning: --crs without --origin: the GIS layers keep the "
                    "scripts' local coordinates, near the origin of EPSG:"
                 << *options.map.epsg << "\n";
