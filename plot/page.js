@@ -60,9 +60,7 @@
     return {
       k: k,
       run: run.run,
-      label: run.label,
-      title: run.title,
-      elapsed: run.elapsed,
+      title: run.title, // its name and model time, as the figures give them
       oddEven: run.oddEven,
       points: points,
       shore: shore,
@@ -93,10 +91,6 @@
     return value > 0 && text !== "0.00" ? "+" + text : text;
   }
   const unit = data.unit ? " " + data.unit : "";
-  // The run's name and model time, as the figures give them.
-  function runTitle(run) {
-    return run.title;
-  }
 
   // The time slider: one run is the current one, drawn thicker and on top of the others.
   let current = runs.length - 1;
@@ -111,18 +105,18 @@
       path.parentNode.appendChild(path);
     }
     raiseMarkers();
-    const text = runs[current].k + 1 + " of " + runs.length + ": " + runTitle(runs[current]);
+    const text = runs[current].k + 1 + " of " + runs.length + ": " + runs[current].title;
     runLabel.textContent = text;
     slider.value = String(current + 1);
     slider.setAttribute("aria-valuetext", text);
   }
 
   // The readout and its markers, one in each panel.
-  const markers = [plan, change].map((which, i) => {
+  const markers = ["plan", "change"].map((name) => {
     const circle = document.createElementNS(svgNs, "circle");
     circle.setAttribute("r", "4.5");
     circle.setAttribute("class", "marker hidden");
-    document.getElementById(i === 0 ? "plan" : "change").appendChild(circle);
+    document.getElementById(name).appendChild(circle);
     return circle;
   });
   function raiseMarkers() {
@@ -162,7 +156,7 @@
     const shore = run.shore[i];
     const along = run.along[i];
     fields.run.textContent =
-      runTitle(run) + " (run " + run.run + ")" + (run.oddEven ? "; odd-even mode" : "");
+      run.title + " (run " + run.run + ")" + (run.oddEven ? "; odd-even mode" : "");
     fields.distance.textContent = hundredths(along) + unit;
     fields.shore.textContent = hundredths(shore) + unit;
     fields.change.textContent = signed(shore / 100 - initial[j]) + unit;

@@ -115,11 +115,15 @@ def expected_readout(run, j):
     change_text = "%+.2f" % change
     if change_text in ("+0.00", "-0.00"):
         change_text = "0.00"
+    # The page is georeferenced at azimuth 90, side right: X = 500000 + distance, Y = 4500000 -
+    # shore position.
     return {
         "run": "%s (run %d)" % (run_name(run), run),
         "distance": hundredths(j * DX * 100) + " m",
         "shore": hundredths(run_position(run, j)) + " m",
         "change": change_text + " m",
+        "map": "X %.2f, Y %.2f (EPSG:32633)" % (500000 + j * DX,
+                                                4500000 - run_position(run, j) / 100),
     }
 
 
@@ -400,7 +404,7 @@ def vertex(browser, path_id, j):
 
 def readout(browser):
     return {name: browser.text("#readout-" + name) for name in ("run", "distance", "shore",
-                                                                "change")}
+                                                                "change", "map")}
 
 
 def run_colour(browser, run):
@@ -410,8 +414,9 @@ def run_colour(browser, run):
 
 def check_page(lido_plot, work, screenshot_copy):
     write_evolution(work)
-    result = subprocess.run([lido_plot, "spiaggia"], cwd=work, capture_output=True, text=True,
-                            timeout=120)
+    result = subprocess.run([lido_plot, "spiaggia", "--origin", "500000,4500000", "--azimuth",
+                             "90", "--crs", "EPSG:32633"], cwd=work, capture_output=True,
+                            text=True, timeout=120)
     check(result.returncode == 0, "lido-plot failed: " + result.stderr)
     page = os.path.join(work, "spiaggia_evolution.html")
     url = "file://" + page
