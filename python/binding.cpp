@@ -167,6 +167,10 @@ py::dict scriptsOf(const std::string& folder, const std::string& base) {
     for (const std::string& name : set.unnumbered) {
         unnumbered.append(bytesOf(name));
     }
+    py::list leftOut;
+    for (const std::string& name : set.leftOut) {
+        leftOut.append(bytesOf(name));
+    }
     py::dict result;
     result["initial"] = vectorArray(set.coast.shore);
     result["limit"] = vectorArray(set.coast.limit);
@@ -175,6 +179,9 @@ py::dict scriptsOf(const std::string& folder, const std::string& base) {
     result["shore"] = shore;
     result["distance"] = distance;
     result["unnumbered"] = unnumbered;
+    result["unfinished"] =
+        set.unfinished.empty() ? py::object(py::none()) : py::object(bytesOf(set.unfinished));
+    result["left_out"] = leftOut;
     return result;
 }
 
@@ -194,7 +201,7 @@ PYBIND11_MODULE(_core, m) {
           py::arg("file_count"), py::arg("write"),
           "Runs a session on a real folder; without `write` nothing in it changes.");
     m.def("read_scripts", &scriptsOf, py::arg("folder"), py::arg("base"),
-          "costa.inp and every script of the base name, as lido-plot reads them.");
+          "costa.inp and the scripts of the base name's session, as lido-plot reads them.");
     m.def(
         "answer_text",
         [](const std::string& base, std::int32_t years, std::int32_t files) {

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "plot/coastline.h"
 #include "plot/scripts.h"
+#include "plot/session.h"
 
 namespace lido::scenario {
 
@@ -33,14 +35,39 @@ ScriptSet readScripts(const std::filesystem::path& folder, std::string_view base
     set.coast = plot::parseCoastline(readBytes(coastPath), coastPath.string());
     plot::ScriptListing listing = plot::findScripts(folder, base);
     set.unnumbered = std::move(listing.unnumbered);
+    std::vector<plot::SessionScript> scripts;
     for (const plot::ScriptFile& script : listing.scripts) {
-        const std::filesystem::path path = folder / script.path.filename();
-        ScriptRun run;
-        run.year = script.year;
-        run.file = script.file;
-        run.name = script.path.filename().string();
-        run.vertices = plot::parseScript(readBytes(path), path.string(), set.coast.shore.size());
-        set.runs.push_back(std::move(run));
+        scripts.push_back({script.year, script.file});
+    }
+    // The session as lido-plot draws it without a stated session: up to its first unfinished
+    // script, each script read in session order.
+    std::map<std::size_t, ScriptRun> read;
+    const plot::SessionSelection selection =
+        plot::selectSession(scripts, std::nullopt, [&](std::size_t i) {
+            const std::filesystem::path path = folder / listing.scripts[i].path.filename();
+            const std::string bytes = readBytes(path);
+            if (plot::unfinishedScript(bytes, set.coast.shore.size())) {
+                return plot::ScriptState::Unfinished;
+            }
+            ScriptRun run;
+            run.year = scripts[i].year;
+            run.file = scripts[i].file;
+            run.name = path.filename().string();
+            run.vertices = plot::parseScript(bytes, path.string(), set.coast.shore.size());
+            read.emplace(i, std::move(run));
+            return plot::ScriptState::Finished;
+        });
+    auto nameOf = [&](std::size_t i) { return listing.scripts[i].path.filename().string(); };
+    for (std::size_t i : selection.drawn) {
+        set.runs.push_back(std::move(read.at(i)));
+    }
+    if (selection.stop) {
+        set.unfinished = nameOf(*selection.stop);
+    }
+    for (const auto* indices : {&selection.afterStop, &selection.outside}) {
+        for (std::size_t i : *indices) {
+            set.leftOut.push_back(nameOf(i));
+        }
     }
     return set;
 }

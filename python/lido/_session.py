@@ -156,7 +156,12 @@ class Result:
 
 
 class Scripts:
-    """What lido-plot reads from a folder: costa.inp and every script of a base name.
+    """What lido-plot reads from a folder: costa.inp and the scripts of a base name's session.
+
+    The session is the one lido-plot draws: its finished runs up to the first unfinished script
+    (empty or cut short: an interrupted or failed run), which is ``unfinished`` (None when every
+    script is finished); ``left_out`` names the scripts after it and those numbered 0, which
+    are not of the session.
 
     ``runs`` ((year, file) in year and file order), ``names`` (the scripts' file names),
     ``shore_hundredths`` and ``distance_hundredths`` (int64, runs x points: each vertex exactly
@@ -176,6 +181,9 @@ class Scripts:
         self.initial: np.ndarray = raw["initial"]
         self.limit: np.ndarray = raw["limit"]
         self.unnumbered: list[str] = [os.fsdecode(name) for name in raw["unnumbered"]]
+        self.unfinished: str | None = (None if raw["unfinished"] is None
+                                       else os.fsdecode(raw["unfinished"]))
+        self.left_out: list[str] = [os.fsdecode(name) for name in raw["left_out"]]
 
     def __repr__(self) -> str:
         return f"<lido.Scripts: {len(self.runs)} runs x {self.shore.shape[1]} points>"
@@ -298,8 +306,8 @@ def run_in_memory(inputs: Mapping[str, bytes], base: str | bytes, years: int,
 
 
 def read_scripts(folder: PathLike, base: str) -> Scripts:
-    """Reads costa.inp and every drawing script ``<base>_YYY_FFF.scr`` of the folder with
-    lido-plot's readers: the numbers lido-plot draws. Raises ``OSError`` when a file cannot be
+    """Reads costa.inp and the drawing scripts ``<base>_YYY_FFF.scr`` of the folder's session
+    with lido-plot's readers and its rule for the session: the numbers lido-plot draws. Raises ``OSError`` when a file cannot be
     read and :class:`ScriptError` (a ``ValueError``) when one is malformed."""
     path = _folder(folder)
     if not isinstance(base, str):

@@ -311,7 +311,14 @@ TEST(ReadScripts, TheHundredthsOfTheExactShorelines) {
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code().value(), ENOENT);
     }
+    // A script holding only its header ends the session there, as in lido-plot: the scripts
+    // after it are of an earlier session.
     dir.write("spiaggia_001_002.scr", "osmode 0\r\n_pline\r\n");
+    const scenario::ScriptSet stopped = scenario::readScripts(dir.path(), "spiaggia");
+    ASSERT_EQ(stopped.runs.size(), 1U);
+    EXPECT_EQ(stopped.unfinished, "spiaggia_001_002.scr");
+    EXPECT_EQ(stopped.leftOut.size(), 10U);
+    dir.write("spiaggia_001_002.scr", "osmode 1\r\n_pline\r\n\r\n");
     EXPECT_THROW(scenario::readScripts(dir.path(), "spiaggia"), plot::InputError);
 }
 

@@ -37,8 +37,23 @@ def test_asterisks_are_unknown(tmp_path):
     assert np.isnan(scripts.shore[0, :3]).all() and scripts.shore[0, 3] == 7.5
 
 
+def test_the_session_ends_at_its_first_unfinished_script(tmp_path):
+    # An interrupted session leaves an empty script; one of an earlier, longer session follows.
+    folder = write_files(tmp_path, example_inputs())
+    result = lido.run(folder, "spiaggia", 1, 4)
+    (folder / "spiaggia_002_001.scr").write_bytes(b"")
+    (folder / "spiaggia_002_002.scr").write_bytes(result.scripts["spiaggia_001_001.scr"])
+    (folder / "spiaggia_000_001.scr").write_bytes(result.scripts["spiaggia_001_001.scr"])
+    scripts = lido.read_scripts(folder, "spiaggia")
+    assert scripts.runs == result.runs
+    assert scripts.unfinished == "spiaggia_002_001.scr"
+    assert sorted(scripts.left_out) == ["spiaggia_000_001.scr", "spiaggia_002_002.scr"]
+    complete = lido.read_scripts(write_files(tmp_path / "b", example_inputs()), "spiaggia")
+    assert complete.unfinished is None and complete.left_out == []
+
+
 @pytest.mark.parametrize("script,words", [
-    (b"osmode 0\r\n_pline\r\n", "ends before the empty line"),
+    (b"osmode 0\r\n_pline\r\n1.0x,0.00\r\n2.00,0.00\r\n\r\n", "expected a vertex"),
     (b"osmode 0\r\n_pline\r\n1.00,0.00\r\n\r\n", "the polyline ends after 1 points"),
     (b"osmode 1\r\n", "line 1: expected \"osmode 0\""),
 ])

@@ -1,6 +1,7 @@
-// Reading the drawing scripts of a base name back, with lido-plot's readers, so that a tool gets
-// exactly the numbers lido-plot draws: the coastline of costa.inp and, for every script in year
-// and file order, the hundredths each vertex shows.
+// Reading the drawing scripts of a base name back, with lido-plot's readers and its rule for which
+// scripts belong to the session, so that a tool gets exactly the numbers lido-plot draws: the
+// coastline of costa.inp and, for every run of the session in year and file order, the
+// hundredths each vertex shows.
 #pragma once
 
 #include <filesystem>
@@ -22,8 +23,14 @@ struct ScriptRun {
 
 struct ScriptSet {
     plot::Coastline coast;
-    std::vector<ScriptRun> runs;          // in year, then file order
+    std::vector<ScriptRun> runs;          // the session's finished runs, in year, then file order
     std::vector<std::string> unnumbered;  // scripts whose year or file number lido wrote "***"
+    // The script of the run where the session stopped (empty, or cut short: an interrupted or
+    // failed run), when there is one; left out.
+    std::string unfinished;
+    // Scripts that lido-plot leaves out as not of the session: those after the unfinished one
+    // and those numbered 0.
+    std::vector<std::string> leftOut;
 };
 
 // A file that could not be read: the system's reason and the file's path.
@@ -37,8 +44,8 @@ class ReadFailure : public std::system_error {
     std::filesystem::path path_;
 };
 
-// Reads costa.inp and every "<base>_YYY_FFF.scr" of the folder. Throws ReadFailure when a file
-// or the folder cannot be read, plot::InputError when one is malformed.
+// Reads costa.inp and the "<base>_YYY_FFF.scr" of the folder's session. Throws ReadFailure when a
+// file or the folder cannot be read, plot::InputError when one is malformed.
 ScriptSet readScripts(const std::filesystem::path& folder, std::string_view base);
 
 }  // namespace lido::scenario
