@@ -9,34 +9,17 @@
 
 #include "page_assets.h"
 #include "plot/numbers.h"
+#include "svg_parts.h"
 
 namespace lido::plot {
 
 namespace {
 
-// Text for HTML content and attribute values.
+// Text for HTML content and attribute values: as in the SVG, and apostrophes too.
 std::string html(std::string_view text) {
     std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += (static_cast<unsigned char>(c) < 32) ? '?' : c;
-        }
+    for (char c : svg::escaped(text)) {
+        out += c == '\'' ? std::string("&#39;") : std::string(1, c);
     }
     return out;
 }

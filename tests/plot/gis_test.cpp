@@ -21,17 +21,6 @@ namespace fs = std::filesystem;
     ASSERT_FALSE(variable.empty()) << name << " is not installed: install the Debian " \
                                    << "package gdal-bin (./run-tests.sh installs it)"
 
-RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
-                  const TempDir& dir) {
-    RunOptions options;
-    options.args = args;
-    options.workDir = dir.path();
-    options.timeoutSeconds = 120;
-    RunResult result = lido::testing::runProgram(tool, options);
-    EXPECT_EQ(result.exitStatus, 0) << tool << ": " << result.err;
-    return result;
-}
-
 // What `ogrinfo -al -so` says of a layer.
 struct LayerSummary {
     std::string geometry;

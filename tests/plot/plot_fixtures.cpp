@@ -1,5 +1,6 @@
 #include "plot_fixtures.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,6 +55,17 @@ std::string findTool(const std::string& name) {
         }
     }
     return "";
+}
+
+RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
+                  const TempDir& dir) {
+    RunOptions options;
+    options.args = args;
+    options.workDir = dir.path();
+    options.timeoutSeconds = 120;
+    RunResult result = lido::testing::runProgram(tool, options);
+    EXPECT_EQ(result.exitStatus, 0) << tool << ": " << result.err;
+    return result;
 }
 
 std::string scriptBytes(const std::vector<std::string>& vertices) {

@@ -29,6 +29,10 @@ std::filesystem::path examplePath(const std::string& name);
 // The full path of a program found in PATH, or "" when it is not installed.
 std::string findTool(const std::string& name);
 
+// Runs an outside program in the folder; fails the test when it does not succeed.
+RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
+                  const TempDir& dir);
+
 // A script as lido writes it, CR LF line ends, from the vertex lines' text.
 std::string scriptBytes(const std::vector<std::string>& vertices);
 

@@ -12,18 +12,6 @@
 namespace lido::plot::testing {
 namespace {
 
-// Runs an outside program in the folder; fails the test when it does not succeed.
-RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
-                  const TempDir& dir) {
-    RunOptions options;
-    options.args = args;
-    options.workDir = dir.path();
-    options.timeoutSeconds = 120;
-    RunResult result = lido::testing::runProgram(tool, options);
-    EXPECT_EQ(result.exitStatus, 0) << tool << ": " << result.err;
-    return result;
-}
-
 // Plots a fixture in a fresh folder.
 void plotFixture(const std::string& fixture, const std::string& base, const TempDir& dir) {
     copyFixture(fixture, dir);
