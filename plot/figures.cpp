@@ -16,10 +16,7 @@ using namespace svg;
 namespace {
 
 constexpr double kPanelHeight = 340;
-constexpr double kPanelGap = 80;
-constexpr double kBottom = 60;
 constexpr std::size_t kMarkedRuns = 100;  // more runs are drawn as lines without markers
-constexpr std::size_t kNoteCharacters = 34;
 
 // Colours that stay apart for readers with any common colour vision (Okabe and Ito), then two
 // more of Tol's.

@@ -20,14 +20,11 @@ namespace {
 constexpr double kFittedPlanHeight = 400;
 constexpr double kMinPlanHeight = 120;
 constexpr double kMaxPlanHeight = 4000;
-constexpr double kPanelGap = 80;  // x tick labels and axis title of the plan view
 constexpr double kChangeHeight = 200;
-constexpr double kBottom = 60;
 // With more drawn runs than this, the years are set apart by line style and the legend lists
 // only the first run and the end of each year, at most kThinnedEntries of them.
 constexpr std::size_t kLegendRunEntries = 6;
 constexpr std::size_t kThinnedEntries = 8;
-constexpr std::size_t kNoteCharacters = 34;  // a legend note's line, in characters
 
 constexpr const char* kLimitColour = "#8c8c8c";
 constexpr const char* kInitialColour = "#000000";

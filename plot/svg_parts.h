@@ -18,7 +18,10 @@ inline constexpr double kWidth = 1100;
 inline constexpr double kLeft = 90;        // room for the y tick labels and the axis title
 inline constexpr double kPlotWidth = 760;  // every panel
 inline constexpr double kLegendLeft = kLeft + kPlotWidth + 30;
-inline constexpr double kTop = 70;  // below the title and the subtitle
+inline constexpr double kTop = 70;                  // below the title and the subtitle
+inline constexpr double kPanelGap = 80;             // x tick labels and axis title of a panel
+inline constexpr double kBottom = 60;               // below the last panel
+inline constexpr std::size_t kNoteCharacters = 34;  // a legend note's line, in characters
 
 // Points closer than this (in pixels) to the simplified line are left out of it.
 inline constexpr double kTolerance = 0.2;

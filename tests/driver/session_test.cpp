@@ -34,17 +34,9 @@ std::string answersOf(const std::map<std::string, std::string>& files) {
 // Two runs of a fill spreading under oblique waves; the second file is missing, so the session
 // ends with F6416 after its first script.
 std::map<std::string, std::string> failingScenario() {
-    WaveFile wave;
-    wave.dt = 2;
-    wave.endTime = 40;
-    wave.uniformRows(50, 1.2f, 6, 0.05f);
-    std::vector<std::pair<float, float>> points;
-    for (int j = 1; j <= 60; ++j) {
-        points.emplace_back(j >= 20 && j <= 26 ? 130.0f : 100.0f, 20.0f);
-    }
-    return {{"costa.inp", costaFile(points)},
-            {"fill_001_lido.out", wave.text()},
-            {"answers.txt", "fill\n1\n2\n"}};
+    auto files = fillScenario();
+    files["answers.txt"] = "fill\n1\n2\n";
+    return files;
 }
 
 void writeAll(const TempDir& dir, const std::map<std::string, std::string>& files) {

@@ -150,19 +150,6 @@ TEST(Scenarios, ExactShorelinesOfTheReferenceCases) {
     }
 }
 
-// Two runs of a fill under oblique waves, then what the second file does to the session.
-std::map<std::string, std::string> fillScenario() {
-    WaveFile wave;
-    wave.dt = 2;
-    wave.endTime = 40;
-    wave.uniformRows(50, 1.2f, 6, 0.05f);
-    std::vector<std::pair<float, float>> points;
-    for (int j = 1; j <= 60; ++j) {
-        points.emplace_back(j >= 20 && j <= 26 ? 130.0f : 100.0f, 20.0f);
-    }
-    return {{"costa.inp", costaFile(points)}, {"fill_001_lido.out", wave.text()}};
-}
-
 TEST(Scenarios, AFailedSessionKeepsWhatItDidBeforeItsError) {
     auto missing = fillScenario();
     auto blowsUp = fillScenario();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,10 @@ std::string realText(float value);
 std::string costaFile(const std::vector<std::pair<float, float>>& points);
 // n points with the same shore and limit positions.
 std::string uniformCosta(int n, float shore, float limit);
+
+// "costa.inp" and "fill_001_lido.out" of a fill spreading under oblique waves: 60 points at 100
+// with a fill of 30 over points 20 to 26, limits at 20, waves of 1.2 at 0.05 rad, 21 steps of dt 2.
+std::map<std::string, std::string> fillScenario();
 
 // A wave-climate file: eight header lines, then one line of five reals per row.
 struct WaveFile {
