@@ -18,12 +18,12 @@
 
 namespace {
 
-using World = lido::model::Run;
+using Records = lido::model::SessionRecords;
 
 // A 25 m grid with a beach fill, a reach against a seawall (limit close to the shore, so points
 // are held there), waves from 0.15 rad with heights varying along the coast.
-std::unique_ptr<World> realisticWorld(int points) {
-    auto w = std::make_unique<World>();
+std::unique_ptr<Records> realisticRecords(int points) {
+    auto w = std::make_unique<Records>();
     w->coastline.pointCount = points;
     for (int j = 1; j <= points; ++j) {
         const auto k = static_cast<std::size_t>(j);
@@ -55,7 +55,7 @@ std::unique_ptr<World> realisticWorld(int points) {
 constexpr int kActivePoints = 45;  // points 4 to 48
 
 void timeStep(benchmark::State& state, int points) {
-    auto w = realisticWorld(points);
+    auto w = realisticRecords(points);
     for (auto _ : state) {
         lido::model::runStep(*w);
         benchmark::DoNotOptimize(w->coastline.shore.data());
@@ -73,7 +73,7 @@ void BM_TimeStep10000(benchmark::State& state) {
 }
 
 // The slope at point k of the shoreline and the wave angle relative to it, as the rates take them.
-void appendArguments(const World& w, std::size_t k, std::vector<double>& slopes,
+void appendArguments(const Records& w, std::size_t k, std::vector<double>& slopes,
                      std::vector<double>& angles) {
     const double d = static_cast<double>(w.coastline.shore[k + 1]) -
                      static_cast<double>(w.coastline.shore[k - 1]);
@@ -106,7 +106,7 @@ void floorLoop(benchmark::State& state, const std::vector<double>& slopes,
 // on arguments of the same kind as the step's.
 void BM_Floor(benchmark::State& state) {
     // The slopes and the wave angles relative to the shore of the realistic world's first step.
-    auto w = realisticWorld(50);
+    auto w = realisticRecords(50);
     std::vector<double> slopes, angles;
     for (int i = 0; i < kActivePoints; ++i) {
         appendArguments(*w, static_cast<std::size_t>(i + 4), slopes, angles);
@@ -177,7 +177,7 @@ struct LongRun {
     lido::records::InputSource keyboard;
     lido::records::FileNames names;
     lido::records::Io io{folder, console, keyboard, names};
-    std::unique_ptr<World> model = std::make_unique<World>();
+    std::unique_ptr<Records> model = std::make_unique<Records>();
     lido::model::Coastline initial;
 };
 
@@ -205,7 +205,7 @@ void BM_LongRunTimeLoop(benchmark::State& state) {
 void BM_LongRunFloor(benchmark::State& state) {
     auto run = std::make_unique<LongRun>();
     std::vector<double> slopes, angles;
-    World& w = *run->model;
+    Records& w = *run->model;
     for (int file = 1; file <= 4; ++file) {
         run->read(file);
         lido::model::prepareRun(w);

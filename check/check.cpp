@@ -670,7 +670,7 @@ void Inspector::coastlineFindings(const driver::Session& session) {
 
 // The findings of a wave-climate file, drawn once, in the first run that reads it.
 void Inspector::waveFileFindings(const driver::Session& session, const std::string& name) {
-    const model::Run& model = session.model();
+    const model::SessionRecords& model = session.model();
     const model::WaveClimate& climate = model.climate;
     const model::RunWindow& window = model.window;
     const FileSeen* reads = seen(name);
@@ -876,7 +876,7 @@ void Inspector::waveFileFindings(const driver::Session& session, const std::stri
 // it starts from: for face i + 1, K = C h^3.5 with h the two points' mean height, the angle
 // a0 = waveAngle[i] - atan(slope at i), eps = 2 K cos(2 a0) / D and r = eps dt / dx^2, stable
 // for r <= 1/2, that is dt <= D dx^2 / (4 K cos 2 a0); D is the smaller depth of the two points.
-Faces facesOf(const model::Run& model) {
+Faces facesOf(const model::SessionRecords& model) {
     Faces faces;
     const model::WaveClimate& climate = model.climate;
     const model::Coastline& coast = model.coastline;
@@ -906,7 +906,7 @@ Faces facesOf(const model::Run& model) {
 }
 
 void Inspector::stabilityFindings(const driver::Session& session, const Faces& faces) {
-    const model::Run& model = session.model();
+    const model::SessionRecords& model = session.model();
     const model::WaveClimate& climate = model.climate;
     const double dx = static_cast<double>(climate.dx);
     const double dt = static_cast<double>(climate.dt);
@@ -997,7 +997,7 @@ void Inspector::stabilityFindings(const driver::Session& session, const Faces& f
 }
 
 void Inspector::startRun(const driver::Session& session) {
-    const model::Run& model = session.model();
+    const model::SessionRecords& model = session.model();
     const model::WaveClimate& climate = model.climate;
     run_ = RunRecord{};
     run_.year = session.year();
@@ -1070,7 +1070,7 @@ std::optional<std::vector<double>> scriptShore(const std::string& bytes, std::in
 }
 
 void Inspector::oddEvenFinding(const driver::Session& session, RunRecord& run) {
-    const model::Run& model = session.model();
+    const model::SessionRecords& model = session.model();
     const std::int32_t first = model.window.activeFirst;
     const std::int32_t last = std::min(model.window.activeLast, model.coastline.pointCount);
     if (first > last) {
@@ -1322,7 +1322,7 @@ void Inspector::failureFinding(const driver::Session& session) {
         // file whose value it met when that can be told.
         finding.step = place.step > 0 ? place.step : 0;
         finding.point = place.point;
-        const model::Run& model = session.model();
+        const model::SessionRecords& model = session.model();
         const double dx = static_cast<double>(model.climate.dx);
         if (place.point > 0 && std::isfinite(dx)) {
             finding.distance = distanceOf(place.point, dx);

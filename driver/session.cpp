@@ -45,7 +45,7 @@ Session::Session(io::Folder& folder, io::Streams& streams, std::vector<std::stri
           "CON", &console_),
       names_(std::move(arguments)),
       io_{folder, console_, keyboard_, names_},
-      model_(std::make_unique<model::Run>()) {}
+      model_(std::make_unique<model::SessionRecords>()) {}
 
 void Session::dialogue() {
     console_.writeLine({"L.I.D.O."});
@@ -63,7 +63,7 @@ void Session::dialogue() {
 void Session::performRun(std::int32_t year, std::int32_t file) {
     year_ = year;
     file_ = file;
-    model::Run& run = *model_;
+    model::SessionRecords& run = *model_;
     model::resetClock(run);
     const auto waveName = waveFileText(baseName_, file);
     const auto scriptName = scriptText(baseName_, year, file);

@@ -89,8 +89,8 @@ class CycleGuard {
 
 }  // namespace
 
-void resetClock(Run& run) {
-    run.state.clock = 0;
+void resetClock(SessionRecords& records) {
+    records.state.clock = 0;
 }
 
 std::optional<std::int64_t> stepCount(float dt, float endTime) {
@@ -110,11 +110,11 @@ std::optional<std::int64_t> stepCount(float dt, float endTime) {
     return steps;
 }
 
-void prepareRun(Run& run) {
-    ModelState& state = run.state;
-    const WaveClimate& climate = run.climate;
+void prepareRun(SessionRecords& records) {
+    ModelState& state = records.state;
+    const WaveClimate& climate = records.climate;
     state.steps = 0;
-    for (std::int32_t i = run.window.activeFirst; i <= run.window.activeLast; ++i) {
+    for (std::int32_t i = records.window.activeFirst; i <= records.window.activeLast; ++i) {
         const std::size_t k = at(i);
         state.depthFailure[k].reset();
         try {
@@ -123,7 +123,7 @@ void prepareRun(Run& run) {
             state.inverseDepth[k] = kNaN;
             state.depthFailure[k] = error;
         }
-        if (i == run.window.activeLast) {
+        if (i == records.window.activeLast) {
             break;
         }
         const real h = fp::store((static_cast<wide>(climate.waveHeight[k + 1]) +
@@ -143,14 +143,14 @@ namespace {
 
 // The rates one by one, with every check in the order of the formula: the arc tangent's, the
 // sine's, the height factor's and the rate's own. A failure carries its point.
-void computeTransportRatesChecked(Run& run) {
-    ModelState& state = run.state;
-    const wide dx = static_cast<wide>(run.climate.dx);
-    const float* shore = run.coastline.shore.data();
-    const float* angle = run.climate.waveAngle.data();
-    std::int32_t i = run.window.activeFirst;
+void computeTransportRatesChecked(SessionRecords& records) {
+    ModelState& state = records.state;
+    const wide dx = static_cast<wide>(records.climate.dx);
+    const float* shore = records.coastline.shore.data();
+    const float* angle = records.climate.waveAngle.data();
+    std::int32_t i = records.window.activeFirst;
     try {
-        for (; i < run.window.activeLast; ++i) {
+        for (; i < records.window.activeLast; ++i) {
             const std::size_t k = at(i);
             // The change of shore position across point i stays in double precision; the slope's
             // arc tangent is the shoreline's orientation.
@@ -177,16 +177,16 @@ void computeTransportRatesChecked(Run& run) {
 // the checks would refuse (a NaN, a sine argument of 2^63 or more, a failed height factor, which
 // is NaN, a rate beyond the single range) leaves a value the last phase sees, and the rates are
 // then done again one by one with every check in its place.
-void computeTransportRates(Run& run) {
-    const std::int32_t first = run.window.activeFirst;
-    const std::int32_t last = run.window.activeLast;
+void computeTransportRates(SessionRecords& records) {
+    const std::int32_t first = records.window.activeFirst;
+    const std::int32_t last = records.window.activeLast;
     if (first >= last) {
         return;
     }
-    ModelState& state = run.state;
-    const wide dx = static_cast<wide>(run.climate.dx);
-    const float* shore = run.coastline.shore.data();
-    const float* angle = run.climate.waveAngle.data();
+    ModelState& state = records.state;
+    const wide dx = static_cast<wide>(records.climate.dx);
+    const float* shore = records.coastline.shore.data();
+    const float* angle = records.climate.waveAngle.data();
     PerPoint<wide> slope, turn;
     for (std::size_t k = at(first); k < at(last); ++k) {
         slope[k] = (static_cast<wide>(shore[k + 1]) - static_cast<wide>(shore[k - 1])) / 2.0 / dx;
@@ -208,18 +208,18 @@ void computeTransportRates(Run& run) {
         state.flux[k + 1] = rate;
     }
     if (!plain) [[unlikely]] {
-        computeTransportRatesChecked(run);
+        computeTransportRatesChecked(records);
     }
 }
 
-void updateShoreline(Run& run) {
-    const RunWindow& window = run.window;
+void updateShoreline(SessionRecords& records) {
+    const RunWindow& window = records.window;
     if (window.activeFirst > window.activeLast) {
         return;
     }
-    ModelState& state = run.state;
-    Coastline& coastline = run.coastline;
-    const WaveClimate& climate = run.climate;
+    ModelState& state = records.state;
+    Coastline& coastline = records.coastline;
+    const WaveClimate& climate = records.climate;
     auto& flux = state.flux;
     const wide dx = static_cast<wide>(climate.dx);
     const wide dt = static_cast<wide>(climate.dt);
@@ -335,33 +335,34 @@ void updateShoreline(Run& run) {
     }
 }
 
-void runStep(Run& run) {
-    const std::int32_t first = run.window.activeFirst;
-    const std::int32_t last = run.window.activeLast;
+void runStep(SessionRecords& records) {
+    const std::int32_t first = records.window.activeFirst;
+    const std::int32_t last = records.window.activeLast;
     if (first > last) {
         return;
     }
     // Only the active points' old positions are read; points beyond the coastline keep 0.
-    const std::int32_t copyLast = last < run.coastline.pointCount ? last : run.coastline.pointCount;
+    const std::int32_t copyLast =
+        last < records.coastline.pointCount ? last : records.coastline.pointCount;
     for (std::int32_t i = first; i <= copyLast; ++i) {
-        run.state.shoreOld[at(i)] = run.coastline.shore[at(i)];
+        records.state.shoreOld[at(i)] = records.coastline.shore[at(i)];
     }
-    computeTransportRates(run);
+    computeTransportRates(records);
     // No transport enters or leaves the active stretch through its ends.
-    run.state.flux[at(first)] = 0;
-    run.state.flux[at(last) + 1] = 0;
-    updateShoreline(run);
+    records.state.flux[at(first)] = 0;
+    records.state.flux[at(last) + 1] = 0;
+    updateShoreline(records);
 }
 
-void runTimeLoop(Run& run) {
-    prepareRun(run);
-    ModelState& state = run.state;
+void runTimeLoop(SessionRecords& records) {
+    prepareRun(records);
+    ModelState& state = records.state;
     try {
-        while (!(state.clock > run.climate.endTime)) {
+        while (!(state.clock > records.climate.endTime)) {
             ++state.steps;
-            runStep(run);
+            runStep(records);
             state.clock =
-                fp::store(static_cast<wide>(state.clock) + static_cast<wide>(run.climate.dt));
+                fp::store(static_cast<wide>(state.clock) + static_cast<wide>(records.climate.dt));
         }
     } catch (RunTimeError& error) {
         error.place().step = state.steps;

@@ -26,7 +26,7 @@ std::string bits(float value) {
         << bits(actual) << " vs " << bits(expected)
 
 // The model's records with helpers to set up and read them, allocated once per test.
-struct World : Run {
+struct Records : SessionRecords {
     // Uniform coastline and wave rows for points 1 to n.
     void uniform(int n, float shore, float limit, float height, float depth, float angle) {
         coastline.pointCount = n;
@@ -54,8 +54,8 @@ struct World : Run {
     float flux(int i) const { return state.flux[static_cast<std::size_t>(i)]; }
 };
 
-std::unique_ptr<World> makeWorld() {
-    return std::make_unique<World>();
+std::unique_ptr<Records> makeRecords() {
+    return std::make_unique<Records>();
 }
 
 TEST(TransportRates, StraightShorelineUnderObliqueWaves) {
@@ -65,7 +65,7 @@ TEST(TransportRates, StraightShorelineUnderObliqueWaves) {
     } cases[] = {{1.0f, 0x1.b1fff4p-1f /* 0.8476558923721313 */},
                  {2.0f, 0x1.32e25cp+3f /* 9.590131759643555 */}};
     for (const Case& c : cases) {
-        auto w = makeWorld();
+        auto w = makeRecords();
         w->uniform(50, 100, 95, c.height, 5, 0.1f);
         prepareRun(*w);
         computeTransportRates(*w);
@@ -78,7 +78,7 @@ TEST(TransportRates, StraightShorelineUnderObliqueWaves) {
 }
 
 TEST(TransportRates, ZeroWithoutAngleOrHeight) {
-    auto w = makeWorld();
+    auto w = makeRecords();
     w->uniform(50, 100, 95, 1, 5, 0);
     prepareRun(*w);
     computeTransportRates(*w);
@@ -97,7 +97,7 @@ TEST(TransportRates, ZeroWithoutAngleOrHeight) {
 
 TEST(TransportRates, SlopeOfTheShoreline) {
     // A shoreline rising by 10 per point with dx 10 has slope 1 and orientation pi/4.
-    auto w = makeWorld();
+    auto w = makeRecords();
     w->uniform(50, 0, -1000, 1, 5, 0.1f);
     for (int j = 1; j <= 50; ++j) {
         w->coastline.shore[static_cast<std::size_t>(j)] = 10.0f * static_cast<float>(j);
@@ -111,7 +111,7 @@ TEST(TransportRates, SlopeOfTheShoreline) {
 }
 
 TEST(TransportRates, DirectionFollowsTheWaveAngle) {
-    auto w = makeWorld();
+    auto w = makeRecords();
     w->uniform(50, 100, 95, 1, 5, -0.1f);
     prepareRun(*w);
     computeTransportRates(*w);
@@ -119,7 +119,7 @@ TEST(TransportRates, DirectionFollowsTheWaveAngle) {
 }
 
 TEST(TimeLoop, WholeRunWithoutHeldPoints) {
-    auto w = makeWorld();
+    auto w = makeRecords();
     w->uniform(50, 100, 95, 1, 5, 0.1f);
     w->climate.endTime = 3;
     w->run();
@@ -137,7 +137,7 @@ TEST(TimeLoop, WholeRunWithoutHeldPoints) {
 // Each step adds exactly 1 to one point through a negative point term, so the shore position
 // counts the steps.
 int countSteps(float dt, float endTime) {
-    auto w = makeWorld();
+    auto w = makeRecords();
     w->uniform(50, 100, 95, 0, 1, 0);
     w->climate.dx = 1;
     w->climate.dt = dt;
@@ -162,7 +162,7 @@ TEST(TimeLoop, StepCounts) {
 }
 
 TEST(TimeLoop, EmptyWindowStillRunsTheClock) {
-    auto w = makeWorld();
+    auto w = makeRecords();
     w->uniform(50, 100, 95, 1, 5, 0.1f);
     w->climate.firstRow = 60;
     w->climate.endTime = 2;
@@ -176,7 +176,7 @@ TEST(TimeLoop, EmptyWindowStillRunsTheClock) {
 }
 
 TEST(TimeLoop, WindowBeyondTheCoastlineStartsFromZero) {
-    auto w = makeWorld();
+    auto w = makeRecords();
     w->uniform(50, 100, 95, 1, 5, 0.1f);
     // Points 31 to 50 lie beyond the coastline: no limit was loaded for them and their old
     // positions are never refreshed, so each step moves them from 0.
@@ -193,7 +193,7 @@ TEST(TimeLoop, WindowBeyondTheCoastlineStartsFromZero) {
 }
 
 struct HeldCase : ::testing::Test {
-    std::unique_ptr<World> w = makeWorld();
+    std::unique_ptr<Records> w = makeRecords();
     void SetUp() override { w->uniform(50, 95.01f, 95, 1, 5, 0.1f); }
 };
 
@@ -233,14 +233,14 @@ TEST_F(HeldCase, SplitsTheExcessBetweenBothFaces) {
     EXPECT_SAME_FLOAT(w->shore(22), 95.008049f);
 }
 
-void expectAtOrAboveLimit(const World& w) {
+void expectAtOrAboveLimit(const Records& w) {
     for (int i = w.window.activeFirst; i <= w.window.activeLast; ++i) {
         EXPECT_GE(w.shore(i), w.coastline.limit[static_cast<std::size_t>(i)]) << "point " << i;
     }
 }
 
 TEST(SweepEnds, RoundingResidueAtALimitOfZero) {
-    auto w = makeWorld();
+    auto w = makeRecords();
     w->uniform(50, 0.01f, 0, 1, 5, -0.1f);
     w->run();
     expectAtOrAboveLimit(*w);
@@ -248,7 +248,7 @@ TEST(SweepEnds, RoundingResidueAtALimitOfZero) {
 }
 
 TEST(SweepEnds, ShoreBelowItsLimit) {
-    auto w = makeWorld();
+    auto w = makeRecords();
     w->uniform(50, 95.01f, 95, 1, 5, -0.1f);
     // A point below its limit next to a point that drains towards it.
     w->coastline.shore[30] = 90;
@@ -262,7 +262,7 @@ TEST(SweepEnds, ShoreBelowItsLimit) {
 
 TEST(SweepEnds, HeldPointAtTheSourceLandsOnItsLimit) {
     for (float term : {0.3f, -0.3f, 5.0f}) {
-        auto w = makeWorld();
+        auto w = makeRecords();
         w->uniform(50, 95.01f, 95, 1, 5, 0.1f);
         w->climate.pointTerm = term;
         w->climate.pointTermPos = 200;
@@ -279,7 +279,7 @@ TEST(SweepEnds, RandomCoastlinesAndClimates) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int trial = 0; trial < 400; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
-        auto w = makeWorld();
+        auto w = makeRecords();
         const int n = 10 + static_cast<int>(random() % 60);
         const float base = (random() % 4 == 0) ? 0.0f : 100.0f * unit(random);
         w->uniform(n, base, base, 1, 5, 0);
@@ -325,49 +325,49 @@ TEST(SweepEnds, RandomCoastlinesAndClimates) {
 TEST(FloatingPointFailures, EndTheRun) {
     struct Case {
         const char* what;
-        void (*setup)(World&);
+        void (*setup)(Records&);
         int number;
     } cases[] = {
-        {"zero active depth", [](World& w) { w.climate.activeDepth[20] = 0; }, 6103},
-        {"negative mean height", [](World& w) { w.climate.waveHeight[20] = -3; }, 6201},
-        {"rate too large", [](World& w) { w.climate.waveHeight[20] = 1e12f; }, 6104},
-        {"sine argument of 2^63", [](World& w) { w.climate.waveAngle[20] = 1e19f; }, 6205},
+        {"zero active depth", [](Records& w) { w.climate.activeDepth[20] = 0; }, 6103},
+        {"negative mean height", [](Records& w) { w.climate.waveHeight[20] = -3; }, 6201},
+        {"rate too large", [](Records& w) { w.climate.waveHeight[20] = 1e12f; }, 6104},
+        {"sine argument of 2^63", [](Records& w) { w.climate.waveAngle[20] = 1e19f; }, 6205},
         {"sine before power",
-         [](World& w) {
+         [](Records& w) {
              w.climate.waveAngle[20] = 1e19f;
              w.climate.waveHeight[21] = -3;
          },
          6205},
-        {"candidate too large", [](World& w) { w.climate.activeDepth[4] = 1e-40f; }, 6104},
+        {"candidate too large", [](Records& w) { w.climate.activeDepth[4] = 1e-40f; }, 6104},
         // Of two failures the first in the order of the step is reported: the rates before the
         // sweep, and along each of them the lower point first.
         {"an earlier sine before a later power",
-         [](World& w) {
+         [](Records& w) {
              w.climate.waveHeight[31] = -3;
              w.climate.waveAngle[20] = 1e19f;
          },
          6205},
         {"an earlier power before a later sine",
-         [](World& w) {
+         [](Records& w) {
              w.climate.waveHeight[21] = -3;
              w.climate.waveAngle[30] = 1e19f;
          },
          6201},
         {"a rate before an earlier depth",
-         [](World& w) {
+         [](Records& w) {
              w.climate.activeDepth[10] = 0;
              w.climate.waveHeight[30] = 1e12f;
          },
          6104},
         {"an earlier depth before a later candidate",
-         [](World& w) {
+         [](Records& w) {
              w.climate.activeDepth[10] = 0;
              w.climate.activeDepth[30] = 1e-40f;
          },
          6103},
     };
     for (const Case& c : cases) {
-        auto w = makeWorld();
+        auto w = makeRecords();
         w->uniform(50, 100, 95, 1, 5, 0.1f);
         c.setup(*w);
         EXPECT_EQ(testing::failureOf([&] { w->run(); }).number, c.number) << c.what;

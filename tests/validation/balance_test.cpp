@@ -27,7 +27,7 @@ struct StepBalance {
     double bound = 0;
 };
 
-StepBalance step(World& w) {
+StepBalance step(Records& w) {
     std::array<float, kLast + 1> old{};
     for (int j = kFirst; j <= kLast; ++j) {
         old[at(j)] = shore(w, j);
@@ -64,7 +64,7 @@ StepBalance step(World& w) {
 
 // Uneven shore, depth, height and angle, so that a rate or a depth taken from the wrong point
 // breaks the balance.
-void uneven(World& w, float base) {
+void uneven(Records& w, float base) {
     for (int j = 1; j <= kPoints; ++j) {
         const double x = j;
         w.coastline.shore[at(j)] =
@@ -81,7 +81,7 @@ TEST(VolumeBalance, EveryStepWithoutHeldPointsKeepsTheBalance) {
         const char* name;
         RunSetup setup;
         int sourceIndex;
-        std::function<void(World&)> shape;
+        std::function<void(Records&)> shape;
     };
     auto source = [](double dx, float term, int index, float dt = 2) {
         RunSetup s;
@@ -91,7 +91,7 @@ TEST(VolumeBalance, EveryStepWithoutHeldPointsKeepsTheBalance) {
         s.pointTermPos = static_cast<float>(index * dx);  // sourceIndex = nint(pos / dx)
         return s;
     };
-    auto near = [](float base) { return [base](World& w) { uneven(w, base); }; };
+    auto near = [](float base) { return [base](Records& w) { uneven(w, base); }; };
     RunSetup fillet;
     fillet.dx = 10;
     fillet.dt = 4;
@@ -106,16 +106,16 @@ TEST(VolumeBalance, EveryStepWithoutHeldPointsKeepsTheBalance) {
         {"point term below the stretch", source(10, 2.0f, kFirst - 2), kFirst - 2, near(100)},
         {"shore near 0: a tight bound", source(25, 0.3f, 30, 0.5f), 30, near(0)},
         {"the fill", RunSetup{}, 0,
-         [](World& w) {
+         [](Records& w) {
              for (int j = 23; j <= 30; ++j) {
                  w.coastline.shore[at(j)] += 2.0f;
              }
          }},
-        {"the fillet's feed", fillet, kFirst, [](World&) {}},
+        {"the fillet's feed", fillet, kFirst, [](Records&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto w = makeWorld(c.setup);
+        auto w = makeRecords(c.setup);
         c.shape(*w);
         ASSERT_EQ(w->window.sourceIndex, c.sourceIndex);
         model::prepareRun(*w);

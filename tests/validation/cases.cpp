@@ -12,13 +12,13 @@ std::size_t at(int j) {
     return static_cast<std::size_t>(j);
 }
 
-void run(World& w) {
+void run(Records& w) {
     model::resetClock(w);
     model::runTimeLoop(w);
 }
 
 // The samples of points 4 to 48 after a run from the straight shoreline `shore`.
-GridRun collect(const World& w, const RunSetup& setup, double eps) {
+GridRun collect(const Records& w, const RunSetup& setup, double eps) {
     GridRun result;
     result.dx = setup.dx;
     result.eps = eps;
@@ -56,8 +56,8 @@ RunSetup filletSetup(double dx, int steps) {
 
 }  // namespace
 
-std::unique_ptr<World> makeWorld(const RunSetup& setup) {
-    auto w = std::make_unique<World>();
+std::unique_ptr<Records> makeRecords(const RunSetup& setup) {
+    auto w = std::make_unique<Records>();
     w->coastline.pointCount = kPoints;
     for (int j = 1; j <= kPoints; ++j) {
         w->coastline.shore[at(j)] = setup.shore;
@@ -78,7 +78,7 @@ std::unique_ptr<World> makeWorld(const RunSetup& setup) {
 }
 
 float straightDrift(const RunSetup& setup) {
-    auto w = makeWorld(setup);
+    auto w = makeRecords(setup);
     model::prepareRun(*w);
     model::computeTransportRates(*w);
     return w->state.flux[at(kFirst + 1)];
@@ -88,7 +88,7 @@ GridRun runFill(double dx) {
     RunSetup setup;
     setup.dx = dx;
     setup.steps = FillCase::kSteps;
-    auto w = makeWorld(setup);
+    auto w = makeRecords(setup);
     const double halfCells = FillCase::kLength / dx / 2.0;
     for (int j = kFirst; j <= kLast; ++j) {
         if (std::abs(j - FillCase::kCentre) < halfCells) {
@@ -125,7 +125,7 @@ GridRun runFillet(double dx) {
     // the balance of point 4 stays 0 while the shoreline there is straight.
     setup.pointTerm = -straightDrift(setup);
     setup.pointTermPos = static_cast<float>(kFirst * dx);  // sourceIndex = nint(pos / dx)
-    auto w = makeWorld(setup);
+    auto w = makeRecords(setup);
     run(*w);
     const double eps = diffusivity(setup.height, setup.depth, setup.angle);
     const double tanAngle = std::tan(static_cast<double>(setup.angle));
@@ -141,7 +141,7 @@ GridRun runFillet(double dx) {
 
 GridRun runUnfedLowEnd(double dx) {
     const RunSetup setup = filletSetup(dx, 530);
-    auto w = makeWorld(setup);
+    auto w = makeRecords(setup);
     run(*w);
     const double eps = diffusivity(setup.height, setup.depth, setup.angle);
     const double tanAngle = std::tan(static_cast<double>(setup.angle));

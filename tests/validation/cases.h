@@ -11,9 +11,9 @@
 namespace lido::validation {
 
 // The model's records. Heap-allocated: the arrays hold 10000 points.
-using World = model::Run;
+using Records = model::SessionRecords;
 
-inline float shore(const World& w, int j) {
+inline float shore(const Records& w, int j) {
     return w.coastline.shore[static_cast<std::size_t>(j)];
 }
 
@@ -35,7 +35,7 @@ inline constexpr int kFirst = model::kFirstActivePoint;
 inline constexpr int kLast = model::kLastActivePoint;
 
 // The straight shoreline of the setup; limits 1000 below it, so that no point is ever held.
-std::unique_ptr<World> makeWorld(const RunSetup& setup);
+std::unique_ptr<Records> makeRecords(const RunSetup& setup);
 
 // One active point after a run: model and solution as changes from the initial shoreline.
 struct Sample {

@@ -79,7 +79,7 @@ class Session {
     const std::array<char, kBaseNameLength>& baseName() const { return baseName_; }
     std::int32_t years() const { return years_; }
     std::int32_t files() const { return files_; }
-    const model::Run& model() const { return *model_; }
+    const model::SessionRecords& model() const { return *model_; }
     Stage stage() const { return stage_; }
     // The current run (0 and 0 before the first).
     std::int32_t year() const { return year_; }
@@ -103,7 +103,7 @@ class Session {
     std::array<char, kBaseNameLength> baseName_{};  // 16 zero bytes until answered
     std::int32_t years_ = 0;
     std::int32_t files_ = 0;
-    std::unique_ptr<model::Run> model_;
+    std::unique_ptr<model::SessionRecords> model_;
     output::DrawingScript script_;
     Stage stage_ = Stage::Dialogue;
     std::int32_t year_ = 0;

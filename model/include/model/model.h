@@ -77,18 +77,18 @@ struct ModelState {
 // Everything the model works on for a whole session: the coastline that carries over from run
 // to run, the wave table, the current run's window and the model's state. About 300 kB: keep it
 // on the heap.
-struct Run {
+struct SessionRecords {
     Coastline coastline;
     WaveClimate climate;
     RunWindow window;
     ModelState state;
 };
 
-void resetClock(Run& run);
+void resetClock(SessionRecords& records);
 
 // Steps the run from its clock to the end time; changes the shore positions in place. A failure
 // carries the step and the point it happened at.
-void runTimeLoop(Run& run);
+void runTimeLoop(SessionRecords& records);
 
 // How many clock values 0, dt, 2 dt, ... (accumulated in single precision, as the time loop does)
 // do not exceed endTime: the steps of a run. Empty when the clock stops moving before it passes
@@ -98,10 +98,10 @@ std::optional<std::int64_t> stepCount(float dt, float endTime);
 
 // The pieces of one run and one step, exposed for tests, tools and benchmarks. prepareRun
 // computes the factors of the run; the step's pieces use them.
-void prepareRun(Run& run);
+void prepareRun(SessionRecords& records);
 // One time step without the clock: the old positions, the rates, the end faces and the sweep.
-void runStep(Run& run);
-void computeTransportRates(Run& run);
-void updateShoreline(Run& run);
+void runStep(SessionRecords& records);
+void computeTransportRates(SessionRecords& records);
+void updateShoreline(SessionRecords& records);
 
 }  // namespace lido::model
