@@ -1,5 +1,9 @@
 #include "driver/driver.h"
 
+#include <algorithm>
+
+#include "records/reader.h"
+
 namespace lido::driver {
 
 std::array<char, 3> threeDigits(int value) {
@@ -41,6 +45,23 @@ std::array<char, kNameLength> scriptText(const std::array<char, kBaseNameLength>
     const std::array<char, 3> fff = threeDigits(file);
     return composeName({trimmedBase(base), "_", std::string_view(yyy.data(), 3), "_",
                         std::string_view(fff.data(), 3), ".scr"});
+}
+
+std::array<char, kBaseNameLength> fittedBase(std::string_view base) {
+    std::array<char, kBaseNameLength> text;
+    text.fill(' ');
+    std::copy_n(base.begin(), std::min(base.size(), text.size()), text.begin());
+    return text;
+}
+
+std::string waveFileName(std::string_view base, int file) {
+    const auto text = waveFileText(fittedBase(base), file);
+    return std::string(records::fileSystemName({text.data(), text.size()}));
+}
+
+std::string scriptName(std::string_view base, int year, int file) {
+    const auto text = scriptText(fittedBase(base), year, file);
+    return std::string(records::fileSystemName({text.data(), text.size()}));
 }
 
 }  // namespace lido::driver

@@ -39,9 +39,7 @@ ValuePlace lastValue(const records::InputSource& source) {
 
 }  // namespace
 
-void loadCoastline(records::Io& io, model::Coastline& coastline) {
-    records::InputFile file(io, kCoastlineChannel, "costa.inp");
-    records::InputSource& source = file.source();
+void readCoastline(records::InputSource& source, model::Coastline& coastline) {
     readOne(source, Destination::integer(coastline.pointCount));
     if (coastline.pointCount > kMaxPoints) {
         fail(Error::TooManyPoints, source, lastValue(source));
@@ -51,14 +49,18 @@ void loadCoastline(records::Io& io, model::Coastline& coastline) {
         records::read(source, {Destination::real(coastline.shore[index]),
                                Destination::real(coastline.limit[index])});
     }
+}
+
+void loadCoastline(records::Io& io, model::Coastline& coastline) {
+    records::InputFile file(io, kCoastlineChannel, "costa.inp");
+    readCoastline(file.source(), coastline);
     file.close();
 }
 
-void readWaveClimate(records::Io& io, std::string_view nameText, model::WaveClimate& climate,
-                     model::RunWindow& window) {
-    records::InputFile file(io, kWaveClimateChannel, nameText);
-    records::InputSource& source = file.source();
-    const std::string name = source.displayName();
+namespace {
+
+// The header and the rows, in the order lido reads them.
+void readWaveValues(records::InputSource& source, model::WaveClimate& climate) {
     readOne(source, Destination::integer(climate.firstRow));
     readOne(source, Destination::integer(climate.rowCount));
     const ValuePlace rowCountPlace = lastValue(source);
@@ -82,12 +84,32 @@ void readWaveClimate(records::Io& io, std::string_view nameText, model::WaveClim
              Destination::real(climate.column3[r]), Destination::real(climate.activeDepth[r]),
              Destination::real(climate.waveAngle[r])});
     }
-    file.close();
+}
 
+// The window, and the refusal of a clock that never passes the end time.
+void finishWaveClimate(const model::WaveClimate& climate, model::RunWindow& window,
+                       const std::string& name) {
     window = deriveRunWindow(climate, name);
     if (!model::stepCount(climate.dt, climate.endTime)) {
         failIo(Error::ClockNeverPassesEnd, IoAction::Read, name);
     }
+}
+
+}  // namespace
+
+void readWaveClimate(records::Io& io, std::string_view nameText, model::WaveClimate& climate,
+                     model::RunWindow& window) {
+    records::InputFile file(io, kWaveClimateChannel, nameText);
+    const std::string name = file.source().displayName();
+    readWaveValues(file.source(), climate);
+    file.close();
+    finishWaveClimate(climate, window, name);
+}
+
+void readWaveClimate(records::InputSource& source, model::WaveClimate& climate,
+                     model::RunWindow& window) {
+    readWaveValues(source, climate);
+    finishWaveClimate(climate, window, source.displayName());
 }
 
 model::RunWindow deriveRunWindow(const model::WaveClimate& climate, std::string_view fileName) {

@@ -5,10 +5,7 @@
 
 namespace lido::records {
 
-namespace {
-
-// Up to the first zero byte, without leading and trailing blanks (byte 32 only).
-std::string_view trimmedName(std::string_view text) {
+std::string_view fileSystemName(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {
@@ -17,15 +14,13 @@ std::string_view trimmedName(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-}  // namespace
-
 std::string FileNames::resolve(std::string_view nameText, int channel, ConsoleWriter& console,
                                InputSource& keyboard) {
-    if (std::string_view name = trimmedName(nameText); !name.empty()) {
+    if (std::string_view name = fileSystemName(nameText); !name.empty()) {
         return std::string(name);
     }
     while (nextUnused_ < names_.size()) {
-        std::string_view argument = trimmedName(names_[nextUnused_++]);
+        std::string_view argument = fileSystemName(names_[nextUnused_++]);
         if (!argument.empty()) {
             return std::string(argument);
         }
@@ -35,7 +30,7 @@ std::string FileNames::resolve(std::string_view nameText, int channel, ConsoleWr
     while (true) {
         console.writePrompt(prompt);
         const std::string answer = keyboard.readLine();
-        if (std::string_view name = trimmedName(answer); !name.empty()) {
+        if (std::string_view name = fileSystemName(answer); !name.empty()) {
             return std::string(name);
         }
     }

@@ -49,6 +49,26 @@ int flagsOf(Access access) {
 
 }  // namespace
 
+WholeFile readWhole(Folder& folder, const std::string& name) {
+    WholeFile whole;
+    const Opened opened = folder.open(name, Access::ReadOnly, false);
+    if (opened.handle < 0) {
+        whole.error = opened.error;
+        return whole;
+    }
+    char block[65536];
+    long got = 0;
+    while ((got = folder.read(opened.handle, block, sizeof block)) > 0) {
+        whole.bytes.append(block, static_cast<std::size_t>(got));
+    }
+    folder.close(opened.handle);
+    if (got < 0) {
+        whole.bytes.clear();
+        whole.error = static_cast<int>(-got);
+    }
+    return whole;
+}
+
 int writeAll(int fd, const char* bytes, std::size_t count) noexcept {
     while (count > 0) {
         const ssize_t written = ::write(fd, bytes, count);

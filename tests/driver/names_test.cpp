@@ -52,5 +52,30 @@ TEST(TrimmedBase, DropsTrailingBlanksOnly) {
     EXPECT_EQ(trimmedBase(base), "  ab cd");
 }
 
+// The names every tool hands the file system for a base name given as bytes: what lido opens
+// after fitting the base into 16 bytes, composing, cutting to 25 and trimming.
+TEST(FileSystemNames, AsLidoOpensThem) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string base;
+        int year;
+        int file;
+        const char* wave;
+        const char* script;
+    } cases[] = {
+        {"prova", 2, 3, "prova_003_lido.out", "prova_002_003.scr"},
+        {" prova", 1, 1, "prova_001_lido.out", "prova_001_001.scr"},
+        {"ab\0cd"s, 1, 1, "ab", "ab"},
+        {"abcdefghijklm", 1, 1, "abcdefghijklm_001_lido.ou", "abcdefghijklm_001_001.scr"},
+        {"abcdefghijklmnopqrst", 1, 1, "abcdefghijklmnop_001_lido", "abcdefghijklmnop_001_001."},
+        {"   ", 1, 1, "_001_lido.out", "_001_001.scr"},
+        {"b\xe9", 1, 1000, "b\xe9_***_lido.out", "b\xe9_001_***.scr"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(waveFileName(c.base, c.file), c.wave) << c.base;
+        EXPECT_EQ(scriptName(c.base, c.year, c.file), c.script) << c.base;
+    }
+}
+
 }  // namespace
 }  // namespace lido::driver

@@ -129,6 +129,21 @@ TEST(MemoryFolder, RefusalsATestInjects) {
     EXPECT_EQ(device.write(full.handle, "x", 1), ENOSPC);
 }
 
+TEST(ReadWhole, BytesOrTheReason) {
+    MemoryFolder memory;
+    std::string big(200000, 'x');
+    big[150000] = '\0';
+    memory.addFile("big", big);
+    memory.addFolder("dir");
+    EXPECT_EQ(readWhole(memory, "big").bytes, big);
+    EXPECT_EQ(readWhole(memory, "big").error, 0);
+    EXPECT_EQ(readWhole(memory, "missing").error, ENOENT);
+    const WholeFile folder = readWhole(memory, "dir");
+    EXPECT_NE(folder.error, 0);
+    EXPECT_TRUE(folder.bytes.empty());
+    EXPECT_TRUE(memory.files().count("missing") == 0);  // never created
+}
+
 // What the overlay answers for an open that would make a file, against what making it does.
 TEST(OverlayFolder, PredictsEveryOpenAndChangesNothing) {
     std::vector<OpenCase> cases(std::begin(kOpens), std::end(kOpens));

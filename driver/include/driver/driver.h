@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace lido::driver {
@@ -24,5 +25,15 @@ std::string_view trimmedBase(const std::array<char, kBaseNameLength>& base);
 std::array<char, kNameLength> waveFileText(const std::array<char, kBaseNameLength>& base, int file);
 std::array<char, kNameLength> scriptText(const std::array<char, kBaseNameLength>& base, int year,
                                          int file);
+
+// A base name as an answer fills the 16 bytes: its first 16 bytes, padded with blanks. (A null
+// answer leaves the 16 zero bytes instead, which no text given here can stand for.)
+std::array<char, kBaseNameLength> fittedBase(std::string_view base);
+
+// The names handed to the file system for a run's wave-climate file and script, for a base name
+// given as bytes (fitted as above): composed, cut to 25 characters, cut at a zero byte and
+// trimmed as every open does. Empty when lido would take the name from its command line.
+std::string waveFileName(std::string_view base, int file);
+std::string scriptName(std::string_view base, int year, int file);
 
 }  // namespace lido::driver

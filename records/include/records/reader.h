@@ -143,6 +143,11 @@ inline void read(InputSource& source, std::initializer_list<Destination> destina
     read(source, std::span<const Destination>(destinations.begin(), destinations.size()));
 }
 
+// The name a fixed-length name text hands to the file system: cut at its first zero byte,
+// without leading and trailing blanks (byte 32 only). Empty when the program takes the name from
+// its command line or asks for it.
+std::string_view fileSystemName(std::string_view nameText);
+
 // The command-line arguments that stand in for empty file names, taken in order, each once.
 class FileNames {
   public:

@@ -57,6 +57,14 @@ class Streams {
     virtual int writeError(const char* bytes, std::size_t size) = 0;
 };
 
+// The whole of a file of the folder, opened read-only and never created: its bytes, or the
+// reason (an errno value) why the open or a read failed.
+struct WholeFile {
+    std::string bytes;
+    int error = 0;
+};
+WholeFile readWhole(Folder& folder, const std::string& name);
+
 // Writes all bytes to a file descriptor, retrying after interruptions and partial writes.
 // Returns 0 on success or the errno value of the failed write.
 int writeAll(int fd, const char* bytes, std::size_t count) noexcept;
