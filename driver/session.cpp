@@ -8,6 +8,9 @@ namespace lido::driver {
 
 namespace {
 
+// Unwinds a session that a stop request ends, to the one place that ends it.
+struct StopRequested {};
+
 std::string_view view(const std::array<char, kNameLength>& text) {
     return {text.data(), text.size()};
 }
@@ -76,7 +79,9 @@ void Session::performRun(std::int32_t year, std::int32_t file) {
     enter(Stage::Script);
     script_.open(io_, view(scriptName));
     enter(Stage::TimeLoop);
-    model::runTimeLoop(run);
+    if (!model::runTimeLoop(run, &stopRequested_)) {
+        throw StopRequested{};
+    }
     enter(Stage::Vertices);
     script_.finish(run.coastline, run.climate.dx);
     ++runsDone_;
@@ -109,6 +114,9 @@ int Session::run() {
         for (std::int64_t year = 1; year <= years; ++year) {
             const std::int64_t files = files_;
             for (std::int64_t file = 1; file <= files; ++file) {
+                if (stopRequested_.load(std::memory_order_relaxed)) {
+                    throw StopRequested{};
+                }
                 performRun(static_cast<std::int32_t>(year), static_cast<std::int32_t>(file));
             }
         }
@@ -126,6 +134,11 @@ int Session::run() {
         script_.file().closeAfterError();
         console_.finishConsoleAfterError();
         return 1;
+    } catch (const StopRequested&) {
+        stopped_ = true;
+        script_.file().closeAfterError();
+        console_.finishConsoleAfterError();
+        return kStoppedStatus;
     }
 }
 

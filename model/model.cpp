@@ -354,16 +354,20 @@ void runStep(SessionRecords& records) {
     updateShoreline(records);
 }
 
-void runTimeLoop(SessionRecords& records) {
+bool runTimeLoop(SessionRecords& records, const std::atomic<bool>* stop) {
     prepareRun(records);
     ModelState& state = records.state;
     try {
         while (!(state.clock > records.climate.endTime)) {
+            if (stop != nullptr && stop->load(std::memory_order_relaxed)) [[unlikely]] {
+                return false;
+            }
             ++state.steps;
             runStep(records);
             state.clock =
                 fp::store(static_cast<wide>(state.clock) + static_cast<wide>(records.climate.dt));
         }
+        return true;
     } catch (RunTimeError& error) {
         error.place().step = state.steps;
         throw;

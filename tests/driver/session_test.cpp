@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -169,6 +171,67 @@ TEST(Sessions, WhatAnObserverSees) {
     EXPECT_EQ(journal.events,
               (std::vector<std::string>{"answered 1 2", "coastline 60",
                                         "start 1,1 steps 0 window 4-48", "done 1 steps 21"}));
+}
+
+// A stop request ends the session cleanly where it stands: before the next run, or between two
+// steps of the current one, with the script closed on what it holds and no report.
+struct StopAt : driver::SessionObserver {
+    explicit StopAt(driver::Session& s) : session(s) {}
+    void runStarting(const driver::Session& s) override {
+        if (s.year() == 1 && s.file() == 2) {
+            session.requestStop();
+        }
+    }
+    driver::Session& session;
+};
+
+TEST(Sessions, AStopRequestEndsTheSessionCleanly) {
+    auto files = fillScenario();
+    files["fill_002_lido.out"] = files.at("fill_001_lido.out");
+    io::MemoryFolder folder(files);
+    io::MemoryStreams streams("fill\n1\n3\n");
+    driver::Session session(folder, streams);
+    StopAt stop(session);
+    session.setObserver(&stop);
+    EXPECT_EQ(session.run(), driver::kStoppedStatus);
+    EXPECT_TRUE(session.stopped());
+    EXPECT_FALSE(session.failure());
+    EXPECT_EQ(session.runsDone(), 1);
+    EXPECT_EQ(session.stage(), driver::Stage::TimeLoop);
+    EXPECT_EQ(session.model().state.steps, 0);
+    EXPECT_EQ(streams.err, "");
+    // The second run's script holds its header, as the stop left it; no third run was tried.
+    EXPECT_EQ(folder.files().at("fill_001_002.scr"), "osmode 0\r\n_pline\r\n");
+    EXPECT_EQ(folder.files().count("fill_001_003.scr"), 0U);
+    EXPECT_EQ(streams.out.substr(streams.out.size() - 2), "\r\n");
+
+    // From another thread, in a run that would take far longer than the test.
+    auto endless = fillScenario();
+    WaveFile slow;
+    slow.endTime = 1e7f;
+    endless["fill_001_lido.out"] = slow.uniformRows(50, 1, 5, 0.1f).text();
+    endless["costa.inp"] = files.at("costa.inp");
+    io::MemoryFolder longFolder(endless);
+    io::MemoryStreams longStreams("fill\n1\n1\n");
+    driver::Session longSession(longFolder, longStreams);
+    struct Started : driver::SessionObserver {
+        void runStarting(const driver::Session&) override { started = true; }
+        std::atomic<bool> started{false};
+    } started;
+    longSession.setObserver(&started);
+    std::thread stopper([&] {
+        while (!started.started) {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        longSession.requestStop();
+    });
+    EXPECT_EQ(longSession.run(), driver::kStoppedStatus) << longStreams.err;
+    stopper.join();
+    // The request came once the run had started, so the time loop saw it.
+    EXPECT_EQ(longSession.stage(), driver::Stage::TimeLoop);
+    EXPECT_LT(longSession.model().state.steps, 10000001);
+    EXPECT_EQ(longSession.runsDone(), 0);
 }
 
 // A read observer sees the answers (as "CON") and the input files, each value where it stands.

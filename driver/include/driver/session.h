@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +24,10 @@
 namespace lido::driver {
 
 class Session;
+
+// What run() returns when a stop request ended the session: 128 plus the interrupt signal's
+// number, as a shell reports an interrupted program.
+inline constexpr int kStoppedStatus = 130;
 
 // Where a session stands: what it was doing when it ended.
 enum class Stage {
@@ -72,8 +77,17 @@ class Session {
         keyboard_.setObserver(observer);
     }
 
-    // The whole program, once: returns the exit status, 0 or 1 after a run-time error report.
+    // The whole program, once: returns the exit status, 0 or 1 after a run-time error report, or
+    // kStoppedStatus after a stop request.
     int run();
+
+    // Asks the session to end at the next point where it can end cleanly: before a run or between
+    // two time steps. It then closes its script with what that holds, ends the console's pending
+    // line, writes no report, and run() returns kStoppedStatus. Any thread may ask, and a signal
+    // handler may.
+    void requestStop() noexcept { stopRequested_.store(true, std::memory_order_relaxed); }
+    // The session ended on a stop request.
+    bool stopped() const { return stopped_; }
 
     // The answers, the model's records and where the session stands.
     const std::array<char, kBaseNameLength>& baseName() const { return baseName_; }
@@ -110,6 +124,8 @@ class Session {
     std::int32_t file_ = 0;
     std::int64_t runsDone_ = 0;
     bool started_ = false;
+    std::atomic<bool> stopRequested_{false};
+    bool stopped_ = false;
     std::optional<RunTimeError> failure_;
 };
 

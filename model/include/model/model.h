@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -87,8 +88,9 @@ struct SessionRecords {
 void resetClock(SessionRecords& records);
 
 // Steps the run from its clock to the end time; changes the shore positions in place. A failure
-// carries the step and the point it happened at.
-void runTimeLoop(SessionRecords& records);
+// carries the step and the point it happened at. With `stop`, the loop looks at it before every
+// step and returns false, the run unfinished, once it is set; true when the run is complete.
+bool runTimeLoop(SessionRecords& records, const std::atomic<bool>* stop = nullptr);
 
 // How many clock values 0, dt, 2 dt, ... (accumulated in single precision, as the time loop does)
 // do not exceed endTime: the steps of a run. Empty when the clock stops moving before it passes
