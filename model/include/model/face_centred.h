@@ -128,18 +128,17 @@ class FaceCentredModel {
   private:
     struct StructureState {
         std::int32_t face = 0;
-        std::optional<double> bypass;
-        double tip = 0;  // position of the tip, when the bypass follows from the length
+        std::optional<double> bypass;  // given; otherwise it follows from the tip
+        double tip = 0;                // the tip's position
         double permeability = 0;
-        double orientation = 0;  // slope of the coast around the face, from the initial shoreline
+        double orientation = 0;  // slope of the initial shoreline around the face
         double potential = 0;    // the drift along that orientation under the current waves
-        double faceDepth = 0;    // the face's active depth
+        double depth = 0;        // the face's active depth, D_LT
     };
-    // Internal face index k = j - first for face j, point index k = i - first + 1 for point i.
-    double limiterPass(double h);
-    void computeRates();
     double structureFactor(const StructureState& s) const;
     double structureBound(const StructureState& s) const;
+    bool addSources(double from, double h);
+    void limitOutflows(double h);
 
     FaceCentredOptions options_;
     std::int32_t pointCount_ = 0;
@@ -147,26 +146,19 @@ class FaceCentredModel {
     std::int32_t last_ = 0;
     std::vector<double> shore_;
     std::vector<double> limit_;
-    std::vector<double> initial_;  // the shoreline given to the constructor
     std::vector<FaceDrift> drift_;
     std::vector<StructureState> structures_;
     bool wavesSet_ = false;
     double dx_ = 0;
-    double largestRate_ = 0;  // the largest r per unit time of the waves, at worstPoint_
+    double rateBound_ = 0;  // the largest r per unit time of the waves, at worstPoint_
     std::int32_t worstPoint_ = 0;
     std::int32_t pointTermPoint_ = 0;
     double pointTermRate_ = 0;
-    // Per inner face (k = 1 to n - 1 for faces first + 1 to last) and per point (k = 1 to n).
-    std::vector<double> amplitude_;  // amplitude(h) of the face
-    std::vector<double> angle_;      // the face's wave angle
-    std::vector<double> factor_;     // F of the face (1 without a structure)
-    std::vector<double> depthDx_;    // D dx of the point
-    std::vector<double> inverseDepthDx_;
-    // Working values of a sub-step: the rates by face (k = 0 to n), the sources by point.
-    std::vector<double> rate_;
-    std::vector<double> source_;
-    std::vector<double> next_;
-    std::vector<double> scale_;
+    // By face number: the face's amplitude(h) and wave angle; by point number: D dx, 1 / (D dx).
+    std::vector<double> amplitude_, angle_, depthDx_, inverseDepthDx_;
+    // Working values of a sub-step: the rates by face, the sources and the new positions and
+    // outflow scales by point.
+    std::vector<double> rate_, source_, next_, scale_;
 };
 
 // The facts of one run of a session on the face-centred scheme.
