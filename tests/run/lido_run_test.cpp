@@ -41,7 +41,7 @@ struct BadLine {
     bool answers = true;                       // "--answers answers.txt" added to args
 };
 
-TEST(CommandLine, WrongOptionsSayWhichAndWriteNothing) {
+TEST(LidoRunCommandLine, WrongOptionsSayWhichAndWriteNothing) {
     const std::string fc = "--scheme=face-centred";
     const std::vector<BadLine> cases = {
         {"unknown end condition",
@@ -156,7 +156,7 @@ TEST(CommandLine, WrongOptionsSayWhichAndWriteNothing) {
     }
 }
 
-TEST(CommandLine, HelpShowsTheUsage) {
+TEST(LidoRunCommandLine, HelpShowsTheUsage) {
     TempDir dir;
     const RunResult result = lidoRun(dir, {"--help"});
     EXPECT_EQ(result.exitStatus, 0);

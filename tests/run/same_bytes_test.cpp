@@ -20,11 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using hostile::Case;
 
-struct Battery : ::testing::TestWithParam<Case> {};
+struct LidoRunBattery : ::testing::TestWithParam<Case> {};
 
 // Through the real program, with the answers on standard input ("--answers -") and lido's own
 // arguments after "--": the battery's outcome exactly, and nothing else in the folder changes.
-TEST_P(Battery, RealProgramEndsAsLidoDoes) {
+TEST_P(LidoRunBattery, RealProgramEndsAsLidoDoes) {
     const Case& c = GetParam();
     if (c.fileLimitAfterStart >= 0) {
         GTEST_SKIP() << "needs the limit lowered after start-up: run in process below";
@@ -64,7 +64,7 @@ TEST_P(Battery, RealProgramEndsAsLidoDoes) {
 }
 
 // In process, on folders in memory: lido-run's session gives the bytes of lido's session.
-TEST_P(Battery, InProcessSameBytesAsLido) {
+TEST_P(LidoRunBattery, InProcessSameBytesAsLido) {
     const Case& c = GetParam();
     io::MemoryFolder lidoFolder;
     hostile::populate(lidoFolder, c);
@@ -80,7 +80,7 @@ TEST_P(Battery, InProcessSameBytesAsLido) {
     EXPECT_TRUE(folder.files() == lido.files) << "the files differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileInputs, Battery, ::testing::ValuesIn(hostile::cases()),
+INSTANTIATE_TEST_SUITE_P(HostileInputs, LidoRunBattery, ::testing::ValuesIn(hostile::cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return info.param.name;
                          });
@@ -106,7 +106,7 @@ void copyInputs(const fs::path& from, const TempDir& dir) {
     }
 }
 
-TEST(Scenarios, SameFilesAndConsoleBytesAsLido) {
+TEST(ClassicScheme, SameFilesAndConsoleBytesAsLido) {
     for (const fs::path& scenario : scenarioFolders()) {
         SCOPED_TRACE(scenario.string());
         const std::string answers = readFile(scenario / "answers.txt");
