@@ -320,8 +320,23 @@ StepReport FaceCentredModel::advance(double time, double dt) {
                 } else {
                     budget.removed -= h * s[k];
                 }
-                s[k] = 0;
             }
+        }
+        if (!std::isfinite(budget.stored + budget.added + budget.removed + budget.lowEnd +
+                           budget.highEnd)) [[unlikely]] {
+            // A volume beyond the double range, although the positions are not (a huge source):
+            // an overflow at the first point whose volume is.
+            std::int32_t point = first_;
+            for (std::size_t k = first; k <= last; ++k) {
+                if (!std::isfinite(depthDx[k] * y[k]) || !std::isfinite(h * s[k])) {
+                    point = static_cast<std::int32_t>(k);
+                    break;
+                }
+            }
+            failAt(Error::Overflow, point);
+        }
+        if (sources) {
+            std::fill(s + first, s + last + 1, 0.0);
         }
         FaceDrift* drift = drift_.data();
         for (std::size_t k = first; k <= last + 1; ++k) {
