@@ -98,16 +98,16 @@ FaceCentredModel::FaceCentredModel(FaceCentredOptions options, std::span<const d
         if (!given.bypass && !given.length) {
             s.bypass = 0.0;
         }
-        // The coast's orientation at the face: the initial shoreline from two points before the
-        // face to one after it (as far as the coast goes), in rise per point; a fillet against
-        // the structure does not turn it.
-        const std::int32_t a = std::max(1, given.face - 2);
-        const std::int32_t b = std::min(pointCount_, given.face + 1);
-        s.orientation = (shore[at(b)] - shore[at(a)]) / static_cast<double>(b - a);
         if (given.length) {
             s.tip = (shore[at(given.face - 1)] + shore[at(given.face)]) / 2.0 + *given.length;
         }
         structures_.push_back(s);
+    }
+    std::sort(structures_.begin(), structures_.end(),
+              [](const StructureState& a, const StructureState& b) { return a.face < b.face; });
+    for (std::size_t k = 0; k < structures_.size(); ++k) {
+        structures_[k].chordLow = k > 0 ? structures_[k - 1].face : first_;
+        structures_[k].chordHigh = k + 1 < structures_.size() ? structures_[k + 1].face - 1 : last_;
     }
 }
 
@@ -188,20 +188,31 @@ void FaceCentredModel::setWaves(const Waves& waves) {
     }
     for (StructureState& s : structures_) {
         const std::size_t k = at(s.face);
-        s.potential = amplitude_[k] * std::sin(2.0 * (angle_[k] - std::atan(s.orientation / dx_)));
         s.depth = (waves.depth[k - 1] + waves.depth[k]) / 2.0;
     }
     wavesSet_ = true;
 }
 
-double FaceCentredModel::structureFactor(const StructureState& s) const {
+// The drift that reaches a structure: the rate its face's waves drive along the coast on either
+// side of it, whose orientation is the chord of the shoreline from the structure before it (or
+// the stretch's first point) to the one after it (or the stretch's last point). It follows the
+// shoreline as the compartments turn, but not the fillet at the structure itself, so a bypass
+// fraction means the same on every grid.
+double FaceCentredModel::reach(const StructureState& s) const {
+    const double rise = shore_[at(s.chordHigh)] - shore_[at(s.chordLow)];
+    const double slope = rise / (static_cast<double>(s.chordHigh - s.chordLow) * dx_);
+    const std::size_t k = at(s.face);
+    return amplitude_[k] * std::sin(2.0 * (angle_[k] - std::atan(slope)));
+}
+
+double FaceCentredModel::structureFactor(const StructureState& s, std::int32_t updrift) const {
     double bypass = 0;
     if (s.bypass) {
         bypass = *s.bypass;
     } else {
         // GENESIS: the depth at the tip from the equilibrium profile, A d^(2/3), against the
-        // depth of active longshore transport; the shoreline on the side the drift comes from.
-        const std::int32_t updrift = s.potential >= 0 ? s.face - 1 : s.face;
+        // depth of active longshore transport; d from the shoreline on the side the drift comes
+        // from.
         const double d = s.tip - shore_[at(updrift)];
         const double tipDepth = d > 0 ? options_.profileShape * std::cbrt(d * d) : 0.0;
         bypass = tipDepth < s.depth ? 1.0 - tipDepth / s.depth : 0.0;
@@ -209,11 +220,17 @@ double FaceCentredModel::structureFactor(const StructureState& s) const {
     return bypass + s.permeability * (1.0 - bypass);
 }
 
-double FaceCentredModel::structureBound(const StructureState& s) const {
+double FaceCentredModel::structureRate(const StructureState& s) const {
+    const double drift = reach(s);
+    return structureFactor(s, drift >= 0 ? s.face - 1 : s.face) * drift;
+}
+
+double FaceCentredModel::structureBound(const StructureState& s, std::int32_t& worst) const {
     if (s.bypass) {
         return 0;
     }
-    const std::int32_t updrift = s.potential >= 0 ? s.face - 1 : s.face;
+    const double drift = reach(s);
+    const std::int32_t updrift = drift >= 0 ? s.face - 1 : s.face;
     const double d = s.tip - shore_[at(updrift)];
     if (!(d > 0) || !(s.depth > 0) || !(options_.profileShape * std::cbrt(d * d) < s.depth)) {
         return 0;
@@ -223,7 +240,8 @@ double FaceCentredModel::structureBound(const StructureState& s) const {
                          (s.depth * std::cbrt(std::max(d, floor)));
     // The explicit update of the updrift point is monotone while h times this is at most 1/2,
     // like a face's share of the diffusion.
-    return 2.0 * std::fabs(s.potential) * slope * std::fabs(inverseDepthDx_[at(updrift)]);
+    worst = updrift;
+    return 2.0 * std::fabs(drift) * slope * std::fabs(inverseDepthDx_[at(updrift)]);
 }
 
 StepReport FaceCentredModel::advance(double time, double dt) {
@@ -241,10 +259,11 @@ StepReport FaceCentredModel::advance(double time, double dt) {
     double bound = rateBound_;
     std::int32_t worst = worstPoint_;
     for (const StructureState& s : structures_) {
-        const double b = structureBound(s);
+        std::int32_t point = worst;
+        const double b = structureBound(s, point);
         if (b > bound) {
             bound = b;
-            worst = s.potential >= 0 ? s.face - 1 : s.face;
+            worst = point;
         }
     }
     report.stabilityNumber = bound * dt;
@@ -281,7 +300,7 @@ StepReport FaceCentredModel::advance(double time, double dt) {
             q[k] = amplitude_[k] * std::sin(2.0 * (angle_[k] - q[k]));
         }
         for (const StructureState& st : structures_) {
-            q[at(st.face)] = structureFactor(st) * st.potential;
+            q[at(st.face)] = structureRate(st);
         }
         const EndCondition& low = options_.low;
         const EndCondition& high = options_.high;

@@ -212,6 +212,29 @@ TEST(FaceCentredSession, WritesTheScriptsAndDescribesThem) {
     EXPECT_FALSE(classic.exists("spiaggia_scheme.json"));
 }
 
+// The face-centred example runs with the command its README gives.
+TEST(FaceCentredSession, ThePocketExampleRunsAsItsReadmeSays) {
+    TempDir dir;
+    for (const auto& file : fs::directory_iterator(LIDO_POCKET_EXAMPLE_DIR)) {
+        fs::copy_file(file.path(), dir.path() / file.path().filename());
+    }
+    const std::string readme = dir.read("README.md");
+    ASSERT_NE(readme.find("lido-run --scheme face-centred --law cerc \\\n    --structures "
+                          "groynes.csv --sources sources.csv --answers answers.txt"),
+              std::string::npos);
+    const RunResult result =
+        lidoRun(dir, {"--scheme", "face-centred", "--law", "cerc", "--structures", "groynes.csv",
+                      "--sources", "sources.csv", "--answers", "answers.txt"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const output::SchemeDescription d = output::readSchemeJson(dir.read("baia_scheme.json"));
+    EXPECT_EQ(d.runs.size(), 12U);
+    EXPECT_EQ(d.scheme.faceCentred.law.kind, model::LawKind::Cerc);
+    EXPECT_EQ(d.scheme.faceCentred.law.coefficient, 0.39);
+    EXPECT_EQ(d.scheme.faceCentred.structures.size(), 4U);
+    EXPECT_TRUE(dir.exists("baia_003_004.scr"));
+}
+
 TEST(FaceCentredSession, ADescriptionThatCannotBeWrittenIsSaid) {
     TempDir dir;
     copyExample(dir);

@@ -39,8 +39,10 @@ GridRun pointSource(double dx);
 GridRun openEnd(double dx);
 
 // A groyne at a face of a long straight beach with both ends open, under oblique waves; it passes
-// the fraction `bypass` of the drift. Updrift (u > 0) the fillet is (1 - bypass) times the
-// barrier's, downdrift (u < 0) the erosion its mirror. Compared for |u| <= 3 sqrt(eps t).
+// the fraction `bypass` of the drift that reaches it, here that of the straight beach, K sin(2
+// alpha0) (the ends hold their positions, so the chord between them stays level). Updrift (u > 0)
+// the fillet is (1 - bypass) times the barrier's, downdrift (u < 0) the erosion its mirror.
+// Compared for |u| <= 3 sqrt(eps t).
 struct GroyneRun {
     GridRun run;
     double passed = 0;       // volume that crossed the groyne's face

@@ -85,9 +85,8 @@ int main(int argc, char** argv) {
     for (double bypass : {0.0, 0.4}) {
         for (double dx : fc::kSpacings) {
             const fc::GroyneRun g = fc::groyne(dx, bypass);
-            std::printf("bypass %.1f, dx %g: %.6f %.6f %.6f %.6f %.6f\n", bypass, dx, g.passed,
-                        bypass * g.drifted, g.updriftGain, g.downdriftLoss,
-                        (1 - bypass) * g.drifted);
+            std::printf("bypass %.1f, dx %g: %.6f %.6f %.6f %.6f %.6f\n", bypass, dx, g.drifted,
+                        g.passed, bypass * g.drifted, g.updriftGain, g.downdriftLoss);
         }
     }
     std::printf(

@@ -10,6 +10,7 @@
 
 #include "driver/session.h"
 #include "fixtures.h"
+#include "input/scheme_files.h"
 #include "model/diagnostics.h"
 #include "model/face_centred.h"
 #include "run_program.h"
@@ -97,10 +98,10 @@ std::map<std::string, std::string> guideBeach(float dt, float endTime) {
     return {{"costa.inp", costaFile(points)}, {"beach_001_lido.out", wave.text()}};
 }
 
-std::map<std::string, std::string> folderFiles(const std::string& path) {
-    std::map<std::string, std::string> files;
-    for (const char* name : {"costa.inp", "spiaggia_001_lido.out", "spiaggia_002_lido.out",
-                             "spiaggia_003_lido.out", "spiaggia_004_lido.out"}) {
+std::map<std::string, std::string> folderFiles(const std::string& path, const std::string& base) {
+    std::map<std::string, std::string> files = {{"costa.inp", readFile(path + "/costa.inp")}};
+    for (int f = 1; f <= 4; ++f) {
+        const std::string name = base + "_00" + std::to_string(f) + "_lido.out";
         files[name] = readFile(path + "/" + name);
     }
     return files;
@@ -147,11 +148,30 @@ TEST(FaceCentredSessions, NoOddEvenModeOnTheGuidesBeachWithItsSeawall) {
 }
 
 TEST(FaceCentredSessions, NoOddEvenModeOnTheBundledExample) {
-    const Outcome fc =
-        run(folderFiles(LIDO_EXAMPLE_DIR), "spiaggia\n3\n4\n", model::SchemeKind::FaceCentred);
+    const Outcome fc = run(folderFiles(LIDO_EXAMPLE_DIR, "spiaggia"), "spiaggia\n3\n4\n",
+                           model::SchemeKind::FaceCentred);
     ASSERT_EQ(fc.status, 0) << fc.err;
     ASSERT_EQ(fc.largestOddEven.size(), 12U);
     EXPECT_LT(largest(fc.largestOddEven), kNoOddEven);
+}
+
+// The face-centred example: its groyne field, nourishment and seawall, on the CERC law.
+TEST(FaceCentredSessions, NoOddEvenModeOnThePocketExample) {
+    const std::string folder = LIDO_POCKET_EXAMPLE_DIR;
+    model::FaceCentredOptions options;
+    options.law = model::TransportLaw::cerc();
+    options.structures = input::readStructures(readFile(folder + "/groynes.csv"), "groynes.csv");
+    options.sources = input::readSources(readFile(folder + "/sources.csv"), "sources.csv");
+    const Outcome fc =
+        run(folderFiles(folder, "baia"), "baia\n3\n4\n", model::SchemeKind::FaceCentred, options);
+    ASSERT_EQ(fc.status, 0) << fc.err;
+    ASSERT_EQ(fc.largestOddEven.size(), 12U);
+    EXPECT_LT(largest(fc.largestOddEven), kNoOddEven);
+    EXPECT_EQ(fc.runs[0].largestSubSteps, 2);  // the winter's steps are cut in two
+    EXPECT_NEAR(fc.runs[0].budget.added, options.sources[0].rate * 2592000, 1e-6);  // 100000 m3
+    for (const model::RunFacts& r : fc.runs) {
+        EXPECT_NEAR(r.budget.residual(), 0, 1e-6);
+    }
 }
 
 TEST(FaceCentredSessions, NoOddEvenModeOnAPocketBeachUnderReversingWaves) {

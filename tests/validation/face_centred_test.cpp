@@ -59,10 +59,12 @@ TEST(FaceCentredValidation, SecondOrderOnThreeGridSpacings) {
 TEST(FaceCentredValidation, GroyneSplitsTheDriftAsItsBypassSays) {
     for (double bypass : {0.0, 0.4, 1.0}) {
         SCOPED_TRACE(::testing::Message() << "bypass " << bypass);
-        const fc::GroyneRun g = fc::groyne(20, bypass);
-        EXPECT_NEAR(g.passed, bypass * g.drifted, 1e-9 * g.drifted);
-        EXPECT_NEAR(g.updriftGain, (1 - bypass) * g.drifted, 1e-6 * g.drifted);
-        EXPECT_NEAR(g.downdriftLoss, (1 - bypass) * g.drifted, 1e-6 * g.drifted);
+        for (double dx : fc::kSpacings) {
+            const fc::GroyneRun g = fc::groyne(dx, bypass);
+            EXPECT_NEAR(g.passed, bypass * g.drifted, 1e-9 * g.drifted);
+            EXPECT_NEAR(g.updriftGain, (1 - bypass) * g.drifted, 1e-6 * g.drifted);
+            EXPECT_NEAR(g.downdriftLoss, (1 - bypass) * g.drifted, 1e-6 * g.drifted);
+        }
     }
 }
 

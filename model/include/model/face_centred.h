@@ -15,8 +15,8 @@
 // The step. For the inner face j (between points j - 1 and j), with h_j and theta_j the means of
 // its two points' heights and angles:
 //     Q_j = F_j * amplitude(h_j) * sin(2 (theta_j - atan((y_j - y_(j-1)) / dx)))
-// (F_j = 1 except at a structure, where the face carries F times the drift along the coast's
-// orientation there; see Structure). The end faces follow their EndCondition. Point i moves by
+// (F_j = 1 except at a structure, where the face carries F times the drift that reaches it; see
+// Structure). The end faces follow their EndCondition. Point i moves by
 //     dy_i = -h (Q_(i+1) - Q_i - S_i) / (D_i dx)
 // over a sub-step h, S_i being what the sources (and a wave-climate file's point term) add there.
 // The limit line: a point gives away no more sand than it holds above its limit plus what it
@@ -131,12 +131,15 @@ class FaceCentredModel {
         std::optional<double> bypass;  // given; otherwise it follows from the tip
         double tip = 0;                // the tip's position
         double permeability = 0;
-        double orientation = 0;  // slope of the initial shoreline around the face
-        double potential = 0;    // the drift along that orientation under the current waves
-        double depth = 0;        // the face's active depth, D_LT
+        double depth = 0;  // the face's active depth, D_LT
+        // The points whose chord gives the coast's orientation at the structure.
+        std::int32_t chordLow = 0;
+        std::int32_t chordHigh = 0;
     };
-    double structureFactor(const StructureState& s) const;
-    double structureBound(const StructureState& s) const;
+    double reach(const StructureState& s) const;
+    double structureFactor(const StructureState& s, std::int32_t updrift) const;
+    double structureRate(const StructureState& s) const;
+    double structureBound(const StructureState& s, std::int32_t& worst) const;
     bool addSources(double from, double h);
     void limitOutflows(double h);
 

@@ -78,9 +78,12 @@ const char* structureName(StructureKind kind);
 
 // A groyne or a jetty at an inner face of the stretch. It passes the fraction
 //   F = bypass + permeability * (1 - bypass)
-// of the drift that reaches it: the rate its face's waves drive along the coast's orientation
-// there (that of the initial shoreline across the four points around the face, so a fillet
-// that grows against the structure does not change it). F = 0 is a total barrier.
+// of the drift that reaches it: the rate its face's waves drive along the coast on either side of
+// it, whose orientation is the chord of the shoreline from the structure before it (or the
+// stretch's first point) to the one after it (or the stretch's last point). The drift follows
+// the coast as the compartments between structures turn, not the fillet against the structure
+// itself, so a fraction means the same on every grid. F = 0 is a total barrier; a bypass that
+// follows from the length rises to 1 as the fillet reaches the tip.
 struct Structure {
     StructureKind kind = StructureKind::Groyne;
     std::int32_t face = 0;         // between points face - 1 and face
