@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 #include "analytic.h"
+#include "driver/session.h"
+#include "fixtures.h"
+#include "runtime/io.h"
 
 namespace lido::validation::fc {
 
@@ -250,6 +253,48 @@ Agreement agreement(double dx) {
         a.classicLeading = std::max(a.classicLeading, dx * eps * modelTime / 2 * std::fabs(third));
     }
     return a;
+}
+
+std::map<std::string, std::string> guideBeach(float dt, float endTime) {
+    std::vector<std::pair<float, float>> points;
+    for (int j = 1; j <= 101; ++j) {
+        points.emplace_back(200.0f, j >= 15 && j <= 25 ? 198.0f : 100.0f);
+    }
+    testing::WaveFile wave;
+    wave.dx = 20;
+    wave.dt = dt;
+    wave.endTime = endTime;
+    wave.uniformRows(101, 1.5f, 7, 0.15f);
+    return {{"costa.inp", testing::costaFile(points)}, {"beach_001_lido.out", wave.text()}};
+}
+
+Sawtooth guideBeachYear() {
+    Sawtooth result;
+    for (const model::SchemeKind kind : {model::SchemeKind::Classic, model::SchemeKind::FaceCentred}) {
+        io::MemoryFolder folder(guideBeach(12, 8760));
+        io::MemoryStreams streams("beach\n1\n1\n");
+        driver::Session session(folder, streams);
+        model::SchemeOptions scheme;
+        scheme.kind = kind;
+        session.setScheme(scheme);
+        if (session.run() != 0) {
+            throw std::runtime_error("the guide's beach failed: " + streams.err);
+        }
+        const model::Coastline& coast = session.model().coastline;
+        std::vector<double>& shore =
+            kind == model::SchemeKind::Classic ? result.classic : result.faceCentred;
+        shore.assign(1, 0.0);
+        result.initial.assign(1, 0.0);
+        result.limit.assign(1, 0.0);
+        for (int j = 1; j <= coast.pointCount; ++j) {
+            shore.push_back(kind == model::SchemeKind::Classic
+                                ? static_cast<double>(coast.shore[at(j)])
+                                : session.faceCentred()->state()->shore()[at(j)]);
+            result.initial.push_back(200);
+            result.limit.push_back(static_cast<double>(coast.limit[at(j)]));
+        }
+    }
+    return result;
 }
 
 }  // namespace lido::validation::fc

@@ -9,6 +9,8 @@
 // is given as the cell averages of the rectangle over the points' cells.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "cases.h"
@@ -65,5 +67,17 @@ struct Agreement {
     double classicLeading = 0;
 };
 Agreement agreement(double dx);
+
+// The user guide's straight 2 km beach, costa.inp and beach_001_lido.out: 101 points at 20 m,
+// shore 200, a seawall at points 15 to 25 whose toe lies 2 m behind the shore, waves of 1.5 m at
+// 0.15 rad over an active depth of 7 m, one run of steps of dt up to endTime (answers
+// "beach\n1\n1\n").
+std::map<std::string, std::string> guideBeach(float dt, float endTime);
+
+// The guide's beach after a year of 12-hour steps on each scheme, by point (element 0 unused).
+struct Sawtooth {
+    std::vector<double> initial, limit, classic, faceCentred;
+};
+Sawtooth guideBeachYear();
 
 }  // namespace lido::validation::fc

@@ -98,5 +98,18 @@ int main(int argc, char** argv) {
         std::printf("| %g | %.5f | %.5f | %.6f |\n", dx, a.difference, a.classicLeading,
                     a.difference / dx);
     }
+
+    const fc::Sawtooth saw = fc::guideBeachYear();
+    std::FILE* sawtooth = std::fopen((folder + "/fc_sawtooth.csv").c_str(), "w");
+    if (sawtooth == nullptr) {
+        std::perror(folder.c_str());
+        return 1;
+    }
+    std::fprintf(sawtooth, "point,position,initial,limit,classic,face_centred\n");
+    for (std::size_t j = 1; j < saw.classic.size(); ++j) {
+        std::fprintf(sawtooth, "%zu,%g,%.9g,%.9g,%.9g,%.9g\n", j, (j - 1) * 20.0, saw.initial[j],
+                     saw.limit[j], saw.classic[j], saw.faceCentred[j]);
+    }
+    std::fclose(sawtooth);
     return 0;
 }

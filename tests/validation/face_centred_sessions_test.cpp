@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/session.h"
+#include "face_centred_cases.h"
 #include "fixtures.h"
 #include "input/scheme_files.h"
 #include "model/diagnostics.h"
@@ -82,22 +83,6 @@ double largest(const std::vector<double>& values) {
     return top;
 }
 
-// The user guide's straight 2 km beach: 101 points at 20 m, shore 200, a seawall at points 15 to
-// 25 whose toe lies 2 m behind the shore, waves of 1.5 m at 0.15 rad over an active depth of 7
-// m, a year of steps of dt.
-std::map<std::string, std::string> guideBeach(float dt, float endTime) {
-    std::vector<std::pair<float, float>> points;
-    for (int j = 1; j <= 101; ++j) {
-        points.emplace_back(200.0f, j >= 15 && j <= 25 ? 198.0f : 100.0f);
-    }
-    WaveFile wave;
-    wave.dx = 20;
-    wave.dt = dt;
-    wave.endTime = endTime;
-    wave.uniformRows(101, 1.5f, 7, 0.15f);
-    return {{"costa.inp", costaFile(points)}, {"beach_001_lido.out", wave.text()}};
-}
-
 std::map<std::string, std::string> folderFiles(const std::string& path, const std::string& base) {
     std::map<std::string, std::string> files = {{"costa.inp", readFile(path + "/costa.inp")}};
     for (int f = 1; f <= 4; ++f) {
@@ -135,7 +120,7 @@ std::map<std::string, std::string> pocketBeach() {
 constexpr double kNoOddEven = 0.01;
 
 TEST(FaceCentredSessions, NoOddEvenModeOnTheGuidesBeachWithItsSeawall) {
-    const auto files = guideBeach(12, 8760);
+    const auto files = validation::fc::guideBeach(12, 8760);
     const Outcome classic = run(files, "beach\n1\n1\n", model::SchemeKind::Classic);
     ASSERT_EQ(classic.status, 0);
     EXPECT_GT(largest(classic.largestOddEven), 10);  // the classic scheme's sawtooth
@@ -191,9 +176,9 @@ TEST(FaceCentredSessions, AStepAHundredTimesTheLimitStaysSmooth) {
     const auto big = static_cast<float>(101.3 * limit);
     const auto small = static_cast<float>(static_cast<double>(big) / 100);
     const Outcome coarse =
-        run(guideBeach(big, 2.5f * big), "beach\n1\n1\n", model::SchemeKind::FaceCentred);
+        run(validation::fc::guideBeach(big, 2.5f * big), "beach\n1\n1\n", model::SchemeKind::FaceCentred);
     const Outcome fine =
-        run(guideBeach(small, 299.5f * small), "beach\n1\n1\n", model::SchemeKind::FaceCentred);
+        run(validation::fc::guideBeach(small, 299.5f * small), "beach\n1\n1\n", model::SchemeKind::FaceCentred);
     ASSERT_EQ(coarse.status, 0) << coarse.err;
     ASSERT_EQ(fine.status, 0) << fine.err;
     ASSERT_EQ(coarse.runs.size(), 1U);
