@@ -270,7 +270,8 @@ std::map<std::string, std::string> guideBeach(float dt, float endTime) {
 
 Sawtooth guideBeachYear() {
     Sawtooth result;
-    for (const model::SchemeKind kind : {model::SchemeKind::Classic, model::SchemeKind::FaceCentred}) {
+    for (const model::SchemeKind kind :
+         {model::SchemeKind::Classic, model::SchemeKind::FaceCentred}) {
         io::MemoryFolder folder(guideBeach(12, 8760));
         io::MemoryStreams streams("beach\n1\n1\n");
         driver::Session session(folder, streams);

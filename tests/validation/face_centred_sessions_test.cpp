@@ -175,10 +175,10 @@ TEST(FaceCentredSessions, AStepAHundredTimesTheLimitStaysSmooth) {
     const double limit = 7.0 * 20 * 20 / (4 * k);
     const auto big = static_cast<float>(101.3 * limit);
     const auto small = static_cast<float>(static_cast<double>(big) / 100);
-    const Outcome coarse =
-        run(validation::fc::guideBeach(big, 2.5f * big), "beach\n1\n1\n", model::SchemeKind::FaceCentred);
-    const Outcome fine =
-        run(validation::fc::guideBeach(small, 299.5f * small), "beach\n1\n1\n", model::SchemeKind::FaceCentred);
+    const Outcome coarse = run(validation::fc::guideBeach(big, 2.5f * big), "beach\n1\n1\n",
+                               model::SchemeKind::FaceCentred);
+    const Outcome fine = run(validation::fc::guideBeach(small, 299.5f * small), "beach\n1\n1\n",
+                             model::SchemeKind::FaceCentred);
     ASSERT_EQ(coarse.status, 0) << coarse.err;
     ASSERT_EQ(fine.status, 0) << fine.err;
     ASSERT_EQ(coarse.runs.size(), 1U);
