@@ -66,7 +66,7 @@ command line (one line on standard error names the option; nothing is written),
 70 a fault of lido-run itself, 74 BASE_scheme.json could not be written.
 )";
 
-constexpr std::size_t kMaxAnswers = std::size_t{1} << 30;
+constexpr std::size_t kMaxAnswers = std::size_t{64} << 20;
 constexpr std::size_t kMaxTable = std::size_t{16} << 20;
 
 std::string shown(const std::string& text) {
