@@ -328,12 +328,98 @@ def zigzag_picture(data, out):
     svg.save(os.path.join(out, "zigzag.svg"))
 
 
+def fc_rows(data, case, dx):
+    return read(os.path.join(data, f"fc_{case}_dx{dx}.csv"))
+
+
+def fc_convergence_picture(data, out):
+    svg = Svg(620, 520)
+    rows = read(os.path.join(data, "fc_convergence.csv"))
+    p = Panel(svg, 90, 40, 480, 380, (7, 50), (5e-5, 0.02), log=True)
+    p.frame("Face-centred scheme: error against dx", "dx (m)", "max |model \u2212 solution| (m)",
+            [10, 20, 40], [1e-4, 2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2])
+    series = [
+        ("fill", "#7570b3", "circle", "fill, normal waves"),
+        ("barrier", "#1b9e77", "square", "fillet at a closed end"),
+        ("source", "#d95f02", "triangle", "point source"),
+        ("open", "#e7298a", "circle", "fill beside an open end"),
+        ("groyne", "#66a61e", "square", "groyne, total barrier"),
+        ("bypass", "#a6761d", "triangle", "groyne, bypass 0.4"),
+    ]
+    for case, colour, shape, name in series:
+        pts = [(r["dx"], r["max_abs"]) for r in rows if r["case"] == case]
+        p.line(pts, colour, 1.2)
+        p.markers(pts, colour, shape, name, case not in ("open", "bypass"))
+    ref = [r for r in rows if r["case"] == "fill" and r["dx"] == 10][0]["max_abs"]
+    p.line([(10, ref * 0.6), (40, ref * 0.6 * 16)], "#555", 1.2, "6,4", "second order (slope 2)")
+    p.legend("left")
+    svg.text(90, 470, "Point values over the compared points of each case; every sub-step at", 12)
+    svg.text(90, 486, "r = 0.25, so the step's error in time shrinks as dx\u00b2 too. "
+             "\u221a(\u03b5t) = 80 m.", 12)
+    svg.text(90, 502, "The fill's points lie under those beside the open end, the fillet's under "
+             "the total barrier's.", 12)
+    svg.save(os.path.join(out, "fc_convergence.svg"))
+
+
+def fc_structures_picture(data, out):
+    svg = Svg(1100, 480)
+    a = Panel(svg, 80, 40, 440, 360, (-260, 260), (-0.5, 0.5))
+    a.frame("Groyne: fillet updrift, erosion downdrift", "u, distance updrift of the groyne (m)",
+            "y \u2212 y0 (m)")
+    for case, name, dash in (("groyne", "total barrier", None), ("bypass", "bypass 0.4", "5,4")):
+        fine = sorted(fc_rows(data, case, 10), key=lambda r: r["position"])
+        a.line([(r["position"], r["exact"]) for r in fine if abs(r["position"]) <= 260], "black",
+               1.6, dash, f"solution, {name}")
+        for dx in (40, 20, 10):
+            rows = fc_rows(data, case, dx)
+            a.markers([(r["position"], r["model"]) for r in rows if abs(r["position"]) <= 260],
+                      COLOURS[dx], MARKERS[dx], f"model, dx {dx} m" if case == "groyne" else None,
+                      case == "groyne")
+    a.legend()
+    b = Panel(svg, 620, 40, 440, 360, (0, 600), (-0.25, 0.75))
+    b.frame("Fill beside an open end", "distance from the end point (m)", "y \u2212 y0 (m)")
+    fine = fc_rows(data, "open", 10)
+    b.line([(r["position"], r["exact"]) for r in fine if 0 <= r["position"] <= 600], "black", 1.6,
+           None, "fill and its negative image")
+    for dx in (40, 20, 10):
+        rows = fc_rows(data, "open", dx)
+        b.markers([(r["position"], r["model"]) for r in rows if 0 <= r["position"] <= 600],
+                  COLOURS[dx], MARKERS[dx], f"model, dx {dx} m")
+    b.legend()
+    svg.text(80, 460, "\u03b10 = 0.005 rad (groyne), normal waves (fill); h = 1 m, D = 5 m, "
+             "\u221a(\u03b5t) = 80 m. Bypass 0.4: (1 \u2212 0.4) times the barrier's fillet.", 12)
+    svg.save(os.path.join(out, "fc_structures.svg"))
+
+
+def fc_sawtooth_picture(data, out):
+    svg = Svg(1100, 480)
+    rows = read(os.path.join(data, "fc_sawtooth.csv"))
+    p = Panel(svg, 80, 40, 980, 360, (0, 2000), (140, 270))
+    p.frame("The guide's 2 km beach after a year: classic and face-centred",
+            "alongshore distance (m)", "shore position (m)")
+    p.line([(r["position"], r["initial"]) for r in rows], "#999", 1.2, "5,4", "initial shoreline")
+    p.line([(r["position"], r["classic"]) for r in rows], "#d95f02", 1.0, None, "classic")
+    p.markers([(r["position"], r["classic"]) for r in rows], "#d95f02", "circle", None, False, 2.5)
+    p.line([(r["position"], r["face_centred"]) for r in rows], "#1b9e77", 2.0, None,
+           "face-centred")
+    p.line([(r["position"], r["limit"]) for r in rows if r["limit"] > 150], "black", 1.2, "3,3",
+           "seawall's toe (limit line)")
+    p.legend()
+    svg.text(80, 460, "101 points at 20 m, waves of 1.5 m at 0.15 rad, D = 7 m, 731 steps of 12 h, "
+             "both ends closed; the classic moves points 4 to 48, the face-centred 2 to 100.", 12)
+    svg.save(os.path.join(out, "fc_sawtooth.svg"))
+
+
 def main():
     data, out = sys.argv[1], sys.argv[2]
     fill_picture(data, out)
     fillet_picture(data, out)
     convergence_picture(data, out)
     zigzag_picture(data, out)
+    if os.path.exists(os.path.join(data, "fc_convergence.csv")):
+        fc_convergence_picture(data, out)
+        fc_structures_picture(data, out)
+        fc_sawtooth_picture(data, out)
 
 
 if __name__ == "__main__":

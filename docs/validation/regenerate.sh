@@ -10,11 +10,12 @@ build="${1:-$root/build/validation}"
 out="$root/docs/validation"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target lido_validation_report >/dev/null
+cmake --build "$build" --target lido_validation_report lido_face_centred_report >/dev/null
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 "$build/tests/validation/lido_validation_report" "$data"
+"$build/tests/validation/lido_face_centred_report" "$data"
 python3 "$out/plot.py" "$data" "$data"
-for name in fill fillet convergence zigzag; do
+for name in fill fillet convergence zigzag fc_convergence fc_structures fc_sawtooth; do
     rsvg-convert --zoom 1.5 -o "$out/$name.png" "$data/$name.svg"
 done

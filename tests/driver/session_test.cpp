@@ -205,33 +205,40 @@ TEST(Sessions, AStopRequestEndsTheSessionCleanly) {
     EXPECT_EQ(folder.files().count("fill_001_003.scr"), 0U);
     EXPECT_EQ(streams.out.substr(streams.out.size() - 2), "\r\n");
 
-    // From another thread, in a run that would take far longer than the test.
+    // From another thread, in a run that would take far longer than the test, on either scheme.
     auto endless = fillScenario();
     WaveFile slow;
     slow.endTime = 1e7f;
     endless["fill_001_lido.out"] = slow.uniformRows(50, 1, 5, 0.1f).text();
-    endless["costa.inp"] = files.at("costa.inp");
-    io::MemoryFolder longFolder(endless);
-    io::MemoryStreams longStreams("fill\n1\n1\n");
-    driver::Session longSession(longFolder, longStreams);
-    struct Started : driver::SessionObserver {
-        void runStarting(const driver::Session&) override { started = true; }
-        std::atomic<bool> started{false};
-    } started;
-    longSession.setObserver(&started);
-    std::thread stopper([&] {
-        while (!started.started) {
-            std::this_thread::yield();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        longSession.requestStop();
-    });
-    EXPECT_EQ(longSession.run(), driver::kStoppedStatus) << longStreams.err;
-    stopper.join();
-    // The request came once the run had started, so the time loop saw it.
-    EXPECT_EQ(longSession.stage(), driver::Stage::TimeLoop);
-    EXPECT_LT(longSession.model().state.steps, 10000001);
-    EXPECT_EQ(longSession.runsDone(), 0);
+    for (const model::SchemeKind kind :
+         {model::SchemeKind::Classic, model::SchemeKind::FaceCentred}) {
+        io::MemoryFolder longFolder(endless);
+        io::MemoryStreams longStreams("fill\n1\n1\n");
+        driver::Session longSession(longFolder, longStreams);
+        model::SchemeOptions scheme;
+        scheme.kind = kind;
+        scheme.faceCentred.last = 50;  // the points the wave-climate file has rows for
+        longSession.setScheme(scheme);
+        struct Started : driver::SessionObserver {
+            void runStarting(const driver::Session&) override { started = true; }
+            std::atomic<bool> started{false};
+        } started;
+        longSession.setObserver(&started);
+        std::thread stopper([&] {
+            while (!started.started) {
+                std::this_thread::yield();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            longSession.requestStop();
+        });
+        EXPECT_EQ(longSession.run(), driver::kStoppedStatus)
+            << longStreams.err << model::schemeName(kind);
+        stopper.join();
+        // The request came once the run had started, so the time loop saw it.
+        EXPECT_EQ(longSession.stage(), driver::Stage::TimeLoop) << model::schemeName(kind);
+        EXPECT_LT(longSession.model().state.steps, 10000001);
+        EXPECT_EQ(longSession.runsDone(), 0);
+    }
 }
 
 // A read observer sees the answers (as "CON") and the input files, each value where it stands.

@@ -41,6 +41,13 @@ double barrierChange(double u, double tanAngle, double eps, double t) {
            (2.0 * s / kSqrtPi * std::exp(-u * u / (4.0 * eps * t)) - u * std::erfc(u / (2.0 * s)));
 }
 
+double pointSourceChange(double x, double rate, double depth, double eps, double t) {
+    const double s = std::sqrt(eps * t);
+    const double a = std::fabs(x);
+    return rate / (depth * eps) *
+           (s / kSqrtPi * std::exp(-x * x / (4.0 * eps * t)) - a / 2.0 * std::erfc(a / (2.0 * s)));
+}
+
 double fillLeadingError(double x, double dx, double width, double length, double eps, double t) {
     return -dx / 2.0 * eps * t * fillThirdDerivative(x, width, length, eps, t);
 }

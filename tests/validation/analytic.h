@@ -23,6 +23,10 @@ double fillRetainedFraction(double length, double eps, double t);
 // towards it at an angle whose tangent is tanAngle.
 double barrierChange(double u, double tanAngle, double eps, double t);
 
+// A point source of `rate` (volume per unit time) at x = 0 over an active depth `depth`: the
+// shoreline change at distance x after time t.
+double pointSourceChange(double x, double rate, double depth, double eps, double t);
+
 // The leading error term of the model's grid, from its modified equation. The rate of face i + 1
 // takes the slope centred on point i, so a point moves with the curvature half a cell early:
 //   dy/dt = eps (y_xx - (dx / 2) y_xxx) + O(dx^2),
