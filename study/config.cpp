@@ -242,9 +242,6 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
             }
             c.grid.baseline = baseline;
         }
-        if (c.transects.empty() && !c.grid.baseline) {
-            r.fail(site, "site", "give transects, or a baseline with dx");
-        }
         if (site["points"]) {
             c.grid.points = r.count(site["points"], "site.points", 3, 10000);
         }
@@ -288,6 +285,9 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
             } else {
                 r.fail(i, "site.initial", "give an observation's date or a file");
             }
+        }
+        if (c.transects.empty() && !c.grid.baseline) {
+            r.fail(site, "site", "give transects, or a baseline with dx");
         }
         const YAML::Node waves = root["waves"];
         if (!waves) {

@@ -363,6 +363,18 @@ void writeOutputs(const std::string& folder, const std::map<std::string, std::st
                              std::string("cannot write: ") + std::strerror(error));
         }
     }
+    // A final name held by something other than a file (a folder, a device) would stop the renames
+    // halfway: refuse it before the first.
+    for (const auto& w : written) {
+        struct stat status {};
+        if (::fstatat(dir, w.second.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+            const std::string name = w.second;
+            cleanUp();
+            throw StudyError(folder + "/" + name, 0, "",
+                             "is not a file: the outputs cannot replace it (nothing was written)");
+        }
+    }
     for (std::size_t k = 0; k < written.size(); ++k) {
         if (::renameat(dir, written[k].first.c_str(), dir, written[k].second.c_str()) != 0) {
             const int error = errno;

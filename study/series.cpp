@@ -188,6 +188,7 @@ Time parseRowTime(const std::string& field, const std::string& file, std::size_t
 // The order and spacing of a series' times: strictly increasing, and evenly spaced.
 void checkSpacing(const std::vector<Time>& times, const std::vector<std::size_t>& lines,
                   const std::string& file, const std::string& column, Time& interval) {
+    // Order first: a swapped pair of records is one fault, not a gap and a repeat.
     for (std::size_t k = 1; k < times.size(); ++k) {
         if (times[k] <= times[k - 1]) {
             throw StudyError(file, lines[k], column,
@@ -196,6 +197,8 @@ void checkSpacing(const std::vector<Time>& times, const std::vector<std::size_t>
                                  formatTime(times[k - 1]) + " (line " +
                                  std::to_string(lines[k - 1]) + ")");
         }
+    }
+    for (std::size_t k = 1; k < times.size(); ++k) {
         const Time step = times[k] - times[k - 1];
         if (k == 1) {
             interval = step;
@@ -284,6 +287,9 @@ WaveSeries readWideWaves(std::string_view hsText, const std::string& hsFile,
     const WideFile dir = readWide(dirText, dirFile, Variable::Dir);
     WaveSeries series;
     checkSpacing(hs.times, hs.lines, hsFile, "", series.interval);
+    Time interval = 0;
+    checkSpacing(tp.times, tp.lines, tpFile, "", interval);
+    checkSpacing(dir.times, dir.lines, dirFile, "", interval);
     for (const auto* other : {&tp, &dir}) {
         const std::string& file = other == &tp ? tpFile : dirFile;
         if (other->columns != hs.columns) {

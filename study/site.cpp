@@ -341,18 +341,19 @@ std::vector<double> Site::fromTransects(const std::vector<double>& distances) co
     std::vector<double> shore(grid.points);
     for (std::size_t j = 1; j <= grid.points; ++j) {
         const double s = grid.distance(j);
-        if (s <= points.front().first) {
+        if (points.size() == 1) {
             shore[j - 1] = points.front().second;
-        } else if (s >= points.back().first) {
-            shore[j - 1] = points.back().second;
-        } else {
-            const auto hi = std::upper_bound(
-                points.begin(), points.end(), s,
-                [](double v, const std::pair<double, double>& p) { return v < p.first; });
-            const auto lo = hi - 1;
-            const double w = (s - lo->first) / (hi->first - lo->first);
-            shore[j - 1] = lo->second + w * (hi->second - lo->second);
+            continue;
         }
+        // Between two transects' shore points, or beyond the outermost ones along the line
+        // through the last two.
+        auto hi = std::upper_bound(
+            points.begin(), points.end(), s,
+            [](double v, const std::pair<double, double>& p) { return v < p.first; });
+        hi = std::clamp(hi, points.begin() + 1, points.end() - 1);
+        const auto lo = hi - 1;
+        const double w = (s - lo->first) / (hi->first - lo->first);
+        shore[j - 1] = lo->second + w * (hi->second - lo->second);
     }
     return shore;
 }

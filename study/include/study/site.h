@@ -90,8 +90,8 @@ struct Site {
     // (its most seaward crossing). NaN where they do not meet within the grid.
     std::vector<double> toTransects(const std::vector<double>& shore) const;
     // Distances along the transects (NaN for a gap) to shore positions at every point: the
-    // transects' shore points linearly interpolated along the baseline, held level beyond the
-    // outermost ones. Throws std::invalid_argument when no distance is given.
+    // transects' shore points linearly interpolated along the baseline, and extrapolated beyond
+    // the outermost ones along the line through the last two. Throws std::invalid_argument when no distance is given.
     std::vector<double> fromTransects(const std::vector<double>& distances) const;
 };
 
