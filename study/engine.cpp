@@ -46,7 +46,9 @@ std::string coastText(const std::vector<float>& shore, const std::vector<float>&
     return text;
 }
 
-std::string waveText(const EngineInput& input, std::size_t record, const RecordSteps& steps) {
+}  // namespace
+
+std::string waveFileText(const EngineInput& input, std::size_t record, const RecordSteps& steps) {
     std::string text;
     text.reserve(64 + input.points * 48);
     text += "1\n";
@@ -73,6 +75,8 @@ std::string waveText(const EngineInput& input, std::size_t record, const RecordS
     return text;
 }
 
+namespace {
+
 // Feeds the session one wave-climate file ahead and keeps the shoreline after every run; the
 // files a run has finished with are dropped, so the folder stays small however long the chain.
 class ChainObserver : public driver::SessionObserver {
@@ -91,7 +95,7 @@ class ChainObserver : public driver::SessionObserver {
         }
         const RecordSteps steps = recordSteps(input_, first_ + file - 1);
         trajectory_.substeps.push_back(steps.steps);
-        folder_.entries[waveName(file)].bytes = waveText(input_, first_ + file - 1, steps);
+        folder_.entries[waveName(file)].bytes = waveFileText(input_, first_ + file - 1, steps);
     }
 
     void runStarting(const driver::Session& session) override {

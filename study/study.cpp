@@ -54,19 +54,37 @@ void transformSeries(const WaveSeries& waves, const Site& site, double depth, do
     const bool left = site.grid.baseline.pointsGrowLeft();
     height.assign(count * points, 0);
     angle.assign(count * points, 0);
-    for (std::size_t r = 0; r < count; ++r) {
-        const std::size_t row = (first + r) * locations;
-        for (std::size_t j = 0; j < points; ++j) {
-            const std::size_t a = row + lo[j], b = row + hi[j];
-            const double w = weight[j];
-            const double hs = waves.hs[a] + w * (waves.hs[b] - waves.hs[a]);
-            const double tp = waves.tp[a] + w * (waves.tp[b] - waves.tp[a]);
-            const double dir = waves.dir[a] + w * wrapDegrees(waves.dir[b] - waves.dir[a]);
-            const PointForcing f = transformRecord(hs, tp, dir, depth, gamma,
-                                                   site.pointNormals[j], baseNormal, left);
-            height[r * points + j] = f.height;
-            angle[r * points + j] = f.angle;
+    // Records are independent: long series are shared among threads, each record computed the
+    // same way whichever thread takes it.
+    auto transform = [&](std::size_t begin, std::size_t end) {
+        Offshore offshore;
+        for (std::size_t r = begin; r < end; ++r) {
+            const std::size_t row = (first + r) * locations;
+            for (std::size_t j = 0; j < points; ++j) {
+                const std::size_t a = row + lo[j], b = row + hi[j];
+                const double w = weight[j];
+                const double hs = waves.hs[a] + w * (waves.hs[b] - waves.hs[a]);
+                const double tp = waves.tp[a] + w * (waves.tp[b] - waves.tp[a]);
+                const double dir = waves.dir[a] + w * wrapDegrees(waves.dir[b] - waves.dir[a]);
+                if (tp != offshore.period) {
+                    offshore = offshoreWave(tp, depth);  // points of one period share it
+                }
+                const PointForcing f = transformRecord(offshore, hs, dir, gamma,
+                                                       site.pointNormals[j], baseNormal, left);
+                height[r * points + j] = f.height;
+                angle[r * points + j] = f.angle;
+            }
         }
+    };
+    const std::size_t threads =
+        count * points < 20000 ? 1 : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        pool.emplace_back(transform, count * t / threads, count * (t + 1) / threads);
+    }
+    transform(0, count / threads);
+    for (std::thread& t : pool) {
+        t.join();
     }
 }
 

@@ -37,7 +37,8 @@ LinearWave linearWave(double period, double depth) {
 
 namespace {
 
-// At x = kh for the wave's ω: the depth, the celerity, n, and the derivative terms.
+// At x = kh for the wave's ω: the depth, the celerity, n, and the derivative terms, from one
+// expm1 (e^2x − 1) for the hyperbolic functions.
 struct AtKh {
     double depth, celerity, group, s;  // s = 2x / sinh 2x
     double dsdLnx;                     // x ds/dx
@@ -45,26 +46,45 @@ struct AtKh {
 
 AtKh atKh(double x, double omega) {
     AtKh at{};
-    const double t = std::tanh(x);
-    at.depth = kGravity * x * t / (omega * omega);
-    at.celerity = omega * at.depth / x;
     const double twoX = 2 * x;
     if (twoX > 700) {
+        at.depth = kGravity * x / (omega * omega);
         at.s = 0;
         at.dsdLnx = 0;
     } else {
-        const double sh = std::sinh(twoX);
-        const double ch = std::cosh(twoX);
+        const double em = std::expm1(twoX);  // e^2x − 1
+        const double e2 = em + 1;
+        const double t = em / (em + 2);  // tanh x
+        const double sh = em * (em + 2) / (2 * e2);
+        const double ch = (e2 + 1 / e2) / 2;
+        at.depth = kGravity * x * t / (omega * omega);
         at.s = twoX / sh;
         at.dsdLnx = x * (2 * sh - 2 * twoX * ch) / (sh * sh);
     }
+    at.celerity = omega * at.depth / x;
     at.group = 0.5 * (1 + at.s) * at.celerity;
     return at;
 }
 
 }  // namespace
 
+Offshore offshoreWave(double period, double depth) {
+    Offshore o;
+    o.period = period;
+    o.depth = depth;
+    o.omega = 2 * kPi / period;
+    o.kh = dispersionKh(period, depth);
+    const AtKh at = atKh(o.kh, o.omega);
+    o.celerity = at.celerity;
+    o.group = at.group;
+    return o;
+}
+
 Breaking breakWave(double height, double period, double angle, double depth, double gamma) {
+    return breakWave(offshoreWave(period, depth), height, angle, gamma);
+}
+
+Breaking breakWave(const Offshore& off, double height, double angle, double gamma) {
     Breaking result;
     if (std::fabs(angle) >= kPi / 2) {
         result.leavesShore = true;
@@ -74,58 +94,55 @@ Breaking breakWave(double height, double period, double angle, double depth, dou
         result.angle = angle;
         return result;
     }
-    if (height >= gamma * depth) {
+    if (height >= gamma * off.depth) {
         result.height = height;
-        result.depth = depth;
+        result.depth = off.depth;
         result.angle = angle;
         result.brokenOffshore = true;
         return result;
     }
-    const double omega = 2 * kPi / period;
-    const double x0 = dispersionKh(period, depth);
-    const AtKh off = atKh(x0, omega);
+    const double omega = off.omega;
+    const double x0 = off.kh;
     const double snell = std::sin(angle) / off.celerity;  // sin θ / c, the same on every contour
     const double flux = height * height * off.group * std::cos(angle);
     const double target = std::log(flux / (gamma * gamma));
-    // ln(h² cg cos θ) − ln(F / γ²) as a function of u = ln x, and its derivative:
+    // r(x) = ln(h² cg cos θ) − ln(F / γ²), and its derivative in ln x:
     // d ln h = 1 + s, d ln c = s, d ln n = x ds/dx / (1 + s), d ln cos θ = −tan² θ · s.
-    auto residual = [&](double x, double& derivative, double& cosine) {
-        const AtKh at = atKh(x, omega);
-        const double sine = snell * at.celerity;
-        cosine = std::sqrt(1 - sine * sine);
-        const double tan2 = sine * sine / (cosine * cosine);
-        derivative = 2 * (1 + at.s) + at.s + at.dsdLnx / (1 + at.s) - tan2 * at.s;
-        return std::log(at.depth * at.depth * at.group * cosine) - target;
-    };
+    // Newton's steps in ln x, kept inside the bracket [low, high] where r changes sign.
     // First guess from shallow water (cg = √(g h), cos θ = 1): γ² h^2.5 √g = F.
     const double hShallow = std::pow(flux / (gamma * gamma * std::sqrt(kGravity)), 0.4);
-    double u = std::log(std::min(omega * std::sqrt(hShallow / kGravity), 0.999 * x0));
-    double low = std::log(x0) - 60, high = std::log(x0);  // residual < 0 at low, > 0 at high
-    double cosine = 1;
+    double x = std::min(omega * std::sqrt(hShallow / kGravity), 0.999 * x0);
+    double low = x0 * 1e-26, high = x0;
     for (int k = 0; k < 100; ++k) {
-        double derivative = 0;
-        const double r = residual(std::exp(u), derivative, cosine);
+        const AtKh at = atKh(x, omega);
+        const double sine = snell * at.celerity;
+        const double cosine2 = 1 - sine * sine;
+        const double r = std::log(at.depth * at.depth * at.group * std::sqrt(cosine2)) - target;
         if (r == 0) {
             break;
         }
-        (r < 0 ? low : high) = u;
-        double next = u - r / derivative;
+        (r < 0 ? low : high) = x;
+        const double derivative =
+            2 * (1 + at.s) + at.s + at.dsdLnx / (1 + at.s) - sine * sine / cosine2 * at.s;
+        // x·e^δ for the step δ in ln x; its second-order series once δ is small (the next
+        // step removes the δ³/6 it leaves).
+        const double step = -r / derivative;
+        double next = std::fabs(step) < 0.05 ? x * (1 + step * (1 + 0.5 * step)) : x * std::exp(step);
+        if (derivative > 0 && std::fabs(next - x) <= 2 * std::numeric_limits<double>::epsilon() * x) {
+            break;  // converged: the step is below the last bit
+        }
         if (!(derivative > 0) || !(next > low && next < high)) {
-            next = 0.5 * (low + high);  // Newton left the bracket: bisect
+            next = std::sqrt(low * high);  // Newton left the bracket: bisect in ln x
+            if (next == low || next == high) {
+                break;
+            }
         }
-        if (std::fabs(next - u) <= 4 * std::numeric_limits<double>::epsilon() * std::fabs(u) ||
-            high - low <= 4 * std::numeric_limits<double>::epsilon() * std::fabs(high)) {
-            u = next;
-            break;
-        }
-        u = next;
+        x = next;
     }
-    const double x = std::exp(u);
     const AtKh at = atKh(x, omega);
-    const double sine = snell * at.celerity;
     result.depth = at.depth;
     result.height = gamma * at.depth;
-    result.angle = std::asin(sine);
+    result.angle = std::asin(snell * at.celerity);
     return result;
 }
 
@@ -144,6 +161,12 @@ double modelAngle(double from, double normal, bool pointsGrowLeft) {
 
 PointForcing transformRecord(double hs, double tp, double from, double h0, double gamma,
                              double localNormal, double baselineNormal, bool pointsGrowLeft) {
+    return transformRecord(offshoreWave(tp, h0), hs, from, gamma, localNormal, baselineNormal,
+                           pointsGrowLeft);
+}
+
+PointForcing transformRecord(const Offshore& offshore, double hs, double from, double gamma,
+                             double localNormal, double baselineNormal, bool pointsGrowLeft) {
     PointForcing forcing;
     // The direction of travel against the local normal: waves from the normal's direction
     // travel straight in; the sign of θ0 is kept through refraction.
@@ -151,7 +174,7 @@ PointForcing transformRecord(double hs, double tp, double from, double h0, doubl
     if (std::fabs(relative) >= 90 || hs <= 0) {
         return forcing;  // from the land side, or calm: no transport
     }
-    const Breaking b = breakWave(hs, tp, relative * kPi / 180.0, h0, gamma);
+    const Breaking b = breakWave(offshore, hs, relative * kPi / 180.0, gamma);
     forcing.height = b.height;
     // The breaking direction is localNormal + θb (as a "from" direction).
     forcing.angle =

@@ -82,6 +82,9 @@ struct RecordSteps {
 };
 RecordSteps recordSteps(const EngineInput& input, std::size_t record);
 
+// The wave-climate file of one record for lido's reader: header, then one row per point.
+std::string waveFileText(const EngineInput& input, std::size_t record, const RecordSteps& steps);
+
 // "classic"; any other name is std::invalid_argument naming the schemes this build has.
 std::unique_ptr<Engine> makeEngine(const std::string& scheme, std::size_t filesPerSession = 999);
 std::vector<std::string> schemeNames();

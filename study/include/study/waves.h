@@ -40,6 +40,14 @@ struct Breaking {
 // breaking depth is found by Newton's method on ln(γ²h²·cg·cos θ) in ln(kh), kept inside a bracket.
 Breaking breakWave(double height, double period, double angle, double depth, double gamma);
 
+// The offshore wave's linear quantities, computed once for every height and angle of that
+// period at that depth.
+struct Offshore {
+    double period = 0, depth = 0, omega = 0, kh = 0, celerity = 0, group = 0;
+};
+Offshore offshoreWave(double period, double depth);
+Breaking breakWave(const Offshore& offshore, double height, double angle, double gamma);
+
 // An angle in degrees brought into [-180, 180).
 double wrapDegrees(double degrees);
 
@@ -59,6 +67,8 @@ struct PointForcing {
 // `from`) at depth h0, the local shore's seaward normal `localNormal` and the baseline's
 // `baselineNormal` (degrees), the breaker index γ.
 PointForcing transformRecord(double hs, double tp, double from, double h0, double gamma,
+                             double localNormal, double baselineNormal, bool pointsGrowLeft);
+PointForcing transformRecord(const Offshore& offshore, double hs, double from, double gamma,
                              double localNormal, double baselineNormal, bool pointsGrowLeft);
 
 }  // namespace lido::study
