@@ -212,16 +212,24 @@ std::string lossSvg(const Calibration& calibration) {
         o0 -= 0.5;
         o1 += 0.5;
     }
+    // The frame holds whole cells: the grid's range and half a cell around it.
+    const double halfC = calibration.gridCoefficients > 1
+                             ? 0.5 * (c1 - c0) / static_cast<double>(calibration.gridCoefficients - 1)
+                             : 0.05 * (c1 - c0);
+    const double halfO = calibration.gridOffsets > 1
+                             ? 0.5 * (o1 - o0) / static_cast<double>(calibration.gridOffsets - 1)
+                             : 0.05 * (o1 - o0);
+    const double ticksC0 = c0, ticksC1 = c1, ticksO0 = o0, ticksO1 = o1;
+    c0 -= halfC;
+    c1 += halfC;
+    o0 -= halfO;
+    o1 += halfO;
     auto px = [&](double c) { return left + (c - c0) / (c1 - c0) * (width - left - right); };
     auto py = [&](double o) { return top + (o1 - o) / (o1 - o0) * (height - top - bottom); };
     std::string out = header(width, height, "Calibration loss");
     out += label(width / 2, 22, "Loss L over the free parameters (dark: low)");
-    const double cw = calibration.gridCoefficients > 1
-                          ? (width - left - right) / static_cast<double>(calibration.gridCoefficients - 1)
-                          : 20;
-    const double ch = calibration.gridOffsets > 1
-                          ? (height - top - bottom) / static_cast<double>(calibration.gridOffsets - 1)
-                          : 20;
+    const double cw = px(c0 + 2 * halfC) - px(c0);
+    const double ch = py(o0) - py(o0 + 2 * halfO);
     for (const CalibrationPoint& p : calibration.evaluated) {
         const double t = std::isfinite(p.loss) && l1 > l0 ? (p.loss - l0) / (l1 - l0) : 1;
         const int shade = static_cast<int>(40 + 200 * std::sqrt(t));
@@ -241,10 +249,13 @@ std::string lossSvg(const Calibration& calibration) {
     out += "<circle id=\"best\" cx=\"" + num(px(calibration.best.coefficient)) + "\" cy=\"" +
            num(py(calibration.best.angleOffset)) +
            "\" r=\"6\" fill=\"none\" stroke=\"red\" stroke-width=\"2\"/>\n";
-    for (double t : ticks(c0, c1)) {
+    out += "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" +
+           num(width - left - right) + "\" height=\"" + num(height - top - bottom) +
+           "\" fill=\"none\" stroke=\"black\"/>\n";
+    for (double t : ticks(ticksC0, ticksC1)) {
         out += label(px(t), height - bottom + 18, num(t));
     }
-    for (double t : ticks(o0, o1)) {
+    for (double t : ticks(ticksO0, ticksO1)) {
         out += label(left - 6, py(t) + 4, num(t), "end");
     }
     out += label(width / 2, height - 12, "transport coefficient");
