@@ -76,7 +76,11 @@ void Session::performRun(std::int32_t year, std::int32_t file) {
     enter(Stage::Script);
     script_.open(io_, view(scriptName));
     enter(Stage::TimeLoop);
-    model::runTimeLoop(run);
+    if (faceCentred_) {
+        faceCentred_->runTimeLoop(run);
+    } else {
+        model::runTimeLoop(run);
+    }
     enter(Stage::Vertices);
     script_.finish(run.coastline, run.climate.dx);
     ++runsDone_;
@@ -85,6 +89,15 @@ void Session::performRun(std::int32_t year, std::int32_t file) {
     }
     enter(Stage::Progress);
     console_.writeLine({"Anno", year, "     file", file});
+}
+
+void Session::setScheme(const model::SchemeOptions& scheme) {
+    if (started_) {
+        throw std::logic_error("Session::setScheme: choose the scheme before run");
+    }
+    faceCentred_ = scheme.kind == model::SchemeKind::FaceCentred
+                       ? std::make_unique<model::FaceCentredRuns>(scheme.faceCentred)
+                       : nullptr;
 }
 
 int Session::run() {
@@ -100,6 +113,9 @@ int Session::run() {
         }
         enter(Stage::Coastline);
         input::loadCoastline(io_, model_->coastline);
+        if (faceCentred_) {
+            faceCentred_->start(model_->coastline);
+        }
         if (observer_ != nullptr) {
             observer_->coastlineLoaded(*this);
         }
@@ -115,6 +131,10 @@ int Session::run() {
         console_.finishConsole();
         enter(Stage::Done);
         return 0;
+    } catch (const model::OptionError&) {
+        // Options that do not fit the coast: nothing was written but the dialogue.
+        console_.finishConsoleAfterError();
+        throw;
     } catch (RunTimeError& error) {
         if (stage_ != Stage::Dialogue && stage_ != Stage::Coastline) {
             error.place().year = year_;

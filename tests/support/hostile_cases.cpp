@@ -341,6 +341,32 @@ void populate(const TempDir& dir, const Case& c) {
     }
 }
 
+void populate(io::MemoryFolder& folder, const Case& c) {
+    folder.addFile(kOldScript, straightScript(2));
+    for (const Entry& entry : c.entries) {
+        switch (entry.kind) {
+            case Entry::Kind::File:
+                folder.addFile(entry.name, entry.bytes);
+                break;
+            case Entry::Kind::Folder:
+                folder.addFolder(entry.name);
+                break;
+            case Entry::Kind::Link:
+                folder.entries[entry.name].kind = io::MemoryFolder::Kind::FullDevice;
+                break;
+        }
+    }
+    if (c.readOnlyFolder) {
+        folder.writable = false;
+        for (auto& [name, entry] : folder.entries) {
+            entry.writable = false;
+        }
+    }
+    if (c.fileLimitAfterStart >= 0) {
+        folder.openLimit = 0;
+    }
+}
+
 void makeReadOnly(const std::filesystem::path& folder) {
     using std::filesystem::perms;
     std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec | perms::group_read |

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "runtime/io.h"
 
 namespace lido::testing::hostile {
 
@@ -52,6 +53,10 @@ std::vector<Case> cases();
 
 // The case's folder on disk: the older script and the case's entries.
 void populate(const TempDir& dir, const Case& c);
+// The same folder in memory, made as the real one is: a link to /dev/full is the full device, a
+// read-only folder run unprivileged refuses new files and writes to files another user owns,
+// and a limit of three descriptors leaves none to open.
+void populate(io::MemoryFolder& folder, const Case& c);
 // Read and search for everyone, writable by nobody.
 void makeReadOnly(const std::filesystem::path& folder);
 

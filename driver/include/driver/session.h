@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "model/face_centred.h"
 #include "model/model.h"
+#include "model/scheme.h"
 #include "output/output.h"
 #include "records/console.h"
 #include "records/reader.h"
@@ -72,6 +74,21 @@ class Session {
         keyboard_.setObserver(observer);
     }
 
+    // The scheme the runs move the shoreline with, chosen before run(). The classic scheme (the
+    // default) is lido's own numerics, byte for byte. The face-centred scheme keeps its state in
+    // double precision from run to run (faceCentred()) and writes it rounded to single precision
+    // into the coastline before each script. Throws model::OptionError when the options' values
+    // are wrong; run() throws it (after the dialogue, once costa.inp is read, having written
+    // nothing) when they do not fit the coast: check them first with
+    // model::checkOptions(options, pointCount) to report them before anything is written.
+    void setScheme(const model::SchemeOptions& scheme);
+    model::SchemeKind scheme() const {
+        return faceCentred_ ? model::SchemeKind::FaceCentred : model::SchemeKind::Classic;
+    }
+    // The face-centred scheme's state and the facts of its runs (sub-steps, stability, budget);
+    // null for the classic scheme.
+    const model::FaceCentredRuns* faceCentred() const { return faceCentred_.get(); }
+
     // The whole program, once: returns the exit status, 0 or 1 after a run-time error report.
     int run();
 
@@ -104,6 +121,7 @@ class Session {
     std::int32_t years_ = 0;
     std::int32_t files_ = 0;
     std::unique_ptr<model::SessionRecords> model_;
+    std::unique_ptr<model::FaceCentredRuns> faceCentred_;
     output::DrawingScript script_;
     Stage stage_ = Stage::Dialogue;
     std::int32_t year_ = 0;
