@@ -49,10 +49,10 @@ int runApp(const std::vector<std::string>& arguments, std::ostream& out, std::os
         if (scheme) {
             config.scheme = *scheme;
         }
-        const std::string folder =
-            output ? *output
-                   : (config.outputFolder.front() == '/' ? config.outputFolder
-                                                         : config.folder + "/" + config.outputFolder);
+        const std::string folder = output ? *output
+                                          : (config.outputFolder.front() == '/'
+                                                 ? config.outputFolder
+                                                 : config.folder + "/" + config.outputFolder);
         const Study study(std::move(config));
         std::optional<Calibration> calibration;
         Parameters parameters = study.defaults();
@@ -76,8 +76,8 @@ int runApp(const std::vector<std::string>& arguments, std::ostream& out, std::os
         writeOutputs(folder, files);
         out << "run: " << study.engine().name() << " scheme, " << result.times.size() - 1
             << " records from " << formatTime(result.times.front()) << " to "
-            << formatTime(result.times.back()) << " in " << result.seconds << " s; "
-            << files.size() << " files in " << folder << "\n";
+            << formatTime(result.times.back()) << " in " << result.seconds << " s; " << files.size()
+            << " files in " << folder << "\n";
         return 0;
     } catch (const StudyError& e) {
         err << "lido-study: error: " << e.what() << "\n";

@@ -128,8 +128,8 @@ class Reader {
         }
         r.min = number(node["min"], key + ".min");
         r.max = number(node["max"], key + ".max");
-        r.steps = node["steps"] ? static_cast<int>(count(node["steps"], key + ".steps", 1, 1000))
-                                : 5;
+        r.steps =
+            node["steps"] ? static_cast<int>(count(node["steps"], key + ".steps", 1, 1000)) : 5;
         if (!(r.max >= r.min)) {
             fail(node, key, "max is below min");
         }
@@ -176,8 +176,8 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
     try {
         root = YAML::Load(text);
     } catch (const YAML::Exception& e) {
-        throw StudyError(file, e.mark.line >= 0 ? static_cast<std::size_t>(e.mark.line) + 1 : 0,
-                         "", "not valid YAML: " + e.msg);
+        throw StudyError(file, e.mark.line >= 0 ? static_cast<std::size_t>(e.mark.line) + 1 : 0, "",
+                         "not valid YAML: " + e.msg);
     }
     const Reader r(file, folder);
     StudyConfig c;
@@ -187,8 +187,9 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
         throw StudyError(file, 1, "", "a study file is a YAML mapping with site, waves, ...");
     }
     try {
-        r.expectMap(root, "", {"study", "site", "waves", "calendar", "scheme", "observations",
-                               "calibration", "outputs"});
+        r.expectMap(root, "",
+                    {"study", "site", "waves", "calendar", "scheme", "observations", "calibration",
+                     "outputs"});
         if (root["study"]) {
             c.name = r.text(root["study"], "study");
         }
@@ -351,8 +352,9 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
             }
         }
         if (const YAML::Node s = root["scheme"]) {
-            r.expectMap(s, "scheme", {"name", "coefficient", "angle_offset", "substeps",
-                                      "stability", "files_per_session"});
+            r.expectMap(s, "scheme",
+                        {"name", "coefficient", "angle_offset", "substeps", "stability",
+                         "files_per_session"});
             if (s["name"]) {
                 c.scheme = r.text(s["name"], "scheme.name");
             }
@@ -380,8 +382,9 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
             }
         }
         if (const YAML::Node cal = root["calibration"]) {
-            r.expectMap(cal, "calibration", {"window", "free", "equilibrium", "search", "threads",
-                                             "executor", "max_evaluations"});
+            r.expectMap(cal, "calibration",
+                        {"window", "free", "equilibrium", "search", "threads", "executor",
+                         "max_evaluations"});
             c.calibrate = true;
             if (cal["window"]) {
                 const YAML::Node w = cal["window"];
@@ -411,8 +414,8 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
                 if (e.IsMap()) {
                     r.expectMap(e, "calibration.equilibrium", {"planform"});
                     c.equilibrium = true;
-                    if (e["planform"] && r.text(e["planform"], "calibration.equilibrium.planform") !=
-                                             "initial") {
+                    if (e["planform"] &&
+                        r.text(e["planform"], "calibration.equilibrium.planform") != "initial") {
                         c.equilibriumObservation =
                             r.date(e["planform"], "calibration.equilibrium.planform");
                     }
@@ -443,8 +446,9 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
             }
         }
         if (const YAML::Node o = root["outputs"]) {
-            r.expectMap(o, "outputs", {"folder", "shoreline", "transects", "gis", "drift",
-                                       "volume", "period", "figures"});
+            r.expectMap(o, "outputs",
+                        {"folder", "shoreline", "transects", "gis", "drift", "volume", "period",
+                         "figures"});
             if (o["folder"]) {
                 c.outputFolder = r.text(o["folder"], "outputs.folder");
             }
@@ -500,7 +504,8 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
                     const std::size_t a = r.count(item[0], "outputs.volume", 1, 10000);
                     const std::size_t b = r.count(item[1], "outputs.volume", 1, 10000);
                     if (b < a) {
-                        r.fail(item, "outputs.volume", "the reach's last point is before its first");
+                        r.fail(item, "outputs.volume",
+                               "the reach's last point is before its first");
                     }
                     c.volumeReaches.emplace_back(a, b);
                 }
@@ -524,8 +529,8 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
             }
         }
     } catch (const YAML::Exception& e) {
-        throw StudyError(file, e.mark.line >= 0 ? static_cast<std::size_t>(e.mark.line) + 1 : 0,
-                         "", e.msg);
+        throw StudyError(file, e.mark.line >= 0 ? static_cast<std::size_t>(e.mark.line) + 1 : 0, "",
+                         e.msg);
     }
     for (std::size_t face : c.driftFaces) {
         if (face >= c.grid.points) {

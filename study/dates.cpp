@@ -72,8 +72,8 @@ std::optional<Time> parseTime(std::string_view text) {
             !number(text, 11, 2, hour) || !number(text, 14, 2, minute)) {
             return std::nullopt;
         }
-        if (text.size() > 16 && (text.size() != 19 || text[16] != ':' ||
-                                 !number(text, 17, 2, second))) {
+        if (text.size() > 16 &&
+            (text.size() != 19 || text[16] != ':' || !number(text, 17, 2, second))) {
             return std::nullopt;
         }
     }

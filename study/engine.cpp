@@ -4,10 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "driver/session.h"
+#include "model/face_centred.h"
 #include "model/model.h"
+#include "model/scheme.h"
 #include "runtime/io.h"
 
 namespace lido::study {
@@ -203,11 +206,64 @@ Trajectory ClassicEngine::run(const EngineInput& input) const {
     return trajectory;
 }
 
-std::vector<std::string> schemeNames() { return {"classic"}; }
+Trajectory FaceCentredEngine::run(const EngineInput& input) const {
+    model::FaceCentredOptions options;
+    options.first = static_cast<std::int32_t>(input.first);
+    options.last = static_cast<std::int32_t>(input.last);
+    options.law = model::TransportLaw::lido(input.coefficient);
+    const std::size_t n = input.points;
+    // Spans by point number, element 0 unused.
+    std::vector<double> shore(n + 1, 0), limit(n + 1, 0), height(n + 1, 0), angle(n + 1, 0),
+        depth(n + 1, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+        shore[j + 1] = static_cast<double>(input.initial[j]);
+        limit[j + 1] = static_cast<double>(input.limit[j]);
+        depth[j + 1] = static_cast<double>(input.depth[j]);
+    }
+    std::optional<model::FaceCentredModel> core;
+    try {
+        core.emplace(options, shore, limit);
+    } catch (const model::OptionError& e) {
+        throw std::invalid_argument(std::string("the face-centred scheme: ") + e.what());
+    }
+    Trajectory trajectory;
+    trajectory.points = n;
+    trajectory.records = input.records;
+    trajectory.shore.reserve((input.records + 1) * n);
+    trajectory.shore.insert(trajectory.shore.end(), input.initial.begin(), input.initial.end());
+    for (std::size_t r = 0; r < input.records; ++r) {
+        for (std::size_t j = 0; j < n; ++j) {
+            height[j + 1] = static_cast<double>(input.height[r * n + j]);
+            angle[j + 1] = static_cast<double>(input.angle[r * n + j]);
+        }
+        try {
+            core->setWaves({static_cast<double>(input.dx), height, angle, depth});
+            const model::StepReport report =
+                core->advance(static_cast<double>(r) * input.recordHours, input.recordHours);
+            trajectory.substeps.push_back(static_cast<int>(report.subSteps));
+        } catch (const RunTimeError& e) {
+            throw EngineError(r, "the face-centred scheme failed at record " +
+                                     std::to_string(r + 1) + ": run-time error " + e.letter() +
+                                     std::to_string(e.number()) + ": " + std::string(e.message()));
+        }
+        const auto state = core->shore();
+        for (std::size_t j = 0; j < n; ++j) {
+            trajectory.shore.push_back(static_cast<float>(state[j + 1]));
+        }
+    }
+    return trajectory;
+}
+
+std::vector<std::string> schemeNames() {
+    return {"classic", "face-centred"};
+}
 
 std::unique_ptr<Engine> makeEngine(const std::string& scheme, std::size_t filesPerSession) {
     if (scheme == "classic") {
         return std::make_unique<ClassicEngine>(filesPerSession);
+    }
+    if (scheme == "face-centred") {
+        return std::make_unique<FaceCentredEngine>();
     }
     std::string names;
     for (const std::string& name : schemeNames()) {

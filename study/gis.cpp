@@ -1,10 +1,10 @@
 // Transect layers in and shoreline layers by date out, through GDAL. The GeoPackage is made in
 // GDAL's memory file system and handed back as bytes, written like every other output.
+#include <cpl_conv.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
-#include <cpl_conv.h>
-#include <cpl_vsi.h>
 
 #include <cmath>
 #include <mutex>
@@ -27,8 +27,8 @@ void registerDrivers() {
 std::vector<Transect> readTransectLayer(const std::string& path, const std::string& layerName,
                                         const std::string& idField) {
     registerDrivers();
-    GDALDatasetH data = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
-                                   nullptr, nullptr);
+    GDALDatasetH data =
+        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (data == nullptr) {
         throw StudyError(path, 0, "site.transects.gis", "GDAL cannot open it as a vector layer");
     }
@@ -50,8 +50,7 @@ std::vector<Transect> readTransectLayer(const std::string& path, const std::stri
         const int field = OGR_F_GetFieldIndex(feature, idField.c_str());
         t.id = field >= 0 ? OGR_F_GetFieldAsString(feature, field) : std::to_string(number);
         OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
-        if (geometry == nullptr ||
-            wkbFlatten(OGR_G_GetGeometryType(geometry)) != wkbLineString ||
+        if (geometry == nullptr || wkbFlatten(OGR_G_GetGeometryType(geometry)) != wkbLineString ||
             OGR_G_GetPointCount(geometry) < 2) {
             problem = "feature " + std::to_string(number) + " is not a line of two points or more";
             OGR_F_Destroy(feature);
@@ -103,8 +102,8 @@ std::string gisLayers(const Study& study, const RunResult& result) {
         const Time interval = c.waves.interval;
         for (Time t : c.observations->times) {
             if (t >= result.times.front() && t <= result.times.back()) {
-                rows.push_back(static_cast<std::size_t>(
-                    (t - result.times.front() + interval / 2) / interval));
+                rows.push_back(
+                    static_cast<std::size_t>((t - result.times.front() + interval / 2) / interval));
             }
         }
     }
@@ -118,7 +117,8 @@ std::string gisLayers(const Study& study, const RunResult& result) {
         OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
         const float* shore = result.trajectory.row(row);
         for (std::size_t j = 0; j < site.grid.points; ++j) {
-            const MapXY p = baseline.toMap(site.grid.distance(j + 1), static_cast<double>(shore[j]));
+            const MapXY p =
+                baseline.toMap(site.grid.distance(j + 1), static_cast<double>(shore[j]));
             OGR_G_AddPoint_2D(line, p.x, p.y);
         }
         OGR_F_SetGeometryDirectly(feature, line);

@@ -91,11 +91,11 @@ WaveSeries readNetcdfWaves(const std::string& path) {
     double scale = 0;
     if (since != std::string::npos) {
         const std::string unit = units.substr(0, since);
-        scale = unit == "days" || unit == "day" ? 86400
-                : unit == "hours" || unit == "hour" ? 3600
+        scale = unit == "days" || unit == "day"         ? 86400
+                : unit == "hours" || unit == "hour"     ? 3600
                 : unit == "minutes" || unit == "minute" ? 60
                 : unit == "seconds" || unit == "second" ? 1
-                                                          : 0;
+                                                        : 0;
     }
     std::string originText = since == std::string::npos ? "" : units.substr(since + 7);
     for (const char* suffix : {" UTC", "+00:00", " +00:00", "+0000"}) {
@@ -108,8 +108,9 @@ WaveSeries readNetcdfWaves(const std::string& path) {
     const auto origin = parseTime(originText);
     if (scale == 0 || !origin) {
         throw StudyError(path, 0, "time",
-                         "units \"" + units + "\": expected \"days since YYYY-MM-DD\" (or hours, "
-                                              "minutes, seconds)");
+                         "units \"" + units +
+                             "\": expected \"days since YYYY-MM-DD\" (or hours, "
+                             "minutes, seconds)");
     }
     std::vector<double> offsets(records);
     check(nc_get_var_double(nc, timeVar, offsets.data()), path, "time");
@@ -134,7 +135,7 @@ WaveSeries readNetcdfWaves(const std::string& path) {
             throw StudyError(path, 0, names[k], "no such variable (by standard_name or name)");
         }
         const std::string u = textAttribute(nc, vars[k], "units");
-        const bool fits = k == 0 ? (u.empty() || u == "m")
+        const bool fits = k == 0   ? (u.empty() || u == "m")
                           : k == 1 ? (u.empty() || u == "s")
                                    : (u.empty() || u.rfind("degree", 0) == 0 || u == "deg");
         if (!fits) {
@@ -209,12 +210,14 @@ WaveSeries readNetcdfWaves(const std::string& path) {
         const double limits[3][2] = {{0, 20}, {0, 40}, {0, 360}};
         for (std::size_t i = 0; i < targets[k]->size(); ++i) {
             const double v = (*targets[k])[i];
-            const std::string record = "record " + std::to_string(i / locations + 1) +
-                                       (locations > 1 ? ", transect " + series.locations[i % locations] : "");
+            const std::string record =
+                "record " + std::to_string(i / locations + 1) +
+                (locations > 1 ? ", transect " + series.locations[i % locations] : "");
             if (std::isnan(v) || v == fill) {
                 throw StudyError(path, 0, names[k],
-                                 record + ": a missing value (NaN or fill): the wave series must "
-                                          "be complete");
+                                 record +
+                                     ": a missing value (NaN or fill): the wave series must "
+                                     "be complete");
             }
             if (v < limits[k][0] || v > limits[k][1]) {
                 throw StudyError(path, 0, names[k],
@@ -228,8 +231,8 @@ WaveSeries readNetcdfWaves(const std::string& path) {
         const Time step = series.times[k] - series.times[k - 1];
         if (step <= 0) {
             throw StudyError(path, 0, "time",
-                             "record " + std::to_string(k + 1) + ": date out of order: " +
-                                 formatTime(series.times[k]) + " after " +
+                             "record " + std::to_string(k + 1) +
+                                 ": date out of order: " + formatTime(series.times[k]) + " after " +
                                  formatTime(series.times[k - 1]));
         }
         if (k == 1) {

@@ -44,7 +44,8 @@ std::string quoted(const std::string& field) {
 std::int64_t periodKey(Period::Kind kind, Time time, std::size_t record) {
     std::int64_t year = 0;
     int month = 0, day = 0;
-    const std::int64_t days = time >= 0 ? time / kSecondsPerDay : -((-time - 1) / kSecondsPerDay) - 1;
+    const std::int64_t days =
+        time >= 0 ? time / kSecondsPerDay : -((-time - 1) / kSecondsPerDay) - 1;
     civilFromDays(days, year, month, day);
     switch (kind) {
         case Period::Kind::Record:
@@ -222,8 +223,8 @@ std::string summaryText(const Study& study, const RunResult& result,
     out += "scheme: " + study.engine().name() + "\n";
     out += "grid: " + std::to_string(grid.points) + " points, dx ";
     appendDouble(out, grid.dx);
-    out += " m, moving points " + std::to_string(grid.first) + " to " +
-           std::to_string(grid.last) + "\nbaseline: origin ";
+    out += " m, moving points " + std::to_string(grid.first) + " to " + std::to_string(grid.last) +
+           "\nbaseline: origin ";
     appendDouble(out, grid.baseline.origin.x);
     out += ",";
     appendDouble(out, grid.baseline.origin.y);
@@ -333,9 +334,9 @@ void writeOutputs(const std::string& folder, const std::map<std::string, std::st
         if (fd < 0) {
             const int error = errno;
             cleanUp();
-            throw StudyError(folder + "/" + name, 0, "",
-                             std::string("cannot create its temporary file: ") +
-                                 std::strerror(error));
+            throw StudyError(
+                folder + "/" + name, 0, "",
+                std::string("cannot create its temporary file: ") + std::strerror(error));
         }
         written.emplace_back(temporary, name);
         std::size_t done = 0;

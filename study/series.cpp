@@ -67,9 +67,9 @@ std::vector<CsvRow> parseCsv(std::string_view text, const std::string& file) {
             throw StudyError(file, row.line, "", "a quoted field is never closed");
         }
         row.fields.push_back(std::move(field));
-        const bool blank = row.fields.size() == 1 &&
-                           std::all_of(row.fields[0].begin(), row.fields[0].end(),
-                                       [](char b) { return b == ' ' || b == '\t'; });
+        const bool blank =
+            row.fields.size() == 1 && std::all_of(row.fields[0].begin(), row.fields[0].end(),
+                                                  [](char b) { return b == ' ' || b == '\t'; });
         const bool comment = !row.fields[0].empty() && row.fields[0][0] == '#';
         if (!blank && !comment) {
             rows.push_back(std::move(row));
@@ -166,9 +166,9 @@ void checkWaveValue(Variable variable, double value, const std::string& file, st
             break;
         case Variable::Dir:
             if (value < 0 || value > 360) {
-                throw StudyError(file, line, column,
-                                 "Dir of " + shown +
-                                     " is not a nautical direction in degrees (0 to 360)");
+                throw StudyError(
+                    file, line, column,
+                    "Dir of " + shown + " is not a nautical direction in degrees (0 to 360)");
             }
             break;
     }
@@ -178,9 +178,9 @@ Time parseRowTime(const std::string& field, const std::string& file, std::size_t
                   const std::string& column) {
     const auto time = parseTime(field);
     if (!time) {
-        throw StudyError(file, line, column,
-                         "\"" + trimmed(field) +
-                             "\" is not a date (YYYY-MM-DD, or YYYY-MM-DDTHH:MM[:SS])");
+        throw StudyError(
+            file, line, column,
+            "\"" + trimmed(field) + "\" is not a date (YYYY-MM-DD, or YYYY-MM-DDTHH:MM[:SS])");
     }
     return *time;
 }
@@ -408,7 +408,8 @@ WaveSeries readLongWaves(std::string_view text, const std::string& file) {
     }
     for (Variable v : {Variable::Hs, Variable::Tp, Variable::Dir}) {
         if (!columns[static_cast<std::size_t>(v)]) {
-            throw StudyError(file, header.line, "", std::string("no ") + variableName(v) + " column");
+            throw StudyError(file, header.line, "",
+                             std::string("no ") + variableName(v) + " column");
         }
     }
     WaveSeries series;
@@ -459,7 +460,9 @@ WaveSeries readLongWaves(std::string_view text, const std::string& file) {
                 throw StudyError(file, row.line, names[c], "\"" + field + "\" is not a number");
             }
             checkWaveValue(v, value, file, row.line, names[c]);
-            (v == Variable::Hs ? series.hs : v == Variable::Tp ? series.tp : series.dir)
+            (v == Variable::Hs   ? series.hs
+             : v == Variable::Tp ? series.tp
+                                 : series.dir)
                 .push_back(value);
         }
     }
@@ -479,10 +482,11 @@ Observations readObservations(std::string_view text, const std::string& file) {
     WideFile wide = readWide(text, file, std::nullopt);
     for (std::size_t k = 1; k < wide.times.size(); ++k) {
         if (wide.times[k] <= wide.times[k - 1]) {
-            throw StudyError(file, wide.lines[k], "",
-                             "date out of order: " + formatTime(wide.times[k]) +
-                                 (wide.times[k] == wide.times[k - 1] ? " repeats " : " comes after ") +
-                                 formatTime(wide.times[k - 1]));
+            throw StudyError(
+                file, wide.lines[k], "",
+                "date out of order: " + formatTime(wide.times[k]) +
+                    (wide.times[k] == wide.times[k - 1] ? " repeats " : " comes after ") +
+                    formatTime(wide.times[k - 1]));
         }
     }
     Observations observations;

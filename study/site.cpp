@@ -218,11 +218,11 @@ Site buildSite(const std::vector<Transect>& transects, const GridRequest& reques
         f.ds = direction[k].x * a.x + direction[k].y * a.y;
         f.dy = direction[k].x * n.x + direction[k].y * n.y;
         if (f.dy < 0.1) {  // within about 6° of the baseline, or pointing landward
-            throw StudyError(source, transects[k].line, transects[k].id,
-                             "the transect does not cross the baseline: it runs " +
-                                 std::string(f.dy <= 0 ? "landward or along it"
-                                                       : "almost along it") +
-                                 " instead of seaward across it");
+            throw StudyError(
+                source, transects[k].line, transects[k].id,
+                "the transect does not cross the baseline: it runs " +
+                    std::string(f.dy <= 0 ? "landward or along it" : "almost along it") +
+                    " instead of seaward across it");
         }
         f.sCross = f.s0 - f.y0 * f.ds / f.dy;
         sMin = std::min(sMin, f.sCross);

@@ -167,9 +167,9 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
             if (!config_.observations) {
                 throw StudyError(file, 0, "site.initial", "the study has no observations");
             }
-            const std::size_t row = observationRow(*config_.observations,
-                                                   *config_.initialObservation, file,
-                                                   "site.initial.observation");
+            const std::size_t row =
+                observationRow(*config_.observations, *config_.initialObservation, file,
+                               "site.initial.observation");
             initial_ = site_.fromTransects(observedDistances(site_, *config_.observations, row));
         } else if (!config_.initialDistances.empty()) {
             initial_ = site_.fromTransects(config_.initialDistances);
@@ -251,8 +251,7 @@ EngineInput Study::engineInput(const Parameters& parameters, std::size_t records
             input.angle[k] = static_cast<float>(angle_[k] + offset + offsets_[j]);
         }
     }
-    input.recordHours =
-        static_cast<double>(config_.waves.interval) / kSecondsPerModelUnit;
+    input.recordHours = static_cast<double>(config_.waves.interval) / kSecondsPerModelUnit;
     input.coefficient = parameters.coefficient;
     input.substeps = config_.substeps;
     input.stability = config_.stability;
@@ -428,9 +427,8 @@ Calibration Study::calibrate(const ScenarioMap& given) const {
                          "no free parameter: name coefficient or angle_offset");
     }
     Calibration calibration;
-    calibration.threads = config_.threads == 0
-                              ? std::max(1u, std::thread::hardware_concurrency())
-                              : config_.threads;
+    calibration.threads =
+        config_.threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : config_.threads;
     const ScenarioMap map = given ? given : [&](const std::vector<Parameters>& scenarios) {
         return mapOnThreads(scenarios, config_.threads);
     };
@@ -447,11 +445,12 @@ Calibration Study::calibrate(const ScenarioMap& given) const {
     const bool grid = config_.search.find("grid") != std::string::npos;
     const bool simplex = config_.search.find("nelder-mead") != std::string::npos;
     if (grid) {
-        const std::vector<double> cs =
-            config_.coefficientRange ? linspace(*config_.coefficientRange)
-                                     : std::vector<double>{defaults.coefficient};
-        const std::vector<double> os = config_.offsetRange ? linspace(*config_.offsetRange)
-                                                           : std::vector<double>{defaults.angleOffset};
+        const std::vector<double> cs = config_.coefficientRange
+                                           ? linspace(*config_.coefficientRange)
+                                           : std::vector<double>{defaults.coefficient};
+        const std::vector<double> os = config_.offsetRange
+                                           ? linspace(*config_.offsetRange)
+                                           : std::vector<double>{defaults.angleOffset};
         calibration.gridCoefficients = cs.size();
         calibration.gridOffsets = os.size();
         std::vector<Parameters> scenarios;
@@ -482,7 +481,8 @@ Calibration Study::calibrate(const ScenarioMap& given) const {
                 p.coefficient = std::clamp(x[d++], ranges[0]->min, ranges[0]->max);
             }
             if (config_.offsetRange) {
-                p.angleOffset = std::clamp(x[d], config_.offsetRange->min, config_.offsetRange->max);
+                p.angleOffset =
+                    std::clamp(x[d], config_.offsetRange->min, config_.offsetRange->max);
             }
             return p;
         };
@@ -530,12 +530,12 @@ Calibration Study::calibrate(const ScenarioMap& given) const {
             for (std::size_t k = 0; k < vertex.size(); ++k) {
                 for (std::size_t d = 0; d < dims; ++d) {
                     const double span = ranges[d]->max - ranges[d]->min;
-                    size = std::max(size, std::fabs(vertex[k][d] - vertex[best][d]) /
-                                              (span > 0 ? span : 1));
+                    size = std::max(
+                        size, std::fabs(vertex[k][d] - vertex[best][d]) / (span > 0 ? span : 1));
                 }
             }
-            if (size < 1e-4 || (std::isfinite(value[worst]) &&
-                                std::fabs(value[worst] - value[best]) < 1e-9)) {
+            if (size < 1e-4 ||
+                (std::isfinite(value[worst]) && std::fabs(value[worst] - value[best]) < 1e-9)) {
                 break;
             }
             std::vector<double> centre(dims, 0);

@@ -44,10 +44,10 @@ std::string escaped(const std::string& text) {
 
 std::string header(double width, double height, const std::string& title) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-           "width=\"" + num(width) + "\" height=\"" + num(height) + "\" viewBox=\"0 0 " +
-           num(width) + " " + num(height) +
-           "\" font-family=\"sans-serif\" font-size=\"12\">\n<title>" + escaped(title) +
-           "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+           "width=\"" +
+           num(width) + "\" height=\"" + num(height) + "\" viewBox=\"0 0 " + num(width) + " " +
+           num(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n<title>" +
+           escaped(title) + "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
 }
 
 std::string label(double x, double y, const std::string& text, const char* anchor = "middle") {
@@ -85,8 +85,8 @@ std::string taylorSvg(const Score& score) {
     out += label(size / 2, 24, "Taylor diagram: standard deviation ratio and correlation");
     // Arcs of equal standard deviation ratio and the correlation rays.
     for (double s = 0.5; s <= largest + 1e-9; s += 0.5) {
-        out += "<path d=\"M " + num(cx + s * scale) + " " + num(cy) + " A " + num(s * scale) +
-               " " + num(s * scale) + " 0 0 0 " + num(cx) + " " + num(cy - s * scale) +
+        out += "<path d=\"M " + num(cx + s * scale) + " " + num(cy) + " A " + num(s * scale) + " " +
+               num(s * scale) + " 0 0 0 " + num(cx) + " " + num(cy - s * scale) +
                "\" fill=\"none\" stroke=\"#bbb\"/>\n";
         out += label(cx + s * scale, cy + 16, num(s));
     }
@@ -167,7 +167,8 @@ std::string timeSeriesSvg(const Study& study, const RunResult& result, const Sco
     auto px = [&](double x) { return left + (x - x0) / (x1 - x0) * (width - left - right); };
     auto py = [&](double y) { return top + (y1 - y) / (y1 - y0) * (height - top - bottom); };
     std::string out = header(width, height, "Transect " + id);
-    out += label(width / 2, 22, "Transect " + id + ": shoreline position (m from the landward end)");
+    out +=
+        label(width / 2, 22, "Transect " + id + ": shoreline position (m from the landward end)");
     out += "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" +
            num(width - left - right) + "\" height=\"" + num(height - top - bottom) +
            "\" fill=\"none\" stroke=\"black\"/>\n";
@@ -213,9 +214,10 @@ std::string lossSvg(const Calibration& calibration) {
         o1 += 0.5;
     }
     // The frame holds whole cells: the grid's range and half a cell around it.
-    const double halfC = calibration.gridCoefficients > 1
-                             ? 0.5 * (c1 - c0) / static_cast<double>(calibration.gridCoefficients - 1)
-                             : 0.05 * (c1 - c0);
+    const double halfC =
+        calibration.gridCoefficients > 1
+            ? 0.5 * (c1 - c0) / static_cast<double>(calibration.gridCoefficients - 1)
+            : 0.05 * (c1 - c0);
     const double halfO = calibration.gridOffsets > 1
                              ? 0.5 * (o1 - o0) / static_cast<double>(calibration.gridOffsets - 1)
                              : 0.05 * (o1 - o0);
@@ -233,8 +235,8 @@ std::string lossSvg(const Calibration& calibration) {
     for (const CalibrationPoint& p : calibration.evaluated) {
         const double t = std::isfinite(p.loss) && l1 > l0 ? (p.loss - l0) / (l1 - l0) : 1;
         const int shade = static_cast<int>(40 + 200 * std::sqrt(t));
-        const std::string colour = "rgb(" + std::to_string(shade) + "," + std::to_string(shade) +
-                                   ",255)";
+        const std::string colour =
+            "rgb(" + std::to_string(shade) + "," + std::to_string(shade) + ",255)";
         if (p.fromGrid) {
             out += "<rect class=\"grid\" x=\"" + num(px(p.parameters.coefficient) - cw / 2) +
                    "\" y=\"" + num(py(p.parameters.angleOffset) - ch / 2) + "\" width=\"" +
@@ -242,8 +244,7 @@ std::string lossSvg(const Calibration& calibration) {
                    num(p.loss) + "</title></rect>\n";
         } else {
             out += "<circle class=\"search\" cx=\"" + num(px(p.parameters.coefficient)) +
-                   "\" cy=\"" + num(py(p.parameters.angleOffset)) +
-                   "\" r=\"2\" fill=\"#e80\"/>\n";
+                   "\" cy=\"" + num(py(p.parameters.angleOffset)) + "\" r=\"2\" fill=\"#e80\"/>\n";
         }
     }
     out += "<circle id=\"best\" cx=\"" + num(px(calibration.best.coefficient)) + "\" cy=\"" +

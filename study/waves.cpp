@@ -127,8 +127,10 @@ Breaking breakWave(const Offshore& off, double height, double angle, double gamm
         // x·e^δ for the step δ in ln x; its second-order series once δ is small (the next
         // step removes the δ³/6 it leaves).
         const double step = -r / derivative;
-        double next = std::fabs(step) < 0.05 ? x * (1 + step * (1 + 0.5 * step)) : x * std::exp(step);
-        if (derivative > 0 && std::fabs(next - x) <= 2 * std::numeric_limits<double>::epsilon() * x) {
+        double next =
+            std::fabs(step) < 0.05 ? x * (1 + step * (1 + 0.5 * step)) : x * std::exp(step);
+        if (derivative > 0 &&
+            std::fabs(next - x) <= 2 * std::numeric_limits<double>::epsilon() * x) {
             break;  // converged: the step is below the last bit
         }
         if (!(derivative > 0) || !(next > low && next < high)) {
@@ -177,8 +179,7 @@ PointForcing transformRecord(const Offshore& offshore, double hs, double from, d
     const Breaking b = breakWave(offshore, hs, relative * kPi / 180.0, gamma);
     forcing.height = b.height;
     // The breaking direction is localNormal + θb (as a "from" direction).
-    forcing.angle =
-        modelAngle(localNormal + b.angle * 180.0 / kPi, baselineNormal, pointsGrowLeft);
+    forcing.angle = modelAngle(localNormal + b.angle * 180.0 / kPi, baselineNormal, pointsGrowLeft);
     return forcing;
 }
 

@@ -68,8 +68,7 @@ class StudyFolder : public ::testing::Test {
         spit(root / "dir.csv", synthetic::wideCsv(waves, "dir"));
         std::string obs = "date,T1,T2,T3,T4,T5\n";
         for (int d = 0; d < 60; d += 5) {
-            obs += formatTime(c.waves.times[static_cast<std::size_t>(d)]) +
-                   ",100,105,,110,NaN\n";
+            obs += formatTime(c.waves.times[static_cast<std::size_t>(d)]) + ",100,105,,110,NaN\n";
         }
         spit(root / "obs.csv", obs);
         spit(root / "study.yaml",
@@ -101,10 +100,10 @@ TEST_F(StudyFolder, DatedOutputsReadBack) {
     EXPECT_NE(csv.find("\ntime,T1,T2,T3,T4,T5\n2000-01-01,"), std::string::npos);
     EXPECT_NE(csv.find("\n2000-03-01,"), std::string::npos);  // 60 records later
     const std::string header = command("ncdump -h " + (out / "shoreline.nc").string());
-    for (const char* needle : {"time = 61 ;", "point = 51 ;", "transect = 5 ;",
-                               "time:units = \"days since 1970-01-01 00:00:00\"",
-                               "shore:units = \"m\"", "shoreline_position:units = \"m\"",
-                               ":Conventions = \"CF-1.8\""}) {
+    for (const char* needle :
+         {"time = 61 ;", "point = 51 ;", "transect = 5 ;",
+          "time:units = \"days since 1970-01-01 00:00:00\"", "shore:units = \"m\"",
+          "shoreline_position:units = \"m\"", ":Conventions = \"CF-1.8\""}) {
         EXPECT_NE(header.find(needle), std::string::npos) << needle << "\n" << header;
     }
     const std::string times = command("ncdump -v time -t " + (out / "shoreline.nc").string());
@@ -157,9 +156,10 @@ TEST_F(StudyFolder, BadDataOneClearErrorNothingWritten) {
          "dir.csv:21: T1: a missing value (NaN)"},
         {"not crossing", "transects.csv",
          [](std::string) {
-             return std::string("ID,Land_x,Land_y,Sea_x,Sea_y\nT1,1000,5000,1000,4700\n"
-                                "T2,1400,5000,1400,4700\nT3,1800,5000,2100,5000\n"
-                                "T4,2200,5000,2200,4700\nT5,2600,5000,2600,4700\n");
+             return std::string(
+                 "ID,Land_x,Land_y,Sea_x,Sea_y\nT1,1000,5000,1000,4700\n"
+                 "T2,1400,5000,1400,4700\nT3,1800,5000,2100,5000\n"
+                 "T4,2200,5000,2200,4700\nT5,2600,5000,2600,4700\n");
          },
          "transects.csv:4: T3: the transect does not cross the baseline"},
         {"unit", "study.yaml",

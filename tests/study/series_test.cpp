@@ -51,7 +51,8 @@ struct BadCase {
 
 TEST(WaveSeries, WideFormBadData) {
     const std::string tp = "date,A,B\n2000-01-01,8,8\n2000-01-02,8,8\n2000-01-03,8,8\n";
-    const std::string dir = "date,A,B\n2000-01-01,190,190\n2000-01-02,190,190\n2000-01-03,190,190\n";
+    const std::string dir =
+        "date,A,B\n2000-01-01,190,190\n2000-01-02,190,190\n2000-01-03,190,190\n";
     const BadCase cases[] = {
         {"gap", "date,A,B\n2000-01-01,1,1\n2000-01-02,1,1\n2000-01-05,1,1\n", nullptr, "hs.csv", 4,
          "", "a gap in the series: 2 record(s) missing between 2000-01-02 and 2000-01-05"},
@@ -59,8 +60,8 @@ TEST(WaveSeries, WideFormBadData) {
          4, "", "date out of order"},
         {"nan", "date,A,B\n2000-01-01,1,1\n2000-01-02,1,NaN\n2000-01-03,1,1\n", nullptr, "hs.csv",
          3, "B", "a missing value (NaN)"},
-        {"empty", "date,A,B\n2000-01-01,1,1\n2000-01-02,,1\n2000-01-03,1,1\n", nullptr, "hs.csv",
-         3, "A", "a missing value"},
+        {"empty", "date,A,B\n2000-01-01,1,1\n2000-01-02,,1\n2000-01-03,1,1\n", nullptr, "hs.csv", 3,
+         "A", "a missing value"},
         {"direction as height", "date,A,B\n2000-01-01,1,1\n2000-01-02,1,195\n2000-01-03,1,1\n",
          nullptr, "hs.csv", 3, "B", "not a wave height in metres"},
         {"height as period", "date,A,B\n2000-01-01,1,1\n2000-01-02,1,1\n2000-01-03,1,1\n",
@@ -84,9 +85,10 @@ TEST(WaveSeries, WideFormBadData) {
             EXPECT_NE(e.message().find(c.needle), std::string::npos) << c.name << ": " << e.what();
         }
     }
-    const WaveSeries ok = readWideWaves("date,A,B\n2000-01-01,1,2\r\n2000-01-02,1.5,2.5\n", "hs",
-                                        "date,A,B\n2000-01-01,8,9\n2000-01-02,8,9\n", "tp",
-                                        "date,A,B\n2000-01-01,190,200\n2000-01-02,190,200\n", "dir");
+    const WaveSeries ok =
+        readWideWaves("date,A,B\n2000-01-01,1,2\r\n2000-01-02,1.5,2.5\n", "hs",
+                      "date,A,B\n2000-01-01,8,9\n2000-01-02,8,9\n", "tp",
+                      "date,A,B\n2000-01-01,190,200\n2000-01-02,190,200\n", "dir");
     EXPECT_EQ(ok.interval, 86400);
     EXPECT_EQ(ok.locations, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(ok.hs, (std::vector<double>{1, 2, 1.5, 2.5}));

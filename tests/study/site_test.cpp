@@ -92,7 +92,8 @@ TEST(Grid, RoundTripsWithinAMillimetre) {
         const double y = f.y0 + along[k] * f.dy;
         const double x = s / dense.grid.dx;
         const auto j = static_cast<std::size_t>(x);
-        const double onGrid = curved[j] + (x - static_cast<double>(j)) * (curved[j + 1] - curved[j]);
+        const double onGrid =
+            curved[j] + (x - static_cast<double>(j)) * (curved[j + 1] - curved[j]);
         EXPECT_NEAR(onGrid, y, 1e-9) << k;
         EXPECT_NEAR(y, 100 + 20 * std::sin(s / 300), 1e-3) << k;
     }

@@ -78,7 +78,8 @@ TEST(Equilibrium, OffsetsHoldThePlanformWithoutNetDrift) {
         const double phi = std::atan((y[i] - y[i - 2]) / (2 * held.site().grid.dx));
         double sum = 0, scale = 0;
         for (std::size_t r = 0; r < held.recordTimes().size(); ++r) {
-            const double h = (held.breakingHeight()[r * n + i - 1] + held.breakingHeight()[r * n + i]) / 2;
+            const double h =
+                (held.breakingHeight()[r * n + i - 1] + held.breakingHeight()[r * n + i]) / 2;
             const double w = std::pow(h, 3.5);
             sum += w * std::sin(2 * (held.modelAngle()[r * n + i - 1] +
                                      held.equilibriumOffsets()[i - 1] - phi));
@@ -91,8 +92,9 @@ TEST(Equilibrium, OffsetsHoldThePlanformWithoutNetDrift) {
         const RunResult r = s.run();
         double most = 0;
         for (std::size_t j = 0; j < r.trajectory.points; ++j) {
-            most = std::max(most, static_cast<double>(std::fabs(
-                                      r.trajectory.row(r.trajectory.records)[j] - r.trajectory.row(0)[j])));
+            most = std::max(
+                most, static_cast<double>(std::fabs(r.trajectory.row(r.trajectory.records)[j] -
+                                                    r.trajectory.row(0)[j])));
         }
         return most;
     };

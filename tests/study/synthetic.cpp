@@ -15,8 +15,8 @@ StudyConfig syntheticConfig(const SyntheticOptions& options) {
     c.name = "synthetic";
     c.transectsFile = "transects.csv";
     for (std::size_t k = 0; k < options.transects; ++k) {
-        const double x = 1000.0 + 1600.0 * static_cast<double>(k) /
-                                      static_cast<double>(options.transects - 1);
+        const double x =
+            1000.0 + 1600.0 * static_cast<double>(k) / static_cast<double>(options.transects - 1);
         const double skew = 0.2 * std::sin(1.3 * static_cast<double>(k));
         Transect t;
         t.id = "T" + std::to_string(k + 1);
@@ -78,8 +78,9 @@ StudyConfig syntheticCalibration(const SyntheticOptions& options) {
 }
 
 std::string wideCsv(const WaveSeries& waves, const std::string& variable) {
-    const std::vector<double>& values =
-        variable == "hs" ? waves.hs : variable == "tp" ? waves.tp : waves.dir;
+    const std::vector<double>& values = variable == "hs"   ? waves.hs
+                                        : variable == "tp" ? waves.tp
+                                                           : waves.dir;
     std::string out = "date";
     for (const std::string& l : waves.locations) {
         out += "," + (l.empty() ? std::string("T1") : l);

@@ -129,8 +129,8 @@ TEST(ModelAngle, TheGuidesRule) {
         double expectedDeg;
     };
     const Case cases[] = {
-        {200, 180, true, 20},  {150, 180, true, -30}, {200, 180, false, -20},
-        {10, 350, true, 20},   {350, 10, true, -20},  {180, 180, true, 0},
+        {200, 180, true, 20}, {150, 180, true, -30}, {200, 180, false, -20},
+        {10, 350, true, 20},  {350, 10, true, -20},  {180, 180, true, 0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(modelAngle(c.from, c.normal, c.left) * 180 / kPi, c.expectedDeg, 1e-12)

@@ -24,10 +24,10 @@ struct EngineInput {
     // Per record and point, [record * points + point]: the breaking height (m) and the model's
     // angle (radians), single precision as the model takes them.
     std::vector<float> height, angle;
-    double recordHours = 24;   // the length of one record in model units
-    double coefficient = 1;    // multiplies every transport rate
-    int substeps = 0;          // time steps per record; 0 chooses them from the stability limit
-    double stability = 0.9;    // the fraction of the stability limit a chosen step may reach
+    double recordHours = 24;  // the length of one record in model units
+    double coefficient = 1;   // multiplies every transport rate
+    int substeps = 0;         // time steps per record; 0 chooses them from the stability limit
+    double stability = 0.9;   // the fraction of the stability limit a chosen step may reach
 };
 
 // The shoreline at the start and after each record, [row * points + point], row 0 the start.
@@ -73,6 +73,16 @@ class ClassicEngine : public Engine {
     std::size_t filesPerSession_;
 };
 
+// The face-centred scheme: the whole calendar as one run of its forcing-driven core, in double
+// precision, the stretch's ends closed, each record one interval of dt = recordHours cut into as
+// many sub-steps as stability needs; the coefficient is the lido law's factor. The trajectory
+// holds its state rounded to single precision.
+class FaceCentredEngine : public Engine {
+  public:
+    std::string name() const override { return "face-centred"; }
+    Trajectory run(const EngineInput& input) const override;
+};
+
 // The time steps of one record: the number, dt and endTime in model units, checked against the
 // model's own clock.
 struct RecordSteps {
@@ -85,7 +95,7 @@ RecordSteps recordSteps(const EngineInput& input, std::size_t record);
 // The wave-climate file of one record for lido's reader: header, then one row per point.
 std::string waveFileText(const EngineInput& input, std::size_t record, const RecordSteps& steps);
 
-// "classic"; any other name is std::invalid_argument naming the schemes this build has.
+// "classic" or "face-centred"; any other name is std::invalid_argument naming the schemes.
 std::unique_ptr<Engine> makeEngine(const std::string& scheme, std::size_t filesPerSession = 999);
 std::vector<std::string> schemeNames();
 

@@ -57,8 +57,8 @@ WaveSeries readNetcdfWaves(const std::string& path);
 // any dates. A gap is empty or NaN.
 struct Observations {
     std::vector<std::string> transects;
-    std::vector<Time> times;      // strictly increasing
-    std::vector<double> values;   // [time * transects.size() + transect], NaN for a gap
+    std::vector<Time> times;     // strictly increasing
+    std::vector<double> values;  // [time * transects.size() + transect], NaN for a gap
     std::string file;
 
     double at(std::size_t time, std::size_t transect) const {

@@ -63,16 +63,16 @@ struct Grid {
 struct GridRequest {
     std::size_t points = 51;
     std::size_t first = 4, last = 48;
-    std::optional<double> dx;             // when empty, the transects span points first+1 to last−1
-    std::optional<Baseline> baseline;     // when empty, fitted to the transects' landward ends
+    std::optional<double> dx;          // when empty, the transects span points first+1 to last−1
+    std::optional<Baseline> baseline;  // when empty, fitted to the transects' landward ends
 };
 
 // A transect in the grid's coordinates: where its line meets the baseline (s0) and how far
 // along and across the baseline one metre along the transect goes.
 struct TransectFrame {
-    double s0 = 0, y0 = 0;        // its landward end
-    double ds = 0, dy = 0;        // unit direction, dy > 0 (seaward)
-    double sCross = 0;            // where its line crosses the baseline
+    double s0 = 0, y0 = 0;  // its landward end
+    double ds = 0, dy = 0;  // unit direction, dy > 0 (seaward)
+    double sCross = 0;      // where its line crosses the baseline
 };
 
 struct Site {
@@ -91,7 +91,8 @@ struct Site {
     std::vector<double> toTransects(const std::vector<double>& shore) const;
     // Distances along the transects (NaN for a gap) to shore positions at every point: the
     // transects' shore points linearly interpolated along the baseline, and extrapolated beyond
-    // the outermost ones along the line through the last two. Throws std::invalid_argument when no distance is given.
+    // the outermost ones along the line through the last two. Throws std::invalid_argument when no
+    // distance is given.
     std::vector<double> fromTransects(const std::vector<double>& distances) const;
 };
 

@@ -36,11 +36,11 @@ struct StudyConfig {
     std::vector<Transect> transects;
     std::string transectsFile;
     GridRequest grid;
-    double activeDepth = 8;  // D, m
-    std::optional<double> limitValue;           // a shore position from the baseline, m
-    std::vector<double> limitDistances;         // or distances along the transects
-    std::optional<Time> initialObservation;     // the observation the model starts from
-    std::vector<double> initialDistances;       // or distances along the transects
+    double activeDepth = 8;                  // D, m
+    std::optional<double> limitValue;        // a shore position from the baseline, m
+    std::vector<double> limitDistances;      // or distances along the transects
+    std::optional<Time> initialObservation;  // the observation the model starts from
+    std::vector<double> initialDistances;    // or distances along the transects
 
     // The waves.
     WaveSeries waves;
@@ -66,12 +66,12 @@ struct StudyConfig {
     bool calibrate = false;
     std::optional<Time> calibrationStart, calibrationEnd;
     std::optional<Range> coefficientRange, offsetRange;
-    bool equilibrium = false;                      // per-point offsets for no net drift
-    std::optional<Time> equilibriumObservation;    // its planform; the initial one when empty
-    std::string search = "grid+nelder-mead";       // grid | nelder-mead | grid+nelder-mead
-    std::size_t threads = 0;                       // 0: one per core
-    std::string executor = "threads";              // threads | dask (the Python face)
-    int maxEvaluations = 60;                       // of the Nelder–Mead search
+    bool equilibrium = false;                    // per-point offsets for no net drift
+    std::optional<Time> equilibriumObservation;  // its planform; the initial one when empty
+    std::string search = "grid+nelder-mead";     // grid | nelder-mead | grid+nelder-mead
+    std::size_t threads = 0;                     // 0: one per core
+    std::string executor = "threads";            // threads | dask (the Python face)
+    int maxEvaluations = 60;                     // of the Nelder–Mead search
 
     // Outputs.
     std::string outputFolder = "results";
@@ -113,8 +113,8 @@ struct RunResult {
 // The model at the observations' dates and the skill there.
 struct Score {
     std::vector<std::string> transects;
-    std::vector<Time> times;         // the observations' dates within the window and the run
-    std::vector<double> modelled;    // [time * transects + k]: the model interpolated in time
+    std::vector<Time> times;       // the observations' dates within the window and the run
+    std::vector<double> modelled;  // [time * transects + k]: the model interpolated in time
     std::vector<double> observed;
     std::vector<Skill> perTransect;
     Skill mean;
@@ -137,8 +137,7 @@ struct Calibration {
 
 // Runs scenarios: given the scenarios' parameters, returns their losses in order. The default
 // runs them on a pool of threads in process; the Python face can give a Dask cluster.
-using ScenarioMap =
-    std::function<std::vector<double>(const std::vector<Parameters>&)>;
+using ScenarioMap = std::function<std::vector<double>(const std::vector<Parameters>&)>;
 
 class Study {
   public:

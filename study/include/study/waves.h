@@ -30,7 +30,7 @@ struct Breaking {
     double height = 0;
     double depth = 0;
     double angle = 0;
-    bool leavesShore = false;  // the waves travel away from the shore: no transport
+    bool leavesShore = false;     // the waves travel away from the shore: no transport
     bool brokenOffshore = false;  // already H ≥ γh at the given depth: taken as they are
 };
 
