@@ -1,5 +1,7 @@
 #include "study/study.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +15,15 @@
 #include "study/waves.h"
 
 namespace lido::study {
+
+std::size_t availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void transformSeries(const WaveSeries& waves, const Site& site, double depth, double gamma,
                      std::size_t first, std::size_t count, std::vector<double>& height,
@@ -76,8 +87,7 @@ void transformSeries(const WaveSeries& waves, const Site& site, double depth, do
             }
         }
     };
-    const std::size_t threads =
-        count * points < 20000 ? 1 : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = count * points < 20000 ? 1 : availableCores();
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t) {
         pool.emplace_back(transform, count * t / threads, count * (t + 1) / threads);
@@ -370,7 +380,7 @@ std::vector<double> Study::mapOnThreads(const std::vector<Parameters>& scenarios
                                         std::size_t threads) const {
     std::vector<double> losses(scenarios.size(), std::numeric_limits<double>::infinity());
     if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = availableCores();
     }
     threads = std::min(threads, scenarios.size());
     std::atomic<std::size_t> next{0};
@@ -427,8 +437,7 @@ Calibration Study::calibrate(const ScenarioMap& given) const {
                          "no free parameter: name coefficient or angle_offset");
     }
     Calibration calibration;
-    calibration.threads =
-        config_.threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : config_.threads;
+    calibration.threads = config_.threads == 0 ? availableCores() : config_.threads;
     const ScenarioMap map = given ? given : [&](const std::vector<Parameters>& scenarios) {
         return mapOnThreads(scenarios, config_.threads);
     };

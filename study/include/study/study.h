@@ -189,6 +189,9 @@ class Study {
     std::vector<double> height_, angle_, initial_, limit_, offsets_;
 };
 
+// The cores this process may run on (its CPU affinity), at least 1.
+std::size_t availableCores();
+
 // The offshore waves interpolated to every point and transformed to breaking, for the records
 // [first, first + count) of the series: heights and model angles, [record * points + point].
 void transformSeries(const WaveSeries& waves, const Site& site, double depth, double gamma,
