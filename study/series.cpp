@@ -122,16 +122,16 @@ std::string lowered(std::string text) {
 
 enum class Variable { Hs, Tp, Dir };
 
+// Each variable's name and what its unit must say it is.
+struct VariableText {
+    const char* name;
+    const char* expected;
+};
+constexpr VariableText kVariables[] = {
+    {"Hs", "a height in m"}, {"Tp", "a period in s"}, {"Dir", "a direction in degrees"}};
+
 const char* variableName(Variable variable) {
-    switch (variable) {
-        case Variable::Hs:
-            return "Hs";
-        case Variable::Tp:
-            return "Tp";
-        case Variable::Dir:
-            return "Dir";
-    }
-    return "";
+    return kVariables[static_cast<std::size_t>(variable)].name;
 }
 
 // The checks on one value of a wave series; `hs` is the height of the same record, for the
@@ -348,15 +348,7 @@ bool unitFits(Variable variable, const std::string& unit) {
 }
 
 const char* expectedUnit(Variable variable) {
-    switch (variable) {
-        case Variable::Hs:
-            return "a height in m";
-        case Variable::Tp:
-            return "a period in s";
-        case Variable::Dir:
-            return "a direction in degrees";
-    }
-    return "";
+    return kVariables[static_cast<std::size_t>(variable)].expected;
 }
 
 }  // namespace

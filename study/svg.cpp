@@ -36,7 +36,8 @@ std::string escaped(const std::string& text) {
                 out += "&quot;";
                 break;
             default:
-                out += c;
+                // Control bytes are not allowed in XML.
+                out += static_cast<unsigned char>(c) < 32 ? '?' : c;
         }
     }
     return out;
@@ -68,6 +69,23 @@ std::vector<double> ticks(double low, double high) {
         out.push_back(v);
     }
     return out;
+}
+
+// The plot's frame with its ticks below and to the left, and the x axis' title.
+template <typename X, typename Y>
+std::string frame(double width, double height, double left, double right, double top, double bottom,
+                  const std::vector<double>& xTicks, const std::vector<double>& yTicks, X px, Y py,
+                  const std::string& xTitle) {
+    std::string out = "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" +
+                      num(width - left - right) + "\" height=\"" + num(height - top - bottom) +
+                      "\" fill=\"none\" stroke=\"black\"/>\n";
+    for (double t : xTicks) {
+        out += label(px(t), height - bottom + 18, num(t));
+    }
+    for (double t : yTicks) {
+        out += label(left - 6, py(t) + 4, num(t), "end");
+    }
+    return out + label(width / 2, height - 12, xTitle);
 }
 
 }  // namespace
@@ -169,16 +187,8 @@ std::string timeSeriesSvg(const Study& study, const RunResult& result, const Sco
     std::string out = header(width, height, "Transect " + id);
     out +=
         label(width / 2, 22, "Transect " + id + ": shoreline position (m from the landward end)");
-    out += "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" +
-           num(width - left - right) + "\" height=\"" + num(height - top - bottom) +
-           "\" fill=\"none\" stroke=\"black\"/>\n";
-    for (double t : ticks(x0, x1)) {
-        out += label(px(t), height - bottom + 18, num(t));
-    }
-    for (double t : ticks(y0, y1)) {
-        out += label(left - 6, py(t) + 4, num(t), "end");
-    }
-    out += label(width / 2, height - 12, "year");
+    out += frame(width, height, left, right, top, bottom, ticks(x0, x1), ticks(y0, y1), px, py,
+                 "year");
     std::string path;
     for (const auto& [x, y] : model) {
         path += (path.empty() ? "M " : " L ") + num(px(x)) + " " + num(py(y));
@@ -250,16 +260,8 @@ std::string lossSvg(const Calibration& calibration) {
     out += "<circle id=\"best\" cx=\"" + num(px(calibration.best.coefficient)) + "\" cy=\"" +
            num(py(calibration.best.angleOffset)) +
            "\" r=\"6\" fill=\"none\" stroke=\"red\" stroke-width=\"2\"/>\n";
-    out += "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" +
-           num(width - left - right) + "\" height=\"" + num(height - top - bottom) +
-           "\" fill=\"none\" stroke=\"black\"/>\n";
-    for (double t : ticks(ticksC0, ticksC1)) {
-        out += label(px(t), height - bottom + 18, num(t));
-    }
-    for (double t : ticks(ticksO0, ticksO1)) {
-        out += label(left - 6, py(t) + 4, num(t), "end");
-    }
-    out += label(width / 2, height - 12, "transport coefficient");
+    out += frame(width, height, left, right, top, bottom, ticks(ticksC0, ticksC1),
+                 ticks(ticksO0, ticksO1), px, py, "transport coefficient");
     out += "<text x=\"16\" y=\"" + num(height / 2) + "\" transform=\"rotate(-90 16 " +
            num(height / 2) + ")\" text-anchor=\"middle\">angle offset (degrees)</text>\n";
     return out + "</svg>\n";
