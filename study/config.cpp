@@ -270,21 +270,31 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
         if (site["limit"]) {
             const YAML::Node l = site["limit"];
             if (l.IsMap()) {
-                r.expectMap(l, "site.limit", {"file"});
-                c.limitDistances = readDistances(r, l["file"], "site.limit.file", c.transects);
+                r.expectMap(l, "site.limit", {"file", "gis"});
+                if (l["gis"]) {
+                    c.limitLine =
+                        readLineLayer(r.path(l["gis"], "site.limit.gis"), "site.limit.gis");
+                } else if (l["file"]) {
+                    c.limitDistances = readDistances(r, l["file"], "site.limit.file", c.transects);
+                } else {
+                    r.fail(l, "site.limit", "give a value, a file or a GIS line");
+                }
             } else {
                 c.limitValue = r.number(l, "site.limit");
             }
         }
         if (site["initial"]) {
             const YAML::Node i = site["initial"];
-            r.expectMap(i, "site.initial", {"observation", "file"});
+            r.expectMap(i, "site.initial", {"observation", "file", "gis"});
             if (i["observation"]) {
                 c.initialObservation = r.date(i["observation"], "site.initial.observation");
             } else if (i["file"]) {
                 c.initialDistances = readDistances(r, i["file"], "site.initial.file", c.transects);
+            } else if (i["gis"]) {
+                c.initialLine =
+                    readLineLayer(r.path(i["gis"], "site.initial.gis"), "site.initial.gis");
             } else {
-                r.fail(i, "site.initial", "give an observation's date or a file");
+                r.fail(i, "site.initial", "give an observation's date, a file or a GIS line");
             }
         }
         if (c.transects.empty() && !c.grid.baseline) {

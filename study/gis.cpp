@@ -72,6 +72,33 @@ std::vector<Transect> readTransectLayer(const std::string& path, const std::stri
     return transects;
 }
 
+std::vector<MapXY> readLineLayer(const std::string& path, const std::string& key) {
+    registerDrivers();
+    GDALDatasetH data =
+        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (data == nullptr) {
+        throw StudyError(path, 0, key, "GDAL cannot open it as a vector layer");
+    }
+    OGRLayerH layer = GDALDatasetGetLayer(data, 0);
+    OGRFeatureH feature = layer ? OGR_L_GetNextFeature(layer) : nullptr;
+    std::vector<MapXY> line;
+    if (feature != nullptr) {
+        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+        if (geometry != nullptr && wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbLineString) {
+            for (int k = 0; k < OGR_G_GetPointCount(geometry); ++k) {
+                line.push_back({OGR_G_GetX(geometry, k), OGR_G_GetY(geometry, k)});
+            }
+        }
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(data);
+    if (line.size() < 2) {
+        throw StudyError(path, 1, key,
+                         "the layer's first feature is not a line of two points or more");
+    }
+    return line;
+}
+
 std::string gisLayers(const Study& study, const RunResult& result) {
     registerDrivers();
     static std::mutex lock;  // one memory file name at a time

@@ -326,6 +326,33 @@ std::vector<double> Site::toTransects(const std::vector<double>& shore) const {
     return distances;
 }
 
+namespace {
+
+// Shore positions at the grid's points from points (s, y): linear between them, and beyond the
+// outermost ones along the line through the last two.
+std::vector<double> interpolateAlong(const Grid& grid,
+                                     std::vector<std::pair<double, double>> points) {
+    std::sort(points.begin(), points.end());
+    std::vector<double> shore(grid.points);
+    for (std::size_t j = 1; j <= grid.points; ++j) {
+        const double s = grid.distance(j);
+        if (points.size() == 1) {
+            shore[j - 1] = points.front().second;
+            continue;
+        }
+        auto hi = std::upper_bound(
+            points.begin(), points.end(), s,
+            [](double v, const std::pair<double, double>& p) { return v < p.first; });
+        hi = std::clamp(hi, points.begin() + 1, points.end() - 1);
+        const auto lo = hi - 1;
+        const double w = (s - lo->first) / (hi->first - lo->first);
+        shore[j - 1] = lo->second + w * (hi->second - lo->second);
+    }
+    return shore;
+}
+
+}  // namespace
+
 std::vector<double> Site::fromTransects(const std::vector<double>& distances) const {
     std::vector<std::pair<double, double>> points;
     for (std::size_t k = 0; k < frames.size() && k < distances.size(); ++k) {
@@ -337,25 +364,20 @@ std::vector<double> Site::fromTransects(const std::vector<double>& distances) co
     if (points.empty()) {
         throw std::invalid_argument("no transect has a position");
     }
-    std::sort(points.begin(), points.end());
-    std::vector<double> shore(grid.points);
-    for (std::size_t j = 1; j <= grid.points; ++j) {
-        const double s = grid.distance(j);
-        if (points.size() == 1) {
-            shore[j - 1] = points.front().second;
-            continue;
-        }
-        // Between two transects' shore points, or beyond the outermost ones along the line
-        // through the last two.
-        auto hi = std::upper_bound(
-            points.begin(), points.end(), s,
-            [](double v, const std::pair<double, double>& p) { return v < p.first; });
-        hi = std::clamp(hi, points.begin() + 1, points.end() - 1);
-        const auto lo = hi - 1;
-        const double w = (s - lo->first) / (hi->first - lo->first);
-        shore[j - 1] = lo->second + w * (hi->second - lo->second);
+    return interpolateAlong(grid, std::move(points));
+}
+
+std::vector<double> Site::fromMapLine(const std::vector<MapXY>& line) const {
+    std::vector<std::pair<double, double>> points;
+    for (const MapXY& p : line) {
+        double s = 0, y = 0;
+        grid.baseline.fromMap(p, s, y);
+        points.emplace_back(s, y);
     }
-    return shore;
+    if (points.size() < 2) {
+        throw std::invalid_argument("a line needs two vertices or more");
+    }
+    return interpolateAlong(grid, std::move(points));
 }
 
 }  // namespace lido::study

@@ -183,12 +183,16 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
             initial_ = site_.fromTransects(observedDistances(site_, *config_.observations, row));
         } else if (!config_.initialDistances.empty()) {
             initial_ = site_.fromTransects(config_.initialDistances);
+        } else if (!config_.initialLine.empty()) {
+            initial_ = site_.fromMapLine(config_.initialLine);
         } else {
             throw StudyError(file, 0, "site.initial",
                              "no initial shoreline: give an observation's date or a file");
         }
         if (!config_.limitDistances.empty()) {
             limit_ = site_.fromTransects(config_.limitDistances);
+        } else if (!config_.limitLine.empty()) {
+            limit_ = site_.fromMapLine(config_.limitLine);
         } else {
             limit_.assign(site_.grid.points, config_.limitValue.value_or(0.0));
         }

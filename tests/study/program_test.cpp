@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -193,6 +194,94 @@ TEST_F(StudyFolder, AllOrNothingWhenAnOutputCannotBeReplaced) {
         left.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(left, std::vector<std::string>{"summary.txt"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StudyFolder, GisTransectsAndLinesAndNetcdfWaves) {
+    // The transects as a GeoJSON layer of lines, the initial shoreline and the limit as lines,
+    // the waves as CF NetCDF made with ncgen.
+    const std::string transects = slurp(root / "transects.csv");
+    std::string features;
+    std::istringstream rows(transects);
+    std::string row;
+    std::getline(rows, row);
+    while (std::getline(rows, row)) {
+        std::string id;
+        double v[4];
+        std::replace(row.begin(), row.end(), ',', ' ');
+        std::istringstream fields(row);
+        fields >> id >> v[0] >> v[1] >> v[2] >> v[3];
+        char feature[400];
+        std::snprintf(feature, sizeof feature,
+                      "%s{\"type\":\"Feature\",\"properties\":{\"ID\":\"%s\"},\"geometry\":"
+                      "{\"type\":\"LineString\",\"coordinates\":[[%.3f,%.3f],[%.3f,%.3f]]}}",
+                      features.empty() ? "" : ",", id.c_str(), v[0], v[1], v[2], v[3]);
+        features += feature;
+    }
+    spit(root / "transects.geojson",
+         "{\"type\":\"FeatureCollection\",\"features\":[" + features + "]}");
+    auto line = [](double y) {
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\","
+                      "\"properties\":{},\"geometry\":{\"type\":\"LineString\",\"coordinates\":"
+                      "[[900,%.1f],[2700,%.1f]]}}]}",
+                      y, y);
+        return std::string(text);
+    };
+    spit(root / "initial.geojson", line(4890));
+    spit(root / "limit.geojson", line(4980));
+    std::string cdl =
+        "netcdf waves {\ndimensions:\n  time = 60 ;\nvariables:\n  double time(time) ;\n"
+        "    time:units = \"days since 2000-01-01 00:00:00\" ;\n    time:standard_name = "
+        "\"time\" ;\n  float hs(time) ;\n    hs:units = \"m\" ;\n    hs:standard_name = "
+        "\"sea_surface_wave_significant_height\" ;\n  float tp(time) ;\n    tp:units = \"s\" ;\n"
+        "  float dir(time) ;\n    dir:units = \"degree\" ;\ndata:\n";
+    std::string t = " time =", h = " hs =", p = " tp =", d = " dir =";
+    for (int k = 0; k < 60; ++k) {
+        const char* sep = k == 59 ? " ;\n" : ",";
+        t += " " + std::to_string(k) + sep;
+        h += std::string(" 1.2") + sep;
+        p += std::string(" 8") + sep;
+        d += std::string(" 195") + sep;
+    }
+    spit(root / "waves.cdl", cdl + t + h + p + d + "}\n");
+    ASSERT_EQ(std::system(
+                  ("ncgen -o " + (root / "waves.nc").string() + " " + (root / "waves.cdl").string())
+                      .c_str()),
+              0);
+    spit(root / "study.yaml",
+         "site:\n  transects: {gis: transects.geojson}\n  initial: {gis: initial.geojson}\n"
+         "  limit: {gis: limit.geojson}\nwaves:\n  format: netcdf\n  file: waves.nc\n"
+         "outputs:\n  folder: out\n  figures: false\n");
+    std::string err;
+    ASSERT_EQ(run(err), 0) << err;
+    const Study study(loadStudyFile((root / "study.yaml").string()));
+    EXPECT_EQ(study.site().transects.size(), 5u);
+    EXPECT_EQ(study.site().transects[2].id, "T3");
+    EXPECT_EQ(study.recordTimes().size(), 60u);
+    // Every point of the grid's initial shoreline and limit lies on its line, in map
+    // coordinates.
+    const Grid& grid = study.site().grid;
+    for (std::size_t j = 1; j <= grid.points; ++j) {
+        EXPECT_NEAR(grid.baseline.toMap(grid.distance(j), study.initialShore()[j - 1]).y, 4890,
+                    1e-6);
+        EXPECT_NEAR(grid.baseline.toMap(grid.distance(j), study.limit()[j - 1]).y, 4980, 1e-6);
+    }
+    // A unit that is not Hs's in the NetCDF file.
+    cdl.replace(cdl.find("hs:units = \"m\""), 14, "hs:units = \"s\"");
+    spit(root / "waves.cdl", cdl + t + h + p + d + "}\n");
+    ASSERT_EQ(std::system(
+                  ("ncgen -o " + (root / "waves.nc").string() + " " + (root / "waves.cdl").string())
+                      .c_str()),
+              0);
+    fs::remove_all(root / "out");
+    EXPECT_EQ(run(err), 1);
+    EXPECT_NE(err.find("waves.nc: Hs: a unit in the wrong variable"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(root / "out"));
 }
 
 }  // namespace

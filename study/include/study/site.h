@@ -31,6 +31,9 @@ std::vector<Transect> readTransects(std::string_view text, const std::string& fi
 std::vector<Transect> readTransectLayer(const std::string& path, const std::string& layer,
                                         const std::string& idField);
 
+// The vertices of the first line of a GIS layer (an initial shoreline, a limit line).
+std::vector<MapXY> readLineLayer(const std::string& path, const std::string& key);
+
 // The baseline as lido-plot's map options give it: map = origin + s·a + y·n, a = (sin θ, cos θ)
 // for the azimuth θ (degrees clockwise from grid north) and n = a turned 90° clockwise (side
 // right) or counter-clockwise (side left): the direction in which shore positions grow.
@@ -94,6 +97,10 @@ struct Site {
     // the outermost ones along the line through the last two. Throws std::invalid_argument when no
     // distance is given.
     std::vector<double> fromTransects(const std::vector<double>& distances) const;
+    // A line in map coordinates (a shoreline, a seawall's toe) to shore positions at every
+    // point: its vertices in the baseline's coordinates, interpolated along the baseline as
+    // above. Throws std::invalid_argument for a line with fewer than two vertices.
+    std::vector<double> fromMapLine(const std::vector<MapXY>& line) const;
 };
 
 // Builds the grid from the transects (or the given baseline) and checks that every transect

@@ -39,8 +39,10 @@ struct StudyConfig {
     double activeDepth = 8;                  // D, m
     std::optional<double> limitValue;        // a shore position from the baseline, m
     std::vector<double> limitDistances;      // or distances along the transects
+    std::vector<MapXY> limitLine;            // or a line in map coordinates
     std::optional<Time> initialObservation;  // the observation the model starts from
     std::vector<double> initialDistances;    // or distances along the transects
+    std::vector<MapXY> initialLine;          // or a line in map coordinates
 
     // The waves.
     WaveSeries waves;
