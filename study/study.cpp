@@ -71,6 +71,9 @@ void transformSeries(const WaveSeries& waves, const Site& site, double depth, do
         Offshore offshore;
         for (std::size_t r = begin; r < end; ++r) {
             const std::size_t row = (first + r) * locations;
+            // Newton starts from the previous point's breaking k·h of the same record, so the
+            // results do not depend on how the records are shared among threads.
+            double guess = 0;
             for (std::size_t j = 0; j < points; ++j) {
                 const std::size_t a = row + lo[j], b = row + hi[j];
                 const double w = weight[j];
@@ -80,8 +83,9 @@ void transformSeries(const WaveSeries& waves, const Site& site, double depth, do
                 if (tp != offshore.period) {
                     offshore = offshoreWave(tp, depth);  // points of one period share it
                 }
-                const PointForcing f = transformRecord(offshore, hs, dir, gamma,
-                                                       site.pointNormals[j], baseNormal, left);
+                const PointForcing f = transformRecord(
+                    offshore, hs, dir, gamma, site.pointNormals[j], baseNormal, left, guess);
+                guess = f.kh;
                 height[r * points + j] = f.height;
                 angle[r * points + j] = f.angle;
             }

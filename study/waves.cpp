@@ -84,7 +84,7 @@ Breaking breakWave(double height, double period, double angle, double depth, dou
     return breakWave(offshoreWave(period, depth), height, angle, gamma);
 }
 
-Breaking breakWave(const Offshore& off, double height, double angle, double gamma) {
+Breaking breakWave(const Offshore& off, double height, double angle, double gamma, double guess) {
     Breaking result;
     if (std::fabs(angle) >= kPi / 2) {
         result.leavesShore = true;
@@ -111,7 +111,9 @@ Breaking breakWave(const Offshore& off, double height, double angle, double gamm
     // Newton's steps in ln x, kept inside the bracket [low, high] where r changes sign.
     // First guess from shallow water (cg = √(g h), cos θ = 1): γ² h^2.5 √g = F.
     const double hShallow = std::pow(flux / (gamma * gamma * std::sqrt(kGravity)), 0.4);
-    double x = std::min(omega * std::sqrt(hShallow / kGravity), 0.999 * x0);
+    double x = guess > 0 && guess < x0
+                   ? guess
+                   : std::min(omega * std::sqrt(hShallow / kGravity), 0.999 * x0);
     double low = x0 * 1e-26, high = x0;
     for (int k = 0; k < 100; ++k) {
         const AtKh at = atKh(x, omega);
@@ -145,6 +147,7 @@ Breaking breakWave(const Offshore& off, double height, double angle, double gamm
     result.depth = at.depth;
     result.height = gamma * at.depth;
     result.angle = std::asin(snell * at.celerity);
+    result.kh = x;
     return result;
 }
 
@@ -168,7 +171,8 @@ PointForcing transformRecord(double hs, double tp, double from, double h0, doubl
 }
 
 PointForcing transformRecord(const Offshore& offshore, double hs, double from, double gamma,
-                             double localNormal, double baselineNormal, bool pointsGrowLeft) {
+                             double localNormal, double baselineNormal, bool pointsGrowLeft,
+                             double guess) {
     PointForcing forcing;
     // The direction of travel against the local normal: waves from the normal's direction
     // travel straight in; the sign of θ0 is kept through refraction.
@@ -176,8 +180,9 @@ PointForcing transformRecord(const Offshore& offshore, double hs, double from, d
     if (std::fabs(relative) >= 90 || hs <= 0) {
         return forcing;  // from the land side, or calm: no transport
     }
-    const Breaking b = breakWave(offshore, hs, relative * kPi / 180.0, gamma);
+    const Breaking b = breakWave(offshore, hs, relative * kPi / 180.0, gamma, guess);
     forcing.height = b.height;
+    forcing.kh = b.kh;
     // The breaking direction is localNormal + θb (as a "from" direction).
     forcing.angle = modelAngle(localNormal + b.angle * 180.0 / kPi, baselineNormal, pointsGrowLeft);
     return forcing;

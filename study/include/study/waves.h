@@ -30,6 +30,7 @@ struct Breaking {
     double height = 0;
     double depth = 0;
     double angle = 0;
+    double kh = 0;                // k·h at breaking
     bool leavesShore = false;     // the waves travel away from the shore: no transport
     bool brokenOffshore = false;  // already H ≥ γh at the given depth: taken as they are
 };
@@ -46,7 +47,10 @@ struct Offshore {
     double period = 0, depth = 0, omega = 0, kh = 0, celerity = 0, group = 0;
 };
 Offshore offshoreWave(double period, double depth);
-Breaking breakWave(const Offshore& offshore, double height, double angle, double gamma);
+// `guess`: a k·h to start Newton's method from (a neighbouring point's breaking k·h); 0 for the
+// shallow-water guess. The result is the same to a few units of the last place either way.
+Breaking breakWave(const Offshore& offshore, double height, double angle, double gamma,
+                   double guess = 0);
 
 // An angle in degrees brought into [-180, 180).
 double wrapDegrees(double degrees);
@@ -61,6 +65,7 @@ double modelAngle(double from, double normal, bool pointsGrowLeft);
 struct PointForcing {
     double height = 0;  // Hb, m
     double angle = 0;   // the model's angle, radians
+    double kh = 0;      // k·h at breaking (0 without transport)
 };
 
 // The whole transformation at one point for one record: the waves (Hs, Tp, nautical direction
@@ -69,6 +74,7 @@ struct PointForcing {
 PointForcing transformRecord(double hs, double tp, double from, double h0, double gamma,
                              double localNormal, double baselineNormal, bool pointsGrowLeft);
 PointForcing transformRecord(const Offshore& offshore, double hs, double from, double gamma,
-                             double localNormal, double baselineNormal, bool pointsGrowLeft);
+                             double localNormal, double baselineNormal, bool pointsGrowLeft,
+                             double guess = 0);
 
 }  // namespace lido::study
