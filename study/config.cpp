@@ -22,8 +22,8 @@ std::string joinPath(const std::string& folder, const std::string& path) {
 
 class Reader {
   public:
-    Reader(std::string file, std::string folder)
-        : file_(std::move(file)), folder_(std::move(folder)) {}
+    Reader(std::string file, std::string folder, std::map<std::string, std::size_t>& lines)
+        : file_(std::move(file)), folder_(std::move(folder)), lines_(lines) {}
 
     std::size_t line(const YAML::Node& node) const {
         const YAML::Mark mark = node.Mark();
@@ -43,6 +43,7 @@ class Reader {
         }
         for (const auto& entry : node) {
             const std::string name = entry.first.as<std::string>();
+            lines_[key.empty() ? name : key + "." + name] = line(entry.first);
             if (known.count(name) == 0) {
                 std::string list;
                 for (const std::string& k : known) {
@@ -141,6 +142,7 @@ class Reader {
   private:
     std::string file_;
     std::string folder_;
+    std::map<std::string, std::size_t>& lines_;
 };
 
 // Distances along the transects from a CSV "ID, distance".
@@ -179,8 +181,8 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
         throw StudyError(file, e.mark.line >= 0 ? static_cast<std::size_t>(e.mark.line) + 1 : 0, "",
                          "not valid YAML: " + e.msg);
     }
-    const Reader r(file, folder);
     StudyConfig c;
+    const Reader r(file, folder, c.lines);
     c.file = file;
     c.folder = folder;
     if (!root.IsMap()) {
@@ -544,16 +546,30 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
     }
     for (std::size_t face : c.driftFaces) {
         if (face >= c.grid.points) {
-            throw StudyError(file, 0, "outputs.drift",
+            throw StudyError(file, c.lineOf("outputs.drift"), "outputs.drift",
                              "face " + std::to_string(face) + " lies beyond the grid's last point");
         }
     }
     for (const auto& reach : c.volumeReaches) {
         if (reach.second > c.grid.points) {
-            throw StudyError(file, 0, "outputs.volume", "a reach beyond the grid's last point");
+            throw StudyError(file, c.lineOf("outputs.volume"), "outputs.volume",
+                             "a reach beyond the grid's last point");
         }
     }
     return c;
+}
+
+std::size_t StudyConfig::lineOf(const std::string& key) const {
+    // The key, or the nearest enclosing key the file gives.
+    for (std::string k = key; !k.empty();) {
+        const auto found = lines.find(k);
+        if (found != lines.end()) {
+            return found->second;
+        }
+        const auto dot = k.rfind('.');
+        k = dot == std::string::npos ? "" : k.substr(0, dot);
+    }
+    return 0;
 }
 
 StudyConfig loadStudyFile(const std::string& path) {

@@ -104,11 +104,11 @@ void transformSeries(const WaveSeries& waves, const Site& site, double depth, do
 
 namespace {
 
-std::size_t observationRow(const Observations& observations, Time time, const std::string& file,
+std::size_t observationRow(const Observations& observations, Time time, const StudyConfig& config,
                            const std::string& key) {
     const auto it = std::find(observations.times.begin(), observations.times.end(), time);
     if (it == observations.times.end()) {
-        throw StudyError(file, 0, key,
+        throw StudyError(config.file, config.lineOf(key), key,
                          "no observation on " + formatTime(time) + " in " + observations.file);
     }
     return static_cast<std::size_t>(it - observations.times.begin());
@@ -134,7 +134,7 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
     try {
         engine_ = makeEngine(config_.scheme, config_.filesPerSession);
     } catch (const std::invalid_argument& e) {
-        throw StudyError(file, 0, "scheme.name", e.what());
+        throw StudyError(file, config_.lineOf("scheme.name"), "scheme.name", e.what());
     }
     if (config_.observations) {
         for (const std::string& id : config_.observations->transects) {
@@ -149,13 +149,13 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
     const Time start = config_.start.value_or(waves.times.front());
     const Time end = config_.end.value_or(waves.times.back());
     if (start < waves.times.front() || start > waves.times.back()) {
-        throw StudyError(file, 0, "calendar.start",
+        throw StudyError(file, config_.lineOf("calendar.start"), "calendar.start",
                          formatTime(start) + " lies outside the wave series (" +
                              formatTime(waves.times.front()) + " to " +
                              formatTime(waves.times.back()) + ", " + config_.wavesFile + ")");
     }
     if (end > waves.times.back()) {
-        throw StudyError(file, 0, "calendar.end",
+        throw StudyError(file, config_.lineOf("calendar.end"), "calendar.end",
                          formatTime(end) + " lies beyond the wave series' last record, " +
                              formatTime(waves.times.back()) + " (" + config_.wavesFile + ")");
     }
@@ -164,7 +164,8 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
     const std::size_t last = static_cast<std::size_t>(
         std::upper_bound(waves.times.begin(), waves.times.end(), end) - waves.times.begin());
     if (last <= firstRecord_) {
-        throw StudyError(file, 0, "calendar.end", "the calendar holds no record");
+        throw StudyError(file, config_.lineOf("calendar.end"), "calendar.end",
+                         "the calendar holds no record");
     }
     const std::size_t count = last - firstRecord_;
     recordTimes_.assign(waves.times.begin() + static_cast<std::ptrdiff_t>(firstRecord_),
@@ -179,10 +180,11 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
     try {
         if (config_.initialObservation) {
             if (!config_.observations) {
-                throw StudyError(file, 0, "site.initial", "the study has no observations");
+                throw StudyError(file, config_.lineOf("site.initial"), "site.initial",
+                                 "the study has no observations");
             }
             const std::size_t row =
-                observationRow(*config_.observations, *config_.initialObservation, file,
+                observationRow(*config_.observations, *config_.initialObservation, config_,
                                "site.initial.observation");
             initial_ = site_.fromTransects(observedDistances(site_, *config_.observations, row));
         } else if (!config_.initialDistances.empty()) {
@@ -190,7 +192,7 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
         } else if (!config_.initialLine.empty()) {
             initial_ = site_.fromMapLine(config_.initialLine);
         } else {
-            throw StudyError(file, 0, "site.initial",
+            throw StudyError(file, config_.lineOf("site.initial"), "site.initial",
                              "no initial shoreline: give an observation's date or a file");
         }
         if (!config_.limitDistances.empty()) {
@@ -201,7 +203,7 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
             limit_.assign(site_.grid.points, config_.limitValue.value_or(0.0));
         }
     } catch (const std::invalid_argument& e) {
-        throw StudyError(file, 0, "site.initial", e.what());
+        throw StudyError(file, config_.lineOf("site.initial"), "site.initial", e.what());
     }
     offsets_.assign(site_.grid.points, 0);
     if (config_.equilibrium) {
@@ -213,11 +215,11 @@ void Study::computeEquilibrium() {
     std::vector<double> planform = initial_;
     if (config_.equilibriumObservation) {
         if (!config_.observations) {
-            throw StudyError(config_.file, 0, "calibration.equilibrium",
-                             "the study has no observations");
+            throw StudyError(config_.file, config_.lineOf("calibration.equilibrium"),
+                             "calibration.equilibrium", "the study has no observations");
         }
         const std::size_t row =
-            observationRow(*config_.observations, *config_.equilibriumObservation, config_.file,
+            observationRow(*config_.observations, *config_.equilibriumObservation, config_,
                            "calibration.equilibrium.planform");
         planform = site_.fromTransects(observedDistances(site_, *config_.observations, row));
     }
@@ -290,7 +292,7 @@ RunResult Study::run(const Parameters& parameters, std::optional<Time> until) co
     try {
         result.trajectory = engine_->run(engineInput(parameters, records));
     } catch (const std::invalid_argument& e) {
-        throw StudyError(config_.file, 0, "site.stretch", e.what());
+        throw StudyError(config_.file, config_.lineOf("site.stretch"), "site.stretch", e.what());
     }
     result.times.assign(recordTimes_.begin(),
                         recordTimes_.begin() + static_cast<std::ptrdiff_t>(records));
@@ -316,7 +318,8 @@ RunResult Study::run(const Parameters& parameters, std::optional<Time> until) co
 Score Study::score(const RunResult& result, std::optional<Time> from,
                    std::optional<Time> to) const {
     if (!config_.observations) {
-        throw StudyError(config_.file, 0, "observations", "the study has no observations");
+        throw StudyError(config_.file, config_.lineOf("observations"), "observations",
+                         "the study has no observations");
     }
     const Observations& obs = *config_.observations;
     Score score;
@@ -438,10 +441,11 @@ Calibration Study::calibrate(const ScenarioMap& given) const {
     const auto started = std::chrono::steady_clock::now();
     const std::string& file = config_.file;
     if (!config_.observations) {
-        throw StudyError(file, 0, "calibration", "a calibration needs observations");
+        throw StudyError(file, config_.lineOf("calibration"), "calibration",
+                         "a calibration needs observations");
     }
     if (!config_.coefficientRange && !config_.offsetRange) {
-        throw StudyError(file, 0, "calibration.free",
+        throw StudyError(file, config_.lineOf("calibration.free"), "calibration.free",
                          "no free parameter: name coefficient or angle_offset");
     }
     Calibration calibration;

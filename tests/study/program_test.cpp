@@ -169,6 +169,9 @@ TEST_F(StudyFolder, BadDataOneClearErrorNothingWritten) {
              return s.replace(s.find(wide), wide.size(), "  format: long\n  file: long.csv\n");
          },
          "long.csv:1: Dir [rad]: a unit in the wrong column"},
+        {"calendar", "study.yaml",
+         [](std::string s) { return s + "calendar:\n  start: 1999-01-01\n"; },
+         "study.yaml:17: calendar.start: 1999-01-01 lies outside the wave series"},
     };
     for (const auto& c : cases) {
         const std::string original = slurp(root / c.file);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ struct StudyConfig {
     std::string file;    // the study file, as given
     std::string folder;  // the folder relative paths are taken from
     std::string name;
+    // The line of every key the file gives ("site", "calendar.start", ...), for errors found
+    // after reading; lineOf gives the nearest given key's (0 when none is).
+    std::map<std::string, std::size_t> lines;
+    std::size_t lineOf(const std::string& key) const;
 
     // The site.
     std::vector<Transect> transects;
