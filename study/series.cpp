@@ -122,13 +122,23 @@ std::string lowered(std::string text) {
 
 enum class Variable { Hs, Tp, Dir };
 
-// Each variable's name and what its unit must say it is.
+// Each variable's name, what its unit must say it is, and the range of its values with what a
+// value outside it means.
 struct VariableText {
     const char* name;
     const char* expected;
+    double low, high;
+    const char* outside;
 };
 constexpr VariableText kVariables[] = {
-    {"Hs", "a height in m"}, {"Tp", "a period in s"}, {"Dir", "a direction in degrees"}};
+    {"Hs", "a height in m", 0, 20,
+     " is not a wave height in metres (0 to 20): a value in another unit, or a period or a "
+     "direction in this column?"},
+    {"Tp", "a period in s", 0, 40,
+     " is not a wave period in seconds (0 to 40): a value in another unit, or a height or a "
+     "direction in this column?"},
+    {"Dir", "a direction in degrees", 0, 360,
+     " is not a nautical direction in degrees (0 to 360)"}};
 
 const char* variableName(Variable variable) {
     return kVariables[static_cast<std::size_t>(variable)].name;
@@ -144,33 +154,12 @@ void checkWaveValue(Variable variable, double value, const std::string& file, st
                              "): the wave series must be complete; fill the record or shorten "
                              "the calendar");
     }
-    char number[32];
-    const auto end = std::to_chars(number, number + sizeof number, value).ptr;
-    const std::string shown(number, end);
-    switch (variable) {
-        case Variable::Hs:
-            if (value < 0 || value > 20) {
-                throw StudyError(file, line, column,
-                                 "Hs of " + shown +
-                                     " is not a wave height in metres (0 to 20): a value in "
-                                     "another unit, or a period or a direction in this column?");
-            }
-            break;
-        case Variable::Tp:
-            if (value < 0 || value > 40) {
-                throw StudyError(file, line, column,
-                                 "Tp of " + shown +
-                                     " is not a wave period in seconds (0 to 40): a value in "
-                                     "another unit, or a height or a direction in this column?");
-            }
-            break;
-        case Variable::Dir:
-            if (value < 0 || value > 360) {
-                throw StudyError(
-                    file, line, column,
-                    "Dir of " + shown + " is not a nautical direction in degrees (0 to 360)");
-            }
-            break;
+    const VariableText& v = kVariables[static_cast<std::size_t>(variable)];
+    if (value < v.low || value > v.high) {
+        char number[32];
+        const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+        throw StudyError(file, line, column,
+                         std::string(v.name) + " of " + std::string(number, end) + v.outside);
     }
 }
 
