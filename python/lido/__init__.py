@@ -16,6 +16,12 @@ from ._session import (UNKNOWN, ErrorPlace, Result, RunTimeError, Scripts, answe
                        read_scripts, run, run_in_memory, script_name, wave_file_name)
 from .inputs import coastline_file, make_inputs, real_text, wave_file
 
+try:  # the study layer, when the build has it (-DLIDO_BUILD_STUDY)
+    from ._study import Calibration, Study, StudyError
+except ModuleNotFoundError as missing:  # pragma: no cover
+    if missing.name != "lido._study_core":
+        raise
+
 ScriptError.__doc__ = ("A drawing script or costa.inp that lido-plot's readers refuse: the file, "
                        "the line and what is wrong.")
 ScriptError.__module__ = "lido"

@@ -1,0 +1,91 @@
+#include "study/app.h"
+
+#include <chrono>
+#include <optional>
+
+#include "study/error.h"
+#include "study/outputs.h"
+#include "study/study.h"
+
+namespace lido::study {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: lido-study [--calibrate] [--scheme NAME] [--output FOLDER] STUDY.yaml\n"
+    "  runs the study over its calendar and writes its dated outputs; with --calibrate, first\n"
+    "  searches its free parameters on the calibration window and runs with the optimum.\n";
+
+}  // namespace
+
+int runApp(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    bool calibrate = false;
+    std::optional<std::string> scheme, output, file;
+    for (std::size_t k = 0; k < arguments.size(); ++k) {
+        const std::string& a = arguments[k];
+        if (a == "--calibrate") {
+            calibrate = true;
+        } else if ((a == "--scheme" || a == "--output") && k + 1 < arguments.size()) {
+            (a == "--scheme" ? scheme : output) = arguments[++k];
+        } else if (a == "--help" || a == "-h") {
+            out << kUsage;
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            err << "lido-study: unknown option " << a << "\n" << kUsage;
+            return 64;
+        } else if (file) {
+            err << "lido-study: one study file only\n" << kUsage;
+            return 64;
+        } else {
+            file = a;
+        }
+    }
+    if (!file) {
+        err << kUsage;
+        return 64;
+    }
+    try {
+        StudyConfig config = loadStudyFile(*file);
+        if (scheme) {
+            config.scheme = *scheme;
+        }
+        const std::string folder = output ? *output
+                                          : (config.outputFolder.front() == '/'
+                                                 ? config.outputFolder
+                                                 : config.folder + "/" + config.outputFolder);
+        const Study study(std::move(config));
+        std::optional<Calibration> calibration;
+        Parameters parameters = study.defaults();
+        if (calibrate) {
+            calibration = study.calibrate();
+            parameters = calibration->best;
+            out << "calibration: " << calibration->evaluated.size() << " scenarios in "
+                << calibration->seconds << " s on " << calibration->threads
+                << " threads; best coefficient " << parameters.coefficient << ", angle offset "
+                << parameters.angleOffset << " deg, loss " << calibration->bestLoss << "\n";
+        }
+        const RunResult result = study.run(parameters);
+        std::optional<Score> score;
+        if (study.config().observations) {
+            score = study.score(result);
+            out << "skill over " << score->times.size() << " observation dates: loss "
+                << score->mean.loss << ", RMSE " << score->mean.rmse << " m, r " << score->mean.r
+                << "\n";
+        }
+        const auto files = makeOutputs(study, result, score, calibration);
+        writeOutputs(folder, files);
+        out << "run: " << study.engine().name() << " scheme, " << result.times.size() - 1
+            << " records from " << formatTime(result.times.front()) << " to "
+            << formatTime(result.times.back()) << " in " << result.seconds << " s; " << files.size()
+            << " files in " << folder << "\n";
+        return 0;
+    } catch (const StudyError& e) {
+        err << "lido-study: error: " << e.what() << "\n";
+        return 1;
+    } catch (const EngineError& e) {
+        err << "lido-study: error: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+}  // namespace lido::study

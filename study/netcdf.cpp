@@ -1,0 +1,340 @@
+// CF NetCDF through Debian's netCDF library: the wave series in, the dated shorelines out. The
+// output is made in memory (nc_create_mem) so that it is written like every other output.
+#include <netcdf.h>
+#include <netcdf_mem.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "study/error.h"
+#include "study/outputs.h"
+#include "study/series.h"
+
+namespace lido::study {
+
+namespace {
+
+void check(int status, const std::string& file, const std::string& what) {
+    if (status != NC_NOERR) {
+        throw StudyError(file, 0, what, nc_strerror(status));
+    }
+}
+
+std::string textAttribute(int nc, int var, const char* name) {
+    std::size_t length = 0;
+    nc_type type = 0;
+    if (nc_inq_att(nc, var, name, &type, &length) != NC_NOERR || type != NC_CHAR) {
+        return "";
+    }
+    std::string value(length, '\0');
+    if (nc_get_att_text(nc, var, name, value.data()) != NC_NOERR) {
+        return "";
+    }
+    while (!value.empty() && value.back() == '\0') {
+        value.pop_back();
+    }
+    return value;
+}
+
+// The variable with this standard_name, or with one of these names.
+int findVariable(int nc, const char* standardName, std::initializer_list<const char*> names) {
+    int count = 0;
+    nc_inq_nvars(nc, &count);
+    for (int v = 0; v < count; ++v) {
+        if (textAttribute(nc, v, "standard_name") == standardName) {
+            return v;
+        }
+    }
+    for (const char* name : names) {
+        int id = -1;
+        if (nc_inq_varid(nc, name, &id) == NC_NOERR) {
+            return id;
+        }
+    }
+    return -1;
+}
+
+class Closer {
+  public:
+    explicit Closer(int nc) : nc_(nc) {}
+    ~Closer() { nc_close(nc_); }
+    Closer(const Closer&) = delete;
+    Closer& operator=(const Closer&) = delete;
+
+  private:
+    int nc_;
+};
+
+}  // namespace
+
+WaveSeries readNetcdfWaves(const std::string& path) {
+    int nc = -1;
+    check(nc_open(path.c_str(), NC_NOWRITE, &nc), path, "");
+    const Closer closer(nc);
+    const int timeVar = findVariable(nc, "time", {"time"});
+    if (timeVar < 0) {
+        throw StudyError(path, 0, "time", "no time coordinate");
+    }
+    int timeDims[NC_MAX_VAR_DIMS];
+    int timeRank = 0;
+    check(nc_inq_varndims(nc, timeVar, &timeRank), path, "time");
+    check(nc_inq_vardimid(nc, timeVar, timeDims), path, "time");
+    if (timeRank != 1) {
+        throw StudyError(path, 0, "time", "the time coordinate must have one dimension");
+    }
+    std::size_t records = 0;
+    check(nc_inq_dimlen(nc, timeDims[0], &records), path, "time");
+    // "days since 1940-01-01" and the like.
+    const std::string units = textAttribute(nc, timeVar, "units");
+    const auto since = units.find(" since ");
+    double scale = 0;
+    if (since != std::string::npos) {
+        const std::string unit = units.substr(0, since);
+        scale = unit == "days" || unit == "day"         ? 86400
+                : unit == "hours" || unit == "hour"     ? 3600
+                : unit == "minutes" || unit == "minute" ? 60
+                : unit == "seconds" || unit == "second" ? 1
+                                                        : 0;
+    }
+    std::string originText = since == std::string::npos ? "" : units.substr(since + 7);
+    for (const char* suffix : {" UTC", "+00:00", " +00:00", "+0000"}) {
+        const std::string tail(suffix);
+        if (originText.size() > tail.size() &&
+            originText.compare(originText.size() - tail.size(), tail.size(), tail) == 0) {
+            originText.resize(originText.size() - tail.size());
+        }
+    }
+    const auto origin = parseTime(originText);
+    if (scale == 0 || !origin) {
+        throw StudyError(path, 0, "time",
+                         "units \"" + units +
+                             "\": expected \"days since YYYY-MM-DD\" (or hours, "
+                             "minutes, seconds)");
+    }
+    std::vector<double> offsets(records);
+    check(nc_get_var_double(nc, timeVar, offsets.data()), path, "time");
+    WaveSeries series;
+    for (double v : offsets) {
+        if (!std::isfinite(v)) {
+            throw StudyError(path, 0, "time", "a time that is not a number");
+        }
+        series.times.push_back(*origin + static_cast<Time>(std::llround(v * scale)));
+    }
+    const int vars[3] = {
+        findVariable(nc, "sea_surface_wave_significant_height", {"hs", "Hs", "swh", "hm0"}),
+        findVariable(nc, "sea_surface_wave_period_at_variance_spectral_density_maximum",
+                     {"tp", "Tp"}),
+        findVariable(nc, "sea_surface_wave_from_direction", {"dir", "Dir", "dp", "mwd"})};
+    const char* names[3] = {"Hs", "Tp", "Dir"};
+    const char* units3[3] = {"m", "s", "degree"};
+    std::size_t locations = 1;
+    int locationDim = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (vars[k] < 0) {
+            throw StudyError(path, 0, names[k], "no such variable (by standard_name or name)");
+        }
+        const std::string u = textAttribute(nc, vars[k], "units");
+        const bool fits = k == 0   ? (u.empty() || u == "m")
+                          : k == 1 ? (u.empty() || u == "s")
+                                   : (u.empty() || u.rfind("degree", 0) == 0 || u == "deg");
+        if (!fits) {
+            throw StudyError(path, 0, names[k],
+                             "a unit in the wrong variable: \"" + u + "\" where " + names[k] +
+                                 " is in " + units3[k]);
+        }
+        int rank = 0;
+        int dims[NC_MAX_VAR_DIMS];
+        check(nc_inq_varndims(nc, vars[k], &rank), path, names[k]);
+        check(nc_inq_vardimid(nc, vars[k], dims), path, names[k]);
+        if (rank < 1 || rank > 2 || dims[0] != timeDims[0]) {
+            throw StudyError(path, 0, names[k], "expected dimensions (time) or (time, transect)");
+        }
+        if (rank == 2) {
+            if (locationDim >= 0 && locationDim != dims[1]) {
+                throw StudyError(path, 0, names[k], "a different transect dimension");
+            }
+            locationDim = dims[1];
+            check(nc_inq_dimlen(nc, dims[1], &locations), path, names[k]);
+        }
+    }
+    if (locationDim >= 0) {
+        char dimName[NC_MAX_NAME + 1];
+        check(nc_inq_dimname(nc, locationDim, dimName), path, "transect");
+        int idVar = -1;
+        if (nc_inq_varid(nc, dimName, &idVar) != NC_NOERR) {
+            throw StudyError(path, 0, dimName, "no variable of transect IDs");
+        }
+        nc_type type = 0;
+        int rank = 0;
+        check(nc_inq_vartype(nc, idVar, &type), path, dimName);
+        check(nc_inq_varndims(nc, idVar, &rank), path, dimName);
+        if (type == NC_CHAR && rank == 2) {
+            int dims[2];
+            std::size_t width = 0;
+            check(nc_inq_vardimid(nc, idVar, dims), path, dimName);
+            check(nc_inq_dimlen(nc, dims[1], &width), path, dimName);
+            std::vector<char> ids(locations * width);
+            check(nc_get_var_text(nc, idVar, ids.data()), path, dimName);
+            for (std::size_t l = 0; l < locations; ++l) {
+                std::string id(ids.data() + l * width, width);
+                id = id.substr(0, id.find('\0'));
+                while (!id.empty() && id.back() == ' ') {
+                    id.pop_back();
+                }
+                series.locations.push_back(id);
+            }
+        } else if (type == NC_STRING && rank == 1) {
+            std::vector<char*> ids(locations);
+            check(nc_get_var_string(nc, idVar, ids.data()), path, dimName);
+            for (char* id : ids) {
+                series.locations.emplace_back(id ? id : "");
+            }
+            nc_free_string(locations, ids.data());
+        } else {
+            std::vector<long long> ids(locations);
+            check(nc_get_var_longlong(nc, idVar, ids.data()), path, dimName);
+            for (long long id : ids) {
+                series.locations.push_back(std::to_string(id));
+            }
+        }
+    } else {
+        series.locations.emplace_back();
+    }
+    std::vector<double>* targets[3] = {&series.hs, &series.tp, &series.dir};
+    for (int k = 0; k < 3; ++k) {
+        targets[k]->resize(records * locations);
+        check(nc_get_var_double(nc, vars[k], targets[k]->data()), path, names[k]);
+        double fill = NC_FILL_DOUBLE;
+        nc_get_att_double(nc, vars[k], "_FillValue", &fill);
+        const double limits[3][2] = {{0, 20}, {0, 40}, {0, 360}};
+        for (std::size_t i = 0; i < targets[k]->size(); ++i) {
+            const double v = (*targets[k])[i];
+            const std::string record =
+                "record " + std::to_string(i / locations + 1) +
+                (locations > 1 ? ", transect " + series.locations[i % locations] : "");
+            if (std::isnan(v) || v == fill) {
+                throw StudyError(path, 0, names[k],
+                                 record +
+                                     ": a missing value (NaN or fill): the wave series must "
+                                     "be complete");
+            }
+            if (v < limits[k][0] || v > limits[k][1]) {
+                throw StudyError(path, 0, names[k],
+                                 record + ": " + std::to_string(v) + " is outside " +
+                                     std::to_string(limits[k][0]) + " to " +
+                                     std::to_string(limits[k][1]) + " " + units3[k]);
+            }
+        }
+    }
+    for (std::size_t k = 1; k < series.times.size(); ++k) {
+        const Time step = series.times[k] - series.times[k - 1];
+        if (step <= 0) {
+            throw StudyError(path, 0, "time",
+                             "record " + std::to_string(k + 1) +
+                                 ": date out of order: " + formatTime(series.times[k]) + " after " +
+                                 formatTime(series.times[k - 1]));
+        }
+        if (k == 1) {
+            series.interval = step;
+        } else if (step != series.interval) {
+            throw StudyError(path, 0, "time",
+                             "record " + std::to_string(k + 1) + ": a gap in the series between " +
+                                 formatTime(series.times[k - 1]) + " and " +
+                                 formatTime(series.times[k]));
+        }
+    }
+    return series;
+}
+
+std::string shorelineNetcdf(const Study& study, const RunResult& result) {
+    const Site& site = study.site();
+    const std::size_t points = site.grid.points;
+    const std::size_t times = result.times.size();
+    const std::size_t transects = site.transects.size();
+    std::size_t width = 1;
+    for (const Transect& t : site.transects) {
+        width = std::max(width, t.id.size());
+    }
+    const std::string name = "shoreline.nc";
+    int nc = -1;
+    check(nc_create_mem(name.c_str(), NC_64BIT_OFFSET, 1 << 16, &nc), name, "");
+    int dTime = 0, dPoint = 0, dTransect = 0, dWidth = 0;
+    check(nc_def_dim(nc, "time", times, &dTime), name, "time");
+    check(nc_def_dim(nc, "point", points, &dPoint), name, "point");
+    if (transects > 0) {
+        check(nc_def_dim(nc, "transect", transects, &dTransect), name, "transect");
+        check(nc_def_dim(nc, "id_length", width, &dWidth), name, "id_length");
+    }
+    auto text = [&](int var, const char* key, const std::string& value) {
+        check(nc_put_att_text(nc, var, key, value.size(), value.c_str()), name, key);
+    };
+    text(NC_GLOBAL, "Conventions", "CF-1.8");
+    text(NC_GLOBAL, "title", "shoreline positions of the study " + study.config().name);
+    text(NC_GLOBAL, "scheme", study.engine().name());
+    int vTime = 0, vPoint = 0, vDistance = 0, vShore = 0, vId = 0, vAlong = 0;
+    check(nc_def_var(nc, "time", NC_DOUBLE, 1, &dTime, &vTime), name, "time");
+    text(vTime, "standard_name", "time");
+    text(vTime, "units", "days since 1970-01-01 00:00:00");
+    text(vTime, "calendar", "proleptic_gregorian");
+    check(nc_def_var(nc, "point", NC_INT, 1, &dPoint, &vPoint), name, "point");
+    text(vPoint, "long_name", "model point number");
+    check(nc_def_var(nc, "distance", NC_DOUBLE, 1, &dPoint, &vDistance), name, "distance");
+    text(vDistance, "long_name", "distance along the baseline");
+    text(vDistance, "units", "m");
+    const int shoreDims[2] = {dTime, dPoint};
+    check(nc_def_var(nc, "shore", NC_FLOAT, 2, shoreDims, &vShore), name, "shore");
+    text(vShore, "long_name", "shore position from the baseline, seaward");
+    text(vShore, "units", "m");
+    text(vShore, "coordinates", "distance");
+    if (transects > 0) {
+        const int idDims[2] = {dTransect, dWidth};
+        check(nc_def_var(nc, "transect", NC_CHAR, 2, idDims, &vId), name, "transect");
+        text(vId, "cf_role", "timeseries_id");
+        text(vId, "long_name", "transect ID");
+        const int alongDims[2] = {dTime, dTransect};
+        check(nc_def_var(nc, "shoreline_position", NC_DOUBLE, 2, alongDims, &vAlong), name,
+              "shoreline_position");
+        text(vAlong, "long_name", "shoreline position along the transect from its landward end");
+        text(vAlong, "units", "m");
+        const double fill = NC_FILL_DOUBLE;
+        check(nc_put_att_double(nc, vAlong, "_FillValue", NC_DOUBLE, 1, &fill), name, "fill");
+    }
+    check(nc_enddef(nc), name, "");
+    std::vector<double> days(times);
+    for (std::size_t k = 0; k < times; ++k) {
+        days[k] = static_cast<double>(result.times[k]) / 86400.0;
+    }
+    check(nc_put_var_double(nc, vTime, days.data()), name, "time");
+    std::vector<int> numbers(points);
+    std::vector<double> distances(points);
+    for (std::size_t j = 0; j < points; ++j) {
+        numbers[j] = static_cast<int>(j + 1);
+        distances[j] = site.grid.distance(j + 1);
+    }
+    check(nc_put_var_int(nc, vPoint, numbers.data()), name, "point");
+    check(nc_put_var_double(nc, vDistance, distances.data()), name, "distance");
+    check(nc_put_var_float(nc, vShore, result.trajectory.shore.data()), name, "shore");
+    if (transects > 0) {
+        std::vector<char> ids(transects * width, '\0');
+        for (std::size_t t = 0; t < transects; ++t) {
+            std::memcpy(ids.data() + t * width, site.transects[t].id.data(),
+                        site.transects[t].id.size());
+        }
+        check(nc_put_var_text(nc, vId, ids.data()), name, "transect");
+        std::vector<double> along = result.transects;
+        for (double& v : along) {
+            v = std::isfinite(v) ? v : NC_FILL_DOUBLE;
+        }
+        if (!along.empty()) {
+            check(nc_put_var_double(nc, vAlong, along.data()), name, "shoreline_position");
+        }
+    }
+    NC_memio memory{};
+    check(nc_close_memio(nc, &memory), name, "");
+    std::string bytes(static_cast<const char*>(memory.memory), memory.size);
+    std::free(memory.memory);
+    return bytes;
+}
+
+}  // namespace lido::study

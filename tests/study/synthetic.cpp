@@ -1,0 +1,102 @@
+#include "synthetic.h"
+
+#include <charconv>
+#include <cmath>
+#include <random>
+
+#include "study/waves.h"
+
+namespace lido::study::synthetic {
+
+StudyConfig syntheticConfig(const SyntheticOptions& options) {
+    StudyConfig c;
+    c.file = "synthetic.yaml";
+    c.folder = ".";
+    c.name = "synthetic";
+    c.transectsFile = "transects.csv";
+    for (std::size_t k = 0; k < options.transects; ++k) {
+        const double x =
+            1000.0 + 1600.0 * static_cast<double>(k) / static_cast<double>(options.transects - 1);
+        const double skew = 0.2 * std::sin(1.3 * static_cast<double>(k));
+        Transect t;
+        t.id = "T" + std::to_string(k + 1);
+        t.land = {x, 5000.0 + 4 * std::sin(static_cast<double>(k))};
+        t.sea = {x + 300 * std::sin(skew), t.land.y - 300 * std::cos(skew)};
+        t.line = k + 2;
+        c.transects.push_back(t);
+        c.initialDistances.push_back(110 + 10 * std::cos(static_cast<double>(k)));
+    }
+    std::mt19937 random(options.seed);
+    std::normal_distribution<double> gauss(0, 1);
+    c.waves.locations.emplace_back();
+    c.waves.interval = kSecondsPerDay;
+    for (std::size_t d = 0; d < options.days; ++d) {
+        const double t = static_cast<double>(d);
+        const double season = std::cos(2 * kPi * t / 365.25);
+        const double storm = std::max(0.0, 0.3 * gauss(random));
+        c.waves.times.push_back(daysFromCivil(2000, 1, 1) * kSecondsPerDay +
+                                static_cast<Time>(d) * kSecondsPerDay);
+        c.waves.hs.push_back(0.9 + 0.3 * season + storm);
+        c.waves.tp.push_back(7 + 1.5 * season + 2 * storm);
+        c.waves.dir.push_back(188 + 14 * std::sin(2 * kPi * t / 365.25 + 0.5) + 5 * gauss(random));
+    }
+    c.wavesFile = "waves.csv";
+    c.coefficient = options.coefficient;
+    c.angleOffset = options.angleOffset;
+    c.shorelineNetcdf = c.transectsNetcdf = false;
+    c.figures = false;
+    return c;
+}
+
+StudyConfig syntheticCalibration(const SyntheticOptions& options) {
+    const Study truth(syntheticConfig(options));
+    const RunResult run = truth.run();
+    StudyConfig c = syntheticConfig(options);
+    c.coefficient = 1;
+    c.angleOffset = 0;
+    Observations obs;
+    obs.file = "observations.csv";
+    for (const Transect& t : c.transects) {
+        obs.transects.push_back(t.id);
+    }
+    std::mt19937 random(options.seed + 1);
+    std::normal_distribution<double> gauss(0, options.noise);
+    for (std::size_t row = 0; row < run.times.size(); row += 10) {
+        obs.times.push_back(run.times[row]);
+        for (std::size_t k = 0; k < c.transects.size(); ++k) {
+            obs.values.push_back(run.transect(row, k) + (row == 0 ? 0 : gauss(random)));
+        }
+    }
+    c.observations = obs;
+    c.calibrate = true;
+    c.calibrationStart = run.times.front();
+    c.calibrationEnd = run.times[run.times.size() * 2 / 3];
+    c.coefficientRange = Range{0.8, 2.4, 5};
+    c.offsetRange = Range{-4, 4, 5};
+    c.threads = 4;
+    return c;
+}
+
+std::string wideCsv(const WaveSeries& waves, const std::string& variable) {
+    const std::vector<double>& values = variable == "hs"   ? waves.hs
+                                        : variable == "tp" ? waves.tp
+                                                           : waves.dir;
+    std::string out = "date";
+    for (const std::string& l : waves.locations) {
+        out += "," + (l.empty() ? std::string("T1") : l);
+    }
+    out += "\n";
+    const std::size_t n = waves.locations.size();
+    for (std::size_t t = 0; t < waves.times.size(); ++t) {
+        out += formatTime(waves.times[t]);
+        for (std::size_t l = 0; l < n; ++l) {
+            char text[32];
+            out += ",";
+            out.append(text, std::to_chars(text, text + sizeof text, values[t * n + l]).ptr);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace lido::study::synthetic
