@@ -7,8 +7,9 @@
 namespace lido {
 
 inline constexpr int kExitSuccess = 0;
-// The tool did its work and found a problem: lido-check's warnings; an input missing or malformed
-// for lido-plot and lido-study; lido-run's run-time error, as lido's own status 1.
+// The tool did its work and found a problem: lido-check's warnings; an input missing or malformed,
+// or an output file that cannot be written, for lido-plot and lido-study; lido-run's run-time
+// error, as lido's own status 1.
 inline constexpr int kExitProblem = 1;
 // lido-check: lido would fail, or the dry run could not foresee the session.
 inline constexpr int kExitLidoFails = 2;
@@ -16,7 +17,7 @@ inline constexpr int kExitLidoFails = 2;
 inline constexpr int kExitUsage = 64;
 // A fault of the tool itself.
 inline constexpr int kExitInternal = 70;
-// The tool's report or output could not be written.
+// The tool's report could not be written to standard output.
 inline constexpr int kExitCannotWrite = 74;
 
 }  // namespace lido
