@@ -24,7 +24,7 @@ Evolution straightCoast(std::size_t points, float dx,
     }
     int files = 0;
     for (auto [year, file] : runs) {
-        Run run;
+        DrawnRun run;
         run.year = year;
         run.file = file;
         run.vertices.shore.assign(points, 10000);

@@ -11,7 +11,9 @@
 
 #include "fixtures.h"
 #include "model/diagnostics.h"
+#include "plot/layout.h"
 #include "plot_fixtures.h"
+#include "runtime/exit_status.h"
 #include "svg_reading.h"
 
 namespace lido::plot::testing {
@@ -195,7 +197,7 @@ TEST(PlotTransects, TheSeriesAreTheScriptsNumbers) {
     }
 
     result = runPlot({"prova", "--transect", "600"}, dir.path());
-    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.exitStatus, kExitUsage);
     EXPECT_EQ(result.err,
               "lido-plot: --transect 600 lies beyond the coast's points (lido-plot --help shows "
               "the usage)\n");
@@ -306,7 +308,8 @@ TEST(PlotMarks, DrawnWhereTheyBelong) {
     RunResult result = runPlot({"prova"}, dir.path());
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     std::string svg = dir.read("prova_evolution.svg");
-    auto px = [](double distance) { return 90 + distance / 590 * 760; };
+    // The coast's distances run from 0 to 590 across the plan view.
+    auto px = [](double distance) { return layout::kLeft + distance / 590 * layout::kPlotWidth; };
 
     // Shaded: points 1 to 9 and 41 to 60, to midway to the moving points.
     auto frozen = elements(svg, "rect", "frozen");
@@ -480,13 +483,16 @@ TEST_F(PlotSession, TheAnswersMustBeOfThisSession) {
         {"prova\nthree\n", withAnswers, 1, "lido-plot: answers.txt: line 2: the number of years: "},
         {"prova\n1\n2\n",
          {"prova", "--answers", "answers.txt", "--runs", "1", "2"},
-         2,
+         kExitUsage,
          "lido-plot: --runs and --answers both name the session: give one of them"},
-        {"", {"prova", "--runs", "1"}, 2, "lido-plot: --runs needs two values"},
-        {"", {"prova", "--runs", "0", "2"}, 2, "lido-plot: --runs needs the numbers of years"},
+        {"", {"prova", "--runs", "1"}, kExitUsage, "lido-plot: --runs needs two values"},
+        {"",
+         {"prova", "--runs", "0", "2"},
+         kExitUsage,
+         "lido-plot: --runs needs the numbers of years"},
         {"",
          {"prova", "--runs", "3", "4", "--answers", "missing.txt"},
-         2,
+         kExitUsage,
          "lido-plot: --runs and --answers both name the session"},
         {"",
          {"prova", "--answers", "missing.txt"},

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "plot/layout.h"
 #include "plot_fixtures.h"
 #include "png_image.h"
 
@@ -66,7 +67,7 @@ TEST(PlotRendering, SvgRendersToAPictureThatIsNotBlank) {
     plotFixture("baia", "baia", dir);
     runTool(rsvg, {"--background-color=white", "-o", "baia.png", "baia_evolution.svg"}, dir);
     Image image = readPng((dir.path() / "baia.png").string());
-    EXPECT_EQ(image.width, 1100);
+    EXPECT_EQ(image.width, layout::kWidth);
     Coverage shown = coverage(image);
     EXPECT_GT(shown.drawn, 0.02);
     EXPECT_GT(shown.coloured, 0.002);  // the coloured run lines, not only black axes
@@ -148,7 +149,7 @@ TEST(PlotRendering, PngAndPdfShowWhatTheSvgShows) {
         Image reference = readPng((dir.path() / (base + "_reference.png")).string());
         Image png = readPng((dir.path() / (base + ".png")).string());
         Image pdf = readPng((dir.path() / (base + "_pdf.png")).string());
-        EXPECT_EQ(png.width, 1100);
+        EXPECT_EQ(png.width, layout::kWidth);
         for (const Image* image : {&reference, &png, &pdf}) {
             Coverage shown = coverage(*image);
             EXPECT_GT(shown.drawn, 0.02);

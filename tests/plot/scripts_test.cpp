@@ -92,25 +92,21 @@ TEST(ScriptParse, TrailingEmptyLinesAreAccepted) {
 }
 
 TEST(ScriptListing, OrderedByYearThenFileAndUnnumberedSetApart) {
-    TempDir dir;
-    for (const char* name :
-         {"prova_002_001.scr", "prova_001_010.scr", "prova_001_002.scr", "prova_001_***.scr",
-          "prova_***_001.scr", "prova_x_001_001.scr", "prova_01_001.scr", "prova_001_001.SCR",
-          "other_001_001.scr", "prova_001_001.scr.bak", "costa.inp"}) {
-        dir.write(name, "");
-    }
-    ScriptListing listing = findScripts(dir.path(), "prova");
+    const std::vector<std::string> folder{
+        "prova_002_001.scr", "prova_001_010.scr",     "prova_001_002.scr", "prova_001_***.scr",
+        "prova_***_001.scr", "prova_x_001_001.scr",   "prova_01_001.scr",  "prova_001_001.SCR",
+        "other_001_001.scr", "prova_001_001.scr.bak", "costa.inp"};
+    ScriptListing listing = findScripts(folder, "prova");
     std::vector<std::string> names;
     for (const ScriptFile& s : listing.scripts) {
-        names.push_back(s.path.filename().string() + " " + std::to_string(s.year) + "/" +
-                        std::to_string(s.file));
+        names.push_back(s.name + " " + std::to_string(s.year) + "/" + std::to_string(s.file));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"prova_001_002.scr 1/2", "prova_001_010.scr 1/10",
                                                "prova_002_001.scr 2/1"}));
     EXPECT_EQ(listing.unnumbered,
               (std::vector<std::string>{"prova_***_001.scr", "prova_001_***.scr"}));
     // A base name with an underscore of its own.
-    EXPECT_EQ(findScripts(dir.path(), "prova_x").scripts.size(), 1u);
+    EXPECT_EQ(findScripts(folder, "prova_x").scripts.size(), 1u);
 }
 
 // What an interrupted or failed run leaves: an empty script, its header, or vertex lines cut

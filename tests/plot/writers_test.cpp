@@ -6,8 +6,11 @@
 #include <regex>
 #include <sstream>
 
+#include "plot/dxf.h"
+#include "plot/figures.h"
 #include "plot/numbers.h"
-#include "plot/writers.h"
+#include "plot/tables.h"
+#include "plot/ticks.h"
 #include "svg_reading.h"
 
 namespace lido::plot {
@@ -24,7 +27,7 @@ Evolution makeEvolution(std::size_t points, const std::vector<std::pair<int, int
         e.distance.push_back(static_cast<Hundredths>(j) * 5000);
     }
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        Run run;
+        DrawnRun run;
         run.year = runs[r].first;
         run.file = runs[r].second;
         for (std::size_t j = 0; j < points; ++j) {
@@ -389,14 +392,14 @@ Evolution markedCoast() {
     e.waveFiles = {wave};
     e.filesPerYear = 1;
     for (int year = 1; year <= 2; ++year) {
-        Run run;
+        DrawnRun run;
         run.year = year;
         run.file = 1;
         run.vertices.shore.assign(60, 10000);
         run.vertices.distance = e.distance;
         e.runs.push_back(run);
     }
-    Run& last = e.runs.back();
+    DrawnRun& last = e.runs.back();
     last.vertices.shore[19] = 9700;
     for (std::size_t j = 25; j <= 35; ++j) {
         last.vertices.shore[j] = j % 2 == 0 ? 10040 : 9960;
@@ -406,8 +409,12 @@ Evolution markedCoast() {
 
 TEST(Svg, MarksWhereTheyBelong) {
     const Evolution e = markedCoast();
-    std::string svg = makeSvg(e, {});
-    auto px = [](double distance) { return 90 + distance / 590 * 760; };
+    PictureSummary summary;
+    std::string svg = makeSvg(e, {}, &summary);
+    const PanelGeometry& plan = summary.plan;
+    ASSERT_EQ(plan.xLow, 0);
+    ASSERT_EQ(plan.xHigh, 590);
+    auto px = [&](double distance) { return plan.left + distance / 590 * plan.width; };
     auto near = [](const std::string& text, double value) {
         return std::fabs(std::stod(text) - value) <= 0.05;
     };
@@ -416,10 +423,10 @@ TEST(Svg, MarksWhereTheyBelong) {
     // and from midway between points 40 and 41 to the end.
     auto frozen = elements(svg, "rect", "frozen");
     ASSERT_EQ(frozen.size(), 4u);
-    EXPECT_TRUE(near(frozen[0]["x"], 90));
-    EXPECT_TRUE(near(frozen[0]["width"], px(85) - 90));
+    EXPECT_TRUE(near(frozen[0]["x"], plan.left));
+    EXPECT_TRUE(near(frozen[0]["width"], px(85) - plan.left));
     EXPECT_TRUE(near(frozen[1]["x"], px(395)));
-    EXPECT_TRUE(near(frozen[1]["width"], 850 - px(395)));
+    EXPECT_TRUE(near(frozen[1]["width"], plan.left + plan.width - px(395)));
     EXPECT_EQ(frozen[2]["x"], frozen[0]["x"]);  // the change panel
     EXPECT_NE(frozen[2]["y"], frozen[0]["y"]);
 
@@ -462,9 +469,9 @@ TEST(Svg, MarksWhereTheyBelong) {
     PictureOptions options;
     options.oddEvenThreshold = 0.5;
     options.nearLimit = 1;
-    PictureSummary summary;
-    svg = makeSvg(e, options, &summary);
-    EXPECT_EQ(summary.oddEvenRuns, 0u);
+    PictureSummary quieter;
+    svg = makeSvg(e, options, &quieter);
+    EXPECT_EQ(quieter.oddEvenRuns, 0u);
     EXPECT_TRUE(elements(svg, "text", "odd-even").empty());
     EXPECT_TRUE(elements(svg, "text", "odd-even-flag").empty());
     EXPECT_EQ(elements(svg, "path", "near-limit").size(), 1u);  // the held point itself

@@ -1,0 +1,530 @@
+// The GIS layers through GDAL's C API. GDAL and PROJ are told never to reach the network (PROJ
+// could otherwise fetch transformation grids), and GDAL's messages are caught rather than printed,
+// so that a failure is reported as one line naming the file.
+#include "plot/gis.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+#include "plot/figures.h"
+
+namespace lido::plot {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void initialiseGdal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        CPLSetConfigOption("PROJ_NETWORK", "OFF");
+        OSRSetPROJEnableNetwork(FALSE);
+        GDALAllRegister();
+    });
+}
+
+// Catches GDAL's messages while it lives (for this thread), keeping the last failure's text.
+class GdalMessages {
+  public:
+    GdalMessages() {
+        initialiseGdal();
+        CPLPushErrorHandlerEx(&GdalMessages::handle, this);
+        CPLErrorReset();
+    }
+    ~GdalMessages() { CPLPopErrorHandler(); }
+    GdalMessages(const GdalMessages&) = delete;
+    GdalMessages& operator=(const GdalMessages&) = delete;
+
+    bool failed() const { return failed_; }
+    // The last failure's text, or `otherwise` when GDAL gave none.
+    std::string failure(const std::string& otherwise) const {
+        return message_.empty() ? otherwise : message_;
+    }
+
+  private:
+    static void CPL_STDCALL handle(CPLErr level, CPLErrorNum, const char* message) {
+        auto* self = static_cast<GdalMessages*>(CPLGetErrorHandlerUserData());
+        if (self != nullptr && level >= CE_Failure) {
+            self->failed_ = true;
+            self->message_ = message != nullptr ? message : "";
+        }
+    }
+
+    bool failed_ = false;
+    std::string message_;
+};
+
+// A CRS with map coordinates as X (east) and Y (north), whatever the axis order of its
+// definition.
+class SpatialReference {
+  public:
+    explicit SpatialReference(int epsg) : handle_(OSRNewSpatialReference(nullptr)) {
+        valid_ = handle_ != nullptr && OSRImportFromEPSG(handle_, epsg) == OGRERR_NONE;
+        if (valid_) {
+            OSRSetAxisMappingStrategy(handle_, OAMS_TRADITIONAL_GIS_ORDER);
+        }
+    }
+    ~SpatialReference() {
+        if (handle_ != nullptr) {
+            OSRDestroySpatialReference(handle_);
+        }
+    }
+    SpatialReference(const SpatialReference&) = delete;
+    SpatialReference& operator=(const SpatialReference&) = delete;
+
+    // A GeoPackage names every layer's CRS; this is its entry for Cartesian coordinates of no
+    // known CRS (srs_id -1), which GDAL gives to a local CRS of this name.
+    static std::unique_ptr<SpatialReference> undefinedCartesian() {
+        auto crs = std::unique_ptr<SpatialReference>(new SpatialReference());
+        crs->valid_ = OSRSetLocalCS(crs->handle_, "Undefined Cartesian SRS") == OGRERR_NONE;
+        return crs;
+    }
+
+    bool valid() const { return valid_; }
+    OGRSpatialReferenceH get() const { return handle_; }
+
+  private:
+    SpatialReference() : handle_(OSRNewSpatialReference(nullptr)) {}
+
+    OGRSpatialReferenceH handle_;
+    bool valid_ = false;
+};
+
+// GDAL's options as a NULL-terminated list of "KEY=VALUE".
+class OptionList {
+  public:
+    OptionList() = default;
+    ~OptionList() { CSLDestroy(list_); }
+    OptionList(const OptionList&) = delete;
+    OptionList& operator=(const OptionList&) = delete;
+    void set(const char* key, const char* value) { list_ = CSLSetNameValue(list_, key, value); }
+    char** get() const { return list_; }
+
+  private:
+    char** list_ = nullptr;
+};
+
+bool hasOption(GDALDriverH driver, const char* list, const char* option) {
+    const char* options = GDALGetMetadataItem(driver, list, nullptr);
+    return options != nullptr && std::string_view(options).find("name=\"" + std::string(option) +
+                                                                "\"") != std::string_view::npos;
+}
+
+MapLine lineOf(const std::vector<Hundredths>& distance, const MapTransform& transform,
+               const std::function<bool(std::size_t, double&)>& shoreAt) {
+    MapLine line;
+    std::vector<MapPoint> part;
+    auto close = [&] {
+        if (part.size() >= 2) {
+            line.push_back(std::move(part));
+        }
+        part.clear();
+    };
+    for (std::size_t j = 0; j < distance.size(); ++j) {
+        double shore = 0;
+        if (distance[j] == kUnknown || !shoreAt(j, shore)) {
+            close();
+            continue;
+        }
+        part.push_back(transform(toUnits(distance[j]), shore));
+    }
+    close();
+    return line;
+}
+
+struct Field {
+    const char* name;
+    OGRFieldType type;
+    OGRFieldSubType subType = OFSTNone;
+};
+
+// One dataset being written, and the layers it holds.
+class Dataset {
+  public:
+    Dataset(GDALDriverH driver, const fs::path& path, GdalMessages& messages)
+        : path_(path), messages_(messages) {
+        handle_ = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        if (handle_ == nullptr) {
+            fail("cannot create it");
+        }
+        if (GDALDatasetTestCapability(handle_, ODsCTransactions)) {
+            inTransaction_ = GDALDatasetStartTransaction(handle_, FALSE) == OGRERR_NONE;
+        }
+    }
+    ~Dataset() {
+        if (handle_ != nullptr) {
+            GDALClose(handle_);
+        }
+    }
+    Dataset(const Dataset&) = delete;
+    Dataset& operator=(const Dataset&) = delete;
+
+    bool canCreateLayer() const { return GDALDatasetTestCapability(handle_, ODsCCreateLayer); }
+
+    OGRLayerH createLayer(const char* name, OGRwkbGeometryType type, const SpatialReference* crs,
+                          const std::vector<Field>& fields, char** options) {
+        OGRLayerH layer = GDALDatasetCreateLayer(
+            handle_, name, crs != nullptr ? crs->get() : nullptr, type, options);
+        if (layer == nullptr) {
+            fail(std::string("cannot create the layer ") + name);
+        }
+        for (const Field& field : fields) {
+            OGRFieldDefnH definition = OGR_Fld_Create(field.name, field.type);
+            OGR_Fld_SetSubType(definition, field.subType);
+            OGRErr error = OGR_L_CreateField(layer, definition, TRUE);
+            OGR_Fld_Destroy(definition);
+            if (error != OGRERR_NONE) {
+                fail(std::string("cannot create the field ") + field.name);
+            }
+        }
+        return layer;
+    }
+
+    void add(OGRLayerH layer, OGRFeatureH feature) {
+        OGRErr error = OGR_L_CreateFeature(layer, feature);
+        OGR_F_Destroy(feature);
+        if (error != OGRERR_NONE) {
+            fail("cannot write a feature");
+        }
+    }
+
+    // Completes the file; a failure while GDAL writes out what it holds is reported too.
+    void close() {
+        if (inTransaction_ && GDALDatasetCommitTransaction(handle_) != OGRERR_NONE) {
+            fail("cannot complete it");
+        }
+        GDALClose(handle_);
+        handle_ = nullptr;
+        if (messages_.failed()) {
+            fail("cannot complete it");
+        }
+    }
+
+  private:
+    [[noreturn]] void fail(const std::string& what) {
+        throw InputError(path_.filename().string(), 0, "cannot write: " + messages_.failure(what));
+    }
+
+    fs::path path_;
+    GdalMessages& messages_;
+    GDALDatasetH handle_ = nullptr;
+    bool inTransaction_ = false;
+};
+
+OGRGeometryH multiLine(const MapLine& line) {
+    OGRGeometryH geometry = OGR_G_CreateGeometry(wkbMultiLineString);
+    for (const std::vector<MapPoint>& part : line) {
+        OGRGeometryH piece = OGR_G_CreateGeometry(wkbLineString);
+        OGR_G_SetPointCount(piece, static_cast<int>(part.size()));
+        for (std::size_t k = 0; k < part.size(); ++k) {
+            OGR_G_SetPoint_2D(piece, static_cast<int>(k), part[k].x, part[k].y);
+        }
+        OGR_G_AddGeometryDirectly(geometry, piece);
+    }
+    return geometry;
+}
+
+void setOptionalReal(OGRFeatureH feature, int field, const std::optional<double>& value) {
+    if (value) {
+        OGR_F_SetFieldDouble(feature, field, *value);
+    } else {
+        OGR_F_SetFieldNull(feature, field);
+    }
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+GisLayers mapLayers(const Evolution& evolution, const EvolutionFacts& facts,
+                    const MapTransform& transform) {
+    GisLayers layers;
+    layers.timeUnit = facts.timeUnit;
+    for (std::size_t r = 0; r < evolution.runs.size(); ++r) {
+        const DrawnRun& run = evolution.runs[r];
+        RunFeature feature;
+        feature.run = r + 1;
+        feature.year = run.year;
+        feature.file = run.file;
+        feature.name = runLabel(run);
+        feature.facts = facts.run(r);
+        feature.line = lineOf(run.vertices.distance, transform, [&](std::size_t j, double& shore) {
+            if (run.vertices.shore[j] == kUnknown) {
+                return false;
+            }
+            shore = toUnits(run.vertices.shore[j]);
+            return true;
+        });
+        layers.runs.push_back(std::move(feature));
+    }
+    layers.initial = lineOf(evolution.distance, transform, [&](std::size_t j, double& shore) {
+        shore = static_cast<double>(evolution.coast.shore[j]);
+        return true;
+    });
+    layers.limit = lineOf(evolution.distance, transform, [&](std::size_t j, double& shore) {
+        shore = static_cast<double>(evolution.coast.limit[j]);
+        return true;
+    });
+    for (const TransectSeries& transect : facts.transects) {
+        for (std::size_t r = 0; r < evolution.runs.size() && r < transect.shore.size(); ++r) {
+            if (!transect.shore[r]) {
+                continue;
+            }
+            const DrawnRun& run = evolution.runs[r];
+            TransectFeature feature;
+            feature.transect = transect.distance;
+            feature.run = r + 1;
+            feature.year = run.year;
+            feature.file = run.file;
+            feature.name = runLabel(run);
+            feature.shore = *transect.shore[r];
+            if (transect.initial) {
+                feature.change = feature.shore - *transect.initial;
+            }
+            feature.elapsed = facts.run(r).elapsed;
+            feature.point = transform(transect.distance, feature.shore);
+            layers.transects.push_back(std::move(feature));
+        }
+    }
+    return layers;
+}
+
+GisFormat findGisFormat(const std::string& name) {
+    GdalMessages messages;
+    GDALDriverH driver = GDALGetDriverByName(name.c_str());
+    if (driver == nullptr) {
+        throw OptionError("--gis-format: GDAL has no format \"" + name +
+                          "\" (ogrinfo --formats lists them; for example GPKG, GeoJSON, \"ESRI "
+                          "Shapefile\")");
+    }
+    std::string driverName = GDALGetDriverShortName(driver);
+    if (GDALGetMetadataItem(driver, GDAL_DCAP_VECTOR, nullptr) == nullptr ||
+        GDALGetMetadataItem(driver, GDAL_DCAP_CREATE, nullptr) == nullptr) {
+        throw OptionError("--gis-format: GDAL cannot write vector layers in the format " +
+                          driverName);
+    }
+    GisFormat format;
+    format.driver = driverName;
+    // The driver's usual extension; a GeoJSON file says what it holds by its name.
+    if (const char* extension = GDALGetMetadataItem(driver, GDAL_DMD_EXTENSION, nullptr)) {
+        format.extension = extension;
+    } else if (const char* list = GDALGetMetadataItem(driver, GDAL_DMD_EXTENSIONS, nullptr)) {
+        std::string extensions = list;
+        format.extension = extensions.substr(0, extensions.find(' '));
+        if (extensions.find("geojson") != std::string::npos) {
+            format.extension = "geojson";
+        }
+    }
+    format.extension = lowered(format.extension);
+    return format;
+}
+
+int parseCrs(const std::string& text) {
+    std::string prefix = lowered(text.substr(0, 5));
+    int code = 0;
+    const char* digits = text.data() + std::min<std::size_t>(5, text.size());
+    auto [end, error] = std::from_chars(digits, text.data() + text.size(), code);
+    if (prefix != "epsg:" || error != std::errc() || end != text.data() + text.size() ||
+        code <= 0) {
+        throw OptionError("--crs needs an EPSG code such as EPSG:32633, not \"" + text + "\"");
+    }
+    GdalMessages messages;
+    SpatialReference crs(code);
+    if (!crs.valid()) {
+        throw OptionError("--crs " + text +
+                          ": GDAL's database has no such coordinate reference "
+                          "system");
+    }
+    if (OSRIsGeographic(crs.get()) || OSRIsGeocentric(crs.get())) {
+        const char* name = OSRGetName(crs.get());
+        throw OptionError("--crs " + text + " (" + (name != nullptr ? name : "unnamed") +
+                          ") has coordinates in degrees or on the Earth's axes; give a projected "
+                          "one in the distances' unit, such as a UTM zone");
+    }
+    return code;
+}
+
+namespace {
+
+// The datasets being written and the layers they hold: every layer in the first dataset when the
+// format holds several (a Shapefile "dataset" would take more layers too, but as files named
+// after them alone), otherwise a dataset per layer.
+class GisWriter {
+  public:
+    GisWriter(const GisTarget& target, const fs::path& folder, const std::string& base)
+        : target_(target), folder_(folder), base_(base) {
+        driver_ = GDALGetDriverByName(target.format.driver.c_str());
+        if (driver_ == nullptr) {
+            throw OptionError("--gis-format: GDAL has no format \"" + target.format.driver + "\"");
+        }
+        // Without a CRS the files name none (a GeoPackage, which must, says it is undefined).
+        if (target.epsg) {
+            crs_ = std::make_unique<SpatialReference>(*target.epsg);
+        } else if (target.format.driver == "GPKG") {
+            crs_ = SpatialReference::undefinedCartesian();
+        }
+        if (crs_ && !crs_->valid()) {
+            throw InputError(base, 0, "cannot write: " + messages_.failure("no such CRS"));
+        }
+        // Text formats write every digit that reads back as the same double.
+        if (hasOption(driver_, GDAL_DS_LAYER_CREATIONOPTIONLIST, "SIGNIFICANT_FIGURES")) {
+            layerOptions_.set("SIGNIFICANT_FIGURES", "17");
+        }
+        if (target.format.driver == "ESRI Shapefile") {
+            layerOptions_.set("ENCODING", "UTF-8");  // names a .cpg file, as GIS programs expect
+        }
+        multipleLayers_ =
+            GDALGetMetadataItem(driver_, GDAL_DCAP_MULTIPLE_VECTOR_LAYERS, nullptr) != nullptr;
+    }
+
+    std::pair<Dataset*, OGRLayerH> layer(const char* name, OGRwkbGeometryType type,
+                                         const std::vector<Field>& fields) {
+        if (datasets_.empty() || !multipleLayers_ || !datasets_.front()->canCreateLayer()) {
+            const fs::path path = pathOf(name);
+            datasets_.push_back(std::make_unique<Dataset>(driver_, path, messages_));
+            names_.push_back(path.filename().string());
+        }
+        Dataset& dataset = *datasets_.back();
+        return {&dataset, dataset.createLayer(name, type, crs_.get(), fields, layerOptions_.get())};
+    }
+
+    // Completes every dataset; returns their names. A format that keeps its layers in memory
+    // writes nothing, which must not pass for success.
+    std::vector<std::string> finish() {
+        for (auto& dataset : datasets_) {
+            dataset->close();
+        }
+        for (const std::string& name : names_) {
+            if (!fs::exists(folder_ / name)) {
+                throw InputError(
+                    name, 0,
+                    "cannot write: GDAL's " + target_.format.driver + " format wrote no file");
+            }
+        }
+        return names_;
+    }
+
+  private:
+    fs::path pathOf(const char* layer) const {
+        std::string name = base_ + "_" + layer;
+        if (!target_.format.extension.empty()) {
+            name += "." + target_.format.extension;
+        }
+        return folder_ / name;
+    }
+
+    GdalMessages messages_;
+    const GisTarget& target_;
+    fs::path folder_;
+    std::string base_;
+    GDALDriverH driver_ = nullptr;
+    std::unique_ptr<SpatialReference> crs_;
+    OptionList layerOptions_;
+    bool multipleLayers_ = false;
+    std::vector<std::unique_ptr<Dataset>> datasets_;
+    std::vector<std::string> names_;
+};
+
+void setOptionalText(OGRFeatureH feature, int field, bool present, const std::string& text) {
+    if (present && !text.empty()) {
+        OGR_F_SetFieldString(feature, field, text.c_str());
+    } else {
+        OGR_F_SetFieldNull(feature, field);
+    }
+}
+
+void writeRuns(GisWriter& writer, const GisLayers& layers) {
+    const std::vector<Field> fields = {{"run", OFTInteger},
+                                       {"year", OFTInteger},
+                                       {"file", OFTInteger},
+                                       {"name", OFTString},
+                                       {"elapsed", OFTReal},
+                                       {"time_unit", OFTString},
+                                       {"odd_even", OFTInteger, OFSTBoolean}};
+    auto [data, layer] = writer.layer(kShorelinesLayer, wkbMultiLineString, fields);
+    for (const RunFeature& run : layers.runs) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldInteger(feature, 0, static_cast<int>(run.run));
+        OGR_F_SetFieldInteger(feature, 1, run.year);
+        OGR_F_SetFieldInteger(feature, 2, run.file);
+        OGR_F_SetFieldString(feature, 3, run.name.c_str());
+        setOptionalReal(feature, 4, run.facts.elapsed);
+        setOptionalText(feature, 5, run.facts.elapsed.has_value(), layers.timeUnit);
+        if (run.facts.oddEven) {
+            OGR_F_SetFieldInteger(feature, 6, *run.facts.oddEven ? 1 : 0);
+        } else {
+            OGR_F_SetFieldNull(feature, 6);
+        }
+        OGR_F_SetGeometryDirectly(feature, multiLine(run.line));
+        data->add(layer, feature);
+    }
+}
+
+void writeCoastLines(GisWriter& writer, const GisLayers& layers) {
+    const std::vector<Field> fields = {{"name", OFTString}};
+    for (const auto& [layerName, line, title] :
+         {std::tuple{kInitialLayer, &layers.initial, "Initial shoreline"},
+          std::tuple{kLimitLayer, &layers.limit, "Limit line"}}) {
+        auto [data, layer] = writer.layer(layerName, wkbMultiLineString, fields);
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldString(feature, 0, title);
+        OGR_F_SetGeometryDirectly(feature, multiLine(*line));
+        data->add(layer, feature);
+    }
+}
+
+void writeTransects(GisWriter& writer, const GisLayers& layers) {
+    if (layers.transects.empty()) {
+        return;
+    }
+    const std::vector<Field> fields = {
+        {"transect", OFTReal}, {"run", OFTInteger},  {"year", OFTInteger},
+        {"file", OFTInteger},  {"name", OFTString},  {"shore", OFTReal},
+        {"change", OFTReal},   {"elapsed", OFTReal}, {"time_unit", OFTString}};
+    auto [data, layer] = writer.layer(kTransectsLayer, wkbPoint, fields);
+    for (const TransectFeature& point : layers.transects) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldDouble(feature, 0, point.transect);
+        OGR_F_SetFieldInteger(feature, 1, static_cast<int>(point.run));
+        OGR_F_SetFieldInteger(feature, 2, point.year);
+        OGR_F_SetFieldInteger(feature, 3, point.file);
+        OGR_F_SetFieldString(feature, 4, point.name.c_str());
+        OGR_F_SetFieldDouble(feature, 5, point.shore);
+        setOptionalReal(feature, 6, point.change);
+        setOptionalReal(feature, 7, point.elapsed);
+        setOptionalText(feature, 8, point.elapsed.has_value(), layers.timeUnit);
+        OGRGeometryH geometry = OGR_G_CreateGeometry(wkbPoint);
+        OGR_G_SetPoint_2D(geometry, 0, point.point.x, point.point.y);
+        OGR_F_SetGeometryDirectly(feature, geometry);
+        data->add(layer, feature);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> writeGis(const GisLayers& layers, const GisTarget& target,
+                                  const fs::path& folder, const std::string& base) {
+    GisWriter writer(target, folder, base);
+    writeRuns(writer, layers);
+    writeCoastLines(writer, layers);
+    writeTransects(writer, layers);
+    return writer.finish();
+}
+
+}  // namespace lido::plot
