@@ -41,7 +41,8 @@ std::string formatFloat(float value) {
 
 std::string formatSignificant(double value) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, value >= 1000 ? "%.0f" : "%.3g", value);
+    // Whole numbers up to 1e15; beyond, and for infinities and NaN, the exponent form.
+    std::snprintf(buffer, sizeof buffer, value >= 1000 && value < 1e15 ? "%.0f" : "%.3g", value);
     return buffer;
 }
 

@@ -1,6 +1,7 @@
 #include "plot/app.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <system_error>
 
@@ -134,11 +135,68 @@ void drawFigures(Drawing& drawing, const Options& options) {
     drawing.page = makePage(evolution, drawing.facts, page, &drawing.pageSummary);
 }
 
+// Whether the transform keeps every point of the evolution finite.
+bool finiteOnTheMap(const Evolution& evolution, const MapTransform& transform) {
+    auto finite = [&](double distance, double shore) {
+        const MapPoint point = transform(distance, shore);
+        return std::isfinite(point.x) && std::isfinite(point.y);
+    };
+    for (std::size_t j = 0; j < evolution.distance.size(); ++j) {
+        if (evolution.distance[j] == kUnknown) {
+            continue;
+        }
+        const double distance = toUnits(evolution.distance[j]);
+        if (!finite(distance, static_cast<double>(evolution.coast.shore[j])) ||
+            !finite(distance, static_cast<double>(evolution.coast.limit[j]))) {
+            return false;
+        }
+    }
+    for (const DrawnRun& run : evolution.runs) {
+        for (std::size_t j = 0; j < run.vertices.shore.size(); ++j) {
+            if (run.vertices.shore[j] != kUnknown && run.vertices.distance[j] != kUnknown &&
+                !finite(toUnits(run.vertices.distance[j]), toUnits(run.vertices.shore[j]))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Options that would put a coordinate of the DXF or the GIS layers beyond the range of numbers
+// are refused: the files would hold "inf".
+void checkMapOptions(const Evolution& evolution, const MapOptions& map) {
+    if (map.georeference && !finiteOnTheMap(evolution, map.gisTransform())) {
+        throw UsageError(
+            "--origin and --azimuth put the map coordinates beyond the range of numbers");
+    }
+    const std::optional<MapTransform> dxf = map.dxfTransform();
+    if (dxf && !finiteOnTheMap(evolution, *dxf)) {
+        double largest = 0;
+        for (float value : evolution.coast.shore) {
+            largest = std::max(largest, std::fabs(static_cast<double>(value)));
+        }
+        for (float value : evolution.coast.limit) {
+            largest = std::max(largest, std::fabs(static_cast<double>(value)));
+        }
+        for (const DrawnRun& run : evolution.runs) {
+            for (Hundredths shore : run.vertices.shore) {
+                largest =
+                    shore == kUnknown ? largest : std::max(largest, std::fabs(toUnits(shore)));
+            }
+        }
+        throw UsageError("--dxf-exaggeration " + formatSignificant(map.dxfExaggeration) +
+                         " puts the DXF's shore positions beyond the range of numbers; at most " +
+                         formatSignificant(1e300 / std::max(largest, 1.0)) +
+                         " keeps them within it");
+    }
+}
+
 Drawing draw(const Options& options, io::Folder& folder, std::ostream& err) {
     Drawing drawing;
     drawing.evolution = loadEvolution(options, folder, err).evolution;
     Evolution& evolution = drawing.evolution;
     drawing.timesLine = loadWaveFiles(evolution, options, folder, err);
+    checkMapOptions(evolution, options.map);
     drawing.transects = transectsOf(evolution, options);
     if (!evolution.waveFiles.empty()) {
         drawing.budgets = sandBudget(evolution);
@@ -160,41 +218,41 @@ std::string dxfAbout(const MapOptions& map) {
            ")";
 }
 
-// Writes every output; returns each file written with what the report adds about it.
-std::vector<std::pair<fs::path, std::string>> writeOutputs(const Drawing& drawing,
-                                                           const Options& options) {
-    const fs::path folder = options.output.value_or(options.folder);
-    if (!folder.empty() && !fs::is_directory(folder)) {
-        throw InputError(folder.string(), 0, "no such output folder");
-    }
+// What was written: each file with what the report adds about it, and the notes for warnings.
+struct Written {
+    std::vector<std::pair<fs::path, std::string>> files;
+    std::vector<std::string> notes;
+};
+
+// Writes every output, all or none.
+Written writeOutputs(const Drawing& drawing, const Options& options) {
     const Evolution& evolution = drawing.evolution;
-    auto pathOf = [&](const std::string& suffix) { return folder / (options.base + suffix); };
-    std::vector<std::pair<fs::path, std::string>> written;
-    OutputSet outputs;
+    OutputSet outputs(options.output.value_or(options.folder));
+    Written written;
     auto writeFigure = [&](const Figure& figure) {
         for (const char* format : {"svg", "png", "pdf"}) {
             if (options.formats.count(format) == 0) {
                 continue;
             }
-            const fs::path path = pathOf("_" + figure.name + "." + format);
+            const std::string name = options.base + "_" + figure.name + "." + format;
             const std::string kind = format;
             try {
-                outputs.write(path, [&](std::ostream& file) {
+                outputs.write(name, [&](std::ostream& file) {
                     file << (kind == "svg"   ? figure.svg
                              : kind == "png" ? renderPng(figure.svg)
                                              : renderPdf(figure.svg));
                 });
             } catch (const RenderError& error) {
-                throw InputError(path.string(), 0, error.what());
+                throw InputError(outputs.shown(name).string(), 0, error.what());
             }
-            written.emplace_back(path, kind == "svg" ? figure.about : "");
+            written.files.emplace_back(outputs.shown(name), kind == "svg" ? figure.about : "");
         }
     };
     auto writeFile = [&](const std::string& suffix,
                          const std::function<void(std::ostream&)>& writer,
                          const std::string& about = "") {
-        outputs.write(pathOf(suffix), writer);
-        written.emplace_back(pathOf(suffix), about);
+        outputs.write(options.base + suffix, writer);
+        written.files.emplace_back(outputs.shown(options.base + suffix), about);
     };
     const std::string& timeUnit = options.picture.timeUnit;
     const std::string& unit = options.picture.unit;
@@ -217,13 +275,13 @@ std::vector<std::pair<fs::path, std::string>> writeOutputs(const Drawing& drawin
     if (options.map.gis) {
         const GisTarget gis{options.map.gisFormat, options.map.epsg};
         std::vector<std::string> gisFiles;
-        outputs.writeStaged(folder, options.base + "_shorelines", [&](const fs::path& staging) {
+        outputs.writeStaged(options.base + "_shorelines", [&](const fs::path& staging) {
             gisFiles = writeGis(mapLayers(evolution, drawing.facts, options.map.gisTransform()),
                                 gis, staging, options.base);
         });
         for (std::size_t k = 0; k < gisFiles.size(); ++k) {
-            written.emplace_back(
-                folder / gisFiles[k],
+            written.files.emplace_back(
+                outputs.shown(gisFiles[k]),
                 k > 0 ? ""
                       : " (" + gis.format.driver + ", " +
                             (gis.epsg ? "EPSG:" + std::to_string(*gis.epsg) : "no CRS") + ")");
@@ -233,7 +291,7 @@ std::vector<std::pair<fs::path, std::string>> writeOutputs(const Drawing& drawin
         "_evolution.html", [&](std::ostream& file) { file << drawing.page; },
         " (" + std::to_string(drawing.pageSummary.shownRuns) + " of " +
             std::to_string(evolution.runs.size()) + " runs)");
-    outputs.commit();
+    written.notes = outputs.commit();
     return written;
 }
 
@@ -253,8 +311,11 @@ void warnCrs(const Options& options, std::ostream& err) {
     }
 }
 
-void report(const Drawing& drawing, const Options& options,
-            const std::vector<std::pair<fs::path, std::string>>& written, std::ostream& out) {
+void report(const Drawing& drawing, const Options& options, const Written& written,
+            std::ostream& out, std::ostream& err) {
+    for (const std::string& note : written.notes) {
+        err << "lido-plot: warning: " << note << "\n";
+    }
     const Evolution& evolution = drawing.evolution;
     const std::string& unit = options.picture.unit;
     out << "lido-plot: " << plural(static_cast<long long>(evolution.runs.size()), "run", "runs")
@@ -268,7 +329,7 @@ void report(const Drawing& drawing, const Options& options,
             << evolution.runs.size()
             << " runs: flagged in the legend (see \"The odd-even mode\" in the user guide)\n";
     }
-    for (const auto& [path, about] : written) {
+    for (const auto& [path, about] : written.files) {
         out << "wrote " << path.string() << about << "\n";
     }
 }
@@ -295,9 +356,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     try {
         std::unique_ptr<io::RealFolder> folder = openFolder(options);
         Drawing drawing = draw(options, *folder, err);
-        const auto written = writeOutputs(drawing, options);
+        const Written written = writeOutputs(drawing, options);
         warnCrs(options, err);
-        report(drawing, options, written, out);
+        report(drawing, options, written, out, err);
         return kExitSuccess;
     } catch (const UsageError& error) {
         err << "lido-plot: " << error.what() << kUsageHint;

@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "plot/figures.h"
+#include "runtime/text.h"
 
 namespace lido::plot {
 
@@ -351,10 +352,17 @@ int parseCrs(const std::string& text) {
                           ": GDAL's database has no such coordinate reference "
                           "system");
     }
+    const char* name = OSRGetName(crs.get());
+    const std::string named = "--crs " + text + " (" + (name != nullptr ? name : "unnamed") + ")";
     if (OSRIsGeographic(crs.get()) || OSRIsGeocentric(crs.get())) {
-        const char* name = OSRGetName(crs.get());
-        throw OptionError("--crs " + text + " (" + (name != nullptr ? name : "unnamed") +
-                          ") has coordinates in degrees or on the Earth's axes; give a projected "
+        throw OptionError(named +
+                          " has coordinates in degrees or on the Earth's axes; give a projected "
+                          "one in the distances' unit, such as a UTM zone");
+    }
+    // A vertical CRS (heights), a local or an engineering one: not map coordinates.
+    if (!OSRIsProjected(crs.get())) {
+        throw OptionError(named +
+                          " is not a projected coordinate reference system; give a projected "
                           "one in the distances' unit, such as a UTM zone");
     }
     return code;
@@ -443,7 +451,8 @@ class GisWriter {
 
 void setOptionalText(OGRFeatureH feature, int field, bool present, const std::string& text) {
     if (present && !text.empty()) {
-        OGR_F_SetFieldString(feature, field, text.c_str());
+        // GDAL's formats hold UTF-8: a unit given in other bytes is shown with U+FFFD.
+        OGR_F_SetFieldString(feature, field, lido::text::validUtf8(text).c_str());
     } else {
         OGR_F_SetFieldNull(feature, field);
     }

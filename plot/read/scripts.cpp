@@ -107,7 +107,7 @@ std::optional<UnfinishedScript> unfinishedScript(std::string_view bytes,
         }
         vertexBegun = true;
         if (!complete) {
-            if (line.find_first_not_of("0123456789.,* ") != std::string_view::npos) {
+            if (line.find_first_not_of("0123456789.,*- ") != std::string_view::npos) {
                 return std::nullopt;
             }
         } else if (trace.vertices == expectedPoints || !isVertex(line)) {
@@ -139,6 +139,13 @@ bool parseCoordinate(std::string_view text, Hundredths& value) {
         return false;
     }
     if (allOf(whole, '*')) {
+        value = kUnknown;
+        return true;
+    }
+    // A position of 2^31 or more: lido's 32-bit integer part wraps, to a negative number as
+    // often as not, and the fraction left beside it cannot be shown.
+    if (!fractionKnown && whole.size() >= 2 && whole[0] == '-' && allDigits(whole.substr(1)) &&
+        whole.size() <= 11) {
         value = kUnknown;
         return true;
     }

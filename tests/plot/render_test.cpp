@@ -61,6 +61,36 @@ TEST(PlotRendering, SvgParsesAsXmlWithOneLinePerRun) {
                                         " stroke=\"#219889\"", " stroke=\"#79d151\""}));
 }
 
+// Any bytes lido takes in a base name (here one that is not UTF-8, and a non-character) and in the
+// units give figures and a page that parse as XML, and PNG and PDF pictures of them.
+TEST(PlotRendering, NamesAndUnitsOfAnyBytesGiveValidXmlAndPictures) {
+    REQUIRE_TOOL(xmllint, "xmllint", "libxml2-utils");
+    TempDir dir;
+    copyFixture("small", dir);
+    const std::string base = "b\xe9\xef\xbf\xbe<&";
+    for (const std::string& name : dir.entries()) {
+        if (name.starts_with("prova_")) {
+            std::filesystem::rename(dir.path() / name, dir.path() / (base + name.substr(5)));
+        }
+    }
+    RunResult result = runPlot(
+        {base, "-u", "\xff\"", "-t", "h\xfe", "--format", "svg,png,pdf", "--gis-format", "none"},
+        dir.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    for (const char* suffix : {"_evolution.svg", "_transects.svg", "_evolution.html"}) {
+        runTool(xmllint, {"--noout", base + suffix}, dir);
+    }
+    // The bytes outside UTF-8 are shown as U+FFFD, the markup's own characters escaped.
+    const std::string svg = dir.read(base + "_evolution.svg");
+    EXPECT_NE(svg.find("<title>b\xef\xbf\xbd\xef\xbf\xbd&lt;&amp;: shoreline evolution</title>"),
+              std::string::npos);
+    EXPECT_NE(svg.find("Shore position (\xef\xbf\xbd&quot;)"), std::string::npos);
+    const Image png = readPng((dir.path() / (base + "_evolution.png")).string());
+    EXPECT_EQ(png.width, layout::kWidth);
+    EXPECT_GT(coverage(png).drawn, 0.01);
+    EXPECT_EQ(dir.read(base + "_evolution.pdf").rfind("%PDF-", 0), 0u);
+}
+
 TEST(PlotRendering, SvgRendersToAPictureThatIsNotBlank) {
     REQUIRE_TOOL(rsvg, "rsvg-convert", "librsvg2-bin");
     TempDir dir;

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "run_program.h"
+#include <algorithm>
+#include <memory>
+
+#include "model/model.h"
+#include "output/output.h"
+#include "runtime/io.h"
 
 namespace lido::plot {
 namespace {
-
-using lido::testing::TempDir;
 
 TEST(ScriptCoordinate, ReadsLidosFieldsAndAsterisks) {
     struct Case {
@@ -33,6 +36,48 @@ TEST(ScriptCoordinate, RefusesWhatLidoNeverWrites) {
                              "12.00 ", "1e2.00", "+1.00", "12,00"}) {
         Hundredths value = 0;
         EXPECT_FALSE(parseCoordinate(text, value)) << '"' << text << '"';
+    }
+}
+
+// The bytes of the script lido writes for these shore positions, at this spacing.
+std::string lidoScript(const std::vector<float>& shore, float dx) {
+    auto coast = std::make_unique<model::Coastline>();
+    coast->pointCount = static_cast<std::int32_t>(shore.size());
+    std::copy(shore.begin(), shore.end(), coast->shore.begin() + 1);
+    io::MemoryFolder folder;
+    output::DrawingScript script;
+    script.openNamed(folder, "a.scr");
+    script.finish(*coast, dx);
+    return folder.files().at("a.scr");
+}
+
+// lido's integer part is 32 bits: from 2^31 on it wraps, often to a negative number, and the
+// fraction beside it shows asterisks. Such a point is unknown, like any other with asterisks.
+TEST(ScriptParse, WrappedIntegerBeforeAsterisksIsUnknownNotRefused) {
+    struct Case {
+        std::vector<float> shore;
+        float dx;
+        const char* shown;  // what lido writes, as the script shows it
+        std::vector<Hundredths> shoreRead, distanceRead;
+    };
+    const Case cases[] = {
+        {{100, 100, 100, 100, 100},
+         1e9f,
+         "100.00,-294967296***",
+         {10000, 10000, 10000, 10000, 10000},
+         {0, 100000000000, 200000000000, kUnknown, kUnknown}},
+        {{1e12f, 1e12f}, 10, "   -727384064***,10.00", {kUnknown, kUnknown}, {0, 1000}},
+        {{5e9f}, 10, "\n 705032704***,0.00", {kUnknown}, {0}},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = lidoScript(c.shore, c.dx);
+        ASSERT_NE(bytes.find(c.shown), std::string::npos) << bytes;
+        const ScriptVertices v = parseScript(bytes, "a.scr", c.shore.size());
+        EXPECT_EQ(v.shore, c.shoreRead) << c.shown;
+        EXPECT_EQ(v.distance, c.distanceRead) << c.shown;
+        // Cut short within the wrapped number: the trace of a run that stopped.
+        const std::string cut = bytes.substr(0, bytes.find(c.shown) + 6);
+        EXPECT_TRUE(unfinishedScript(cut, c.shore.size())) << cut;
     }
 }
 

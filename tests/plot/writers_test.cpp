@@ -2,7 +2,9 @@
 // and coordinates, and the options that the picture refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <regex>
 #include <sstream>
 
@@ -405,6 +407,36 @@ Evolution markedCoast() {
         last.vertices.shore[j] = j % 2 == 0 ? 10040 : 9960;
     }
     return e;
+}
+
+// The tick loop ends whatever the range: beyond 2^53 a step no longer moves a value, and an
+// infinite or empty range has no ticks to step through.
+TEST(Ticks, BoundedInStepsWhateverTheRange) {
+    struct Case {
+        double low, high;
+        std::size_t most;  // ticks at most
+    };
+    const double huge = std::numeric_limits<double>::max();
+    const Case cases[] = {
+        {0, 3000, 9},
+        {8999999815811071.0, 8999999815811073.0, 6},
+        {9.2e18 - 9.2e9, 9.2e18 + 9.2e9, 6},
+        {-huge, huge, 7},
+        {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0},
+        {std::nan(""), 1, 0},
+        {1, 1, 1},
+        {0, 1e-300, 6},
+    };
+    for (const Case& c : cases) {
+        const Ticks ticks = roundTicks(c.low, c.high, 5);
+        EXPECT_LE(ticks.values.size(), c.most) << c.low << " " << c.high;
+        EXPECT_TRUE(std::is_sorted(ticks.values.begin(), ticks.values.end()));
+        EXPECT_EQ(std::adjacent_find(ticks.values.begin(), ticks.values.end()), ticks.values.end());
+        for (double value : ticks.values) {
+            EXPECT_TRUE(std::isfinite(value));
+            EXPECT_FALSE(formatTick(value, ticks.decimals).empty());
+        }
+    }
 }
 
 TEST(Svg, MarksWhereTheyBelong) {

@@ -23,7 +23,7 @@ std::string formatFloat(float value);
 std::string formatRoundTrip(double value);
 
 // A ratio for people to read: three significant digits, whole numbers from 1000 on ("2.17",
-// "198", "1000").
+// "198", "1000"), and the exponent form from 1e15 on ("1e+30").
 std::string formatSignificant(double value);
 
 }  // namespace lido::plot

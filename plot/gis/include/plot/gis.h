@@ -69,8 +69,9 @@ struct GisFormat {
 GisFormat findGisFormat(const std::string& name);
 
 // The EPSG code of "EPSG:NNNN". Throws OptionError for another form, a code that GDAL's
-// database does not hold, and a coordinate reference system whose coordinates are not lengths
-// (a geographic one, in degrees), which distances in metres cannot be added to.
+// database does not hold, and a coordinate reference system that is not projected (a
+// geographic one, in degrees, a geocentric, a vertical or a local one), whose coordinates are not
+// the map's eastings and northings in the distances' unit.
 int parseCrs(const std::string& text);
 
 struct GisTarget {

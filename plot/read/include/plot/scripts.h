@@ -56,8 +56,9 @@ std::optional<UnfinishedScript> unfinishedScript(std::string_view bytes,
                                                  std::size_t expectedPoints);
 
 // One coordinate of a vertex line: digits, "." and two digits ("123.45"), possibly after
-// blanks; kUnknown when the field shows asterisks ("*.00", "0***", "****"). Returns false when
-// the text is neither.
+// blanks; kUnknown when the field shows asterisks ("*.00", "0***", "****"), the fraction's
+// asterisks after an integer part that wrapped in 32 bits included ("-294967296***",
+// "   -727384064***", " 705032704***"). Returns false when the text is none of these.
 bool parseCoordinate(std::string_view text, Hundredths& value);
 
 }  // namespace lido::plot
