@@ -80,9 +80,9 @@ void checkSelection(const SessionFiles& files) {
 // The figure is valid UTF-8, and its drawing attributes hold finite numbers only.
 void checkFigure(const std::string& svg) {
     check(lido::text::validUtf8(svg) == svg, "a figure that is not valid UTF-8");
-    static const std::set<std::string> drawing{"x",      "y",  "x1", "y1", "x2",        "y2",
-                                               "cx",     "cy", "r",  "d",  "transform", "width",
-                                               "height", "viewBox"};
+    static const std::set<std::string> drawing{"x",         "y",     "x1",     "y1",     "x2",
+                                               "y2",        "cx",    "cy",     "r",      "d",
+                                               "transform", "width", "height", "viewBox"};
     for (std::size_t at = svg.find("=\""); at != std::string::npos; at = svg.find("=\"", at + 2)) {
         const std::size_t nameStart = svg.rfind(' ', at) + 1;
         const std::size_t end = svg.find('"', at + 2);
