@@ -116,7 +116,7 @@ void drawFigures(Drawing& drawing, const Options& options) {
         drawing.figures.push_back({"budget",
                                    makeBudgetSvg(evolution, drawing.budgets, options.picture),
                                    " (" + std::to_string(closing) + " of " + std::to_string(known) +
-                                       " runs close within the scripts' rounding)"});
+                                       " runs close within the scripts' truncation)"});
     }
     // The GIS layers and the page: the runs' model times and odd-even flags as the figures show
     // them, the transects given, and the figures below the page's picture.

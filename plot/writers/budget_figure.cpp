@@ -1,5 +1,6 @@
-// The sand budget figure: each run's volume change against its point terms, and their
-// difference against the bound of the scripts' rounding.
+// The sand budget figure: each run's volume change against its point terms, with what the
+// scripts' truncation can hide at most; and below it the model's own imbalance, the difference
+// corrected for the truncation's average shift, against the band the truncation leaves it in.
 #include <array>
 #include <functional>
 
@@ -22,6 +23,7 @@ const Attributes kVolumeStyle{{"stroke-width", "1.6"}};
 const Attributes kPointTermStyle{{"stroke-width", "1.6"}, {"stroke-dasharray", "6 3"}};
 const Attributes kDifferenceStyle{{"stroke-width", "1.4"}};
 const Attributes kBandFill{{"fill", "#000000"}, {"fill-opacity", "0.1"}};
+const Attributes kImbalanceFill{{"fill", "#0072b2"}, {"fill-opacity", "0.15"}};
 
 // The budget's panels and how its runs lie on their time axis.
 struct BudgetPlot {
@@ -64,18 +66,19 @@ BudgetPlot budgetPlot(const Evolution& evolution, const std::vector<RunBudget>& 
         volumes.add(budget.volumeChange);
         volumes.add(budget.pointTerms + budget.bound);
         volumes.add(budget.pointTerms - budget.bound);
-        differences.add(budget.difference);
-        differences.add(budget.bound);
-        differences.add(-budget.bound);
+        differences.add(budget.imbalance);
+        differences.add(budget.imbalanceBound);
+        differences.add(-budget.imbalanceBound);
     }
     plot.top.y = volumes.padded(0.08);
     plot.bottom.y = differences.padded(0.08);
     return plot;
 }
 
-// The band of the rounding bound about a value, run by run.
+// A band about a value, run by run: `centre` give or take `half`.
 void appendBand(Writer& svg, const BudgetPlot& plot, const Panel& panel,
-                double (*centre)(const RunBudget&)) {
+                double (*centre)(const RunBudget&), double (*half)(const RunBudget&),
+                const Attributes& fill, const std::string& title) {
     std::string d;
     const std::vector<RunBudget>& budgets = plot.budgets;
     for (int side : {1, -1}) {
@@ -85,17 +88,17 @@ void appendBand(Writer& svg, const BudgetPlot& plot, const Panel& panel,
                 continue;
             }
             auto [start, end] = plot.span(r);
-            const double y = panel.py(centre(budgets[r]) + side * budgets[r].bound);
+            const double y = panel.py(centre(budgets[r]) + side * half(budgets[r]));
             for (double x : side > 0 ? std::array{start, end} : std::array{end, start}) {
                 d += (d.empty() ? "M" : " L") + number(panel.px(x)) + "," + number(y);
             }
         }
     }
     if (!d.empty()) {
-        svg.titled("path",
-                   Attributes{{"class", "bound"}} + kBandFill +
-                       Attributes{{"stroke", "none"}, {"d", d + " Z"}},
-                   "Bound of the scripts' rounding");
+        svg.titled(
+            "path",
+            Attributes{{"class", "bound"}} + fill + Attributes{{"stroke", "none"}, {"d", d + " Z"}},
+            title);
     }
 }
 
@@ -127,9 +130,12 @@ void appendZero(Writer& svg, const Panel& panel) {
 void appendVolumes(Writer& svg, const BudgetPlot& plot) {
     openPanelGroup(svg, "volumes", "volume-area");
     appendZero(svg, plot.top);
-    // The band where the volume change lies when the budget closes: the point terms' total
-    // give or take the rounding bound.
-    appendBand(svg, plot, plot.top, [](const RunBudget& b) { return b.pointTerms; });
+    // The band where the volume change the scripts show lies when the model's budget closes: the
+    // point terms' total give or take what the truncation can hide.
+    appendBand(
+        svg, plot, plot.top, [](const RunBudget& b) { return b.pointTerms; },
+        [](const RunBudget& b) { return b.bound; }, kBandFill,
+        "What the scripts' truncation can hide at most");
     appendPath(svg, "point-terms",
                series(plot, plot.top, [](const RunBudget& b) { return b.pointTerms; }),
                kPointTermColour, kPointTermStyle, "Point terms' total");
@@ -139,7 +145,7 @@ void appendVolumes(Writer& svg, const BudgetPlot& plot) {
     svg.close("g").line();
 }
 
-// Each run's marker on the difference: a diamond for a run with held points.
+// Each run's marker on its imbalance: a diamond for a run with held points.
 void appendRunMarkers(Writer& svg, const BudgetPlot& plot) {
     const bool marked = plot.evolution.runs.size() <= kMarkedRuns;
     const std::string& volume = plot.volume;
@@ -150,13 +156,15 @@ void appendRunMarkers(Writer& svg, const BudgetPlot& plot) {
         }
         auto [start, end] = plot.span(r);
         const double x = plot.bottom.px((start + end) / 2);
-        const double y = plot.bottom.py(budget.difference);
-        const std::string numbers = runDescription(plot.evolution.runs[r]) + ": volume change " +
-                                    formatSignificant(budget.volumeChange) + volume +
-                                    ", point terms " + formatSignificant(budget.pointTerms) +
-                                    volume + ", difference " +
-                                    formatSignificant(budget.difference) + volume + " (bound " +
-                                    formatSignificant(budget.bound) + volume + ")";
+        const double y = plot.bottom.py(budget.imbalance);
+        const std::string numbers =
+            runDescription(plot.evolution.runs[r]) + ": volume change " +
+            formatSignificant(budget.volumeChange) + volume + ", point terms " +
+            formatSignificant(budget.pointTerms) + volume + ", difference " +
+            formatSignificant(budget.difference) + volume + " (the truncation hides at most " +
+            formatSignificant(budget.bound) + volume + "); model imbalance " +
+            formatSignificant(budget.imbalance) + volume + " (bound " +
+            formatSignificant(budget.imbalanceBound) + volume + ")";
         const std::string note = budget.note();
         if (budget.held > 0) {
             appendMarker(svg, budget.closes() ? "held" : "held differs", x, y, kHeldColour,
@@ -172,11 +180,14 @@ void appendRunMarkers(Writer& svg, const BudgetPlot& plot) {
 
 void appendDifferences(Writer& svg, const BudgetPlot& plot) {
     openPanelGroup(svg, "differences", "difference-area");
-    appendBand(svg, plot, plot.bottom, [](const RunBudget&) { return 0.0; });
+    appendBand(
+        svg, plot, plot.bottom, [](const RunBudget&) { return 0.0; },
+        [](const RunBudget& b) { return b.imbalanceBound; }, kImbalanceFill,
+        "What the scripts' truncation leaves, but once in a million runs");
     appendZero(svg, plot.bottom);
-    appendPath(svg, "difference",
-               series(plot, plot.bottom, [](const RunBudget& b) { return b.difference; }),
-               kDifferenceColour, kDifferenceStyle, "Difference");
+    appendPath(svg, "imbalance",
+               series(plot, plot.bottom, [](const RunBudget& b) { return b.imbalance; }),
+               kDifferenceColour, kDifferenceStyle, "Model imbalance");
     appendRunMarkers(svg, plot);
     svg.close("g").line();
 }
@@ -185,13 +196,14 @@ void appendBudgetLegend(Writer& svg, const BudgetPlot& plot) {
     Legend legend(svg, plot.top.top);
     legend.line(kVolumeColour, kVolumeStyle, "Volume change of the run");
     legend.line(kPointTermColour, kPointTermStyle, "Point terms' total");
-    legend.line(kDifferenceColour, kDifferenceStyle, "Difference");
-    legend.swatch(kBandFill, "Rounding bound");
+    legend.swatch(kBandFill, "Truncation hides at most");
+    legend.line(kDifferenceColour, kDifferenceStyle, "Model imbalance");
+    legend.swatch(kImbalanceFill, "Truncation leaves it within");
     legend.marker(kHeldColour, MarkerShape::Diamond, "Points held on the limit");
     legend.gap(6);
     legend.note(std::to_string(plot.closing) + " of " + std::to_string(plot.known) +
-                    " runs close within the bound of the scripts' rounding (the sum of D \u00d7 "
-                    "dx \u00d7 0.01 over the stretch).",
+                    " runs close: their model imbalance lies within what the scripts' truncation "
+                    "leaves (it exceeds the band by chance once in a million runs).",
                 "closing-note");
     const std::vector<RunBudget>& budgets = plot.budgets;
     if (plot.known < budgets.size()) {
@@ -204,12 +216,16 @@ void appendBudgetLegend(Writer& svg, const BudgetPlot& plot) {
         if (budgets[r].known && !budgets[r].closes()) {
             const std::string note = budgets[r].note();
             legend.note("Not closing: " + runDescription(plot.evolution.runs[r]) + ", " +
-                            formatSignificant(budgets[r].difference) + plot.volume +
-                            (note.empty() ? "" : " (" + note + ")") + ".",
+                            formatSignificant(budgets[r].imbalance) + plot.volume +
+                            (note.empty() ? " (the model's arithmetic)" : " (" + note + ")") + ".",
                         "differs-note");
             ++listed;
         }
     }
+    legend.note(
+        "The imbalance is the difference plus the truncation's average shift (a run from the "
+        "initial shoreline ends truncated, not its start). With no limit at work it is the sand "
+        "the model's single-precision arithmetic lost, which grows as dt shrinks.");
     legend.note(
         "A positive point term removes sand: its total is -pointTerm \u00d7 the "
         "run's model time.");
@@ -235,10 +251,11 @@ std::string makeBudgetSvg(const Evolution& evolution, const std::vector<RunBudge
                   "the scripts) against the point terms' total");
     appendAxes(svg, plot.top, "Volume per run" + unitSuffix(options.unit, "\u00b3"),
                plot.axis.title, 6);
-    appendAxes(svg, plot.bottom, "Difference" + unitSuffix(options.unit, "\u00b3"), plot.axis.title,
-               4);
+    appendAxes(svg, plot.bottom, "Model imbalance" + unitSuffix(options.unit, "\u00b3"),
+               plot.axis.title, 4);
     appendText(svg, kLeft, plot.bottom.top - 12,
-               "Volume change minus point terms, and the bound of the scripts' rounding",
+               "The model's imbalance: volume change minus point terms, corrected for the "
+               "truncation's average shift",
                {{"font-size", "12"}, {"fill", "#444"}});
     appendVolumes(svg, plot);
     appendDifferences(svg, plot);

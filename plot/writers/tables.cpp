@@ -97,8 +97,9 @@ void writeBudgetCsv(const Evolution& evolution, const std::vector<RunBudget>& bu
     const std::string volume = unit.empty() ? "" : unit + "3";
     out << "run," << unitHeader("elapsed", timeUnit) << ",first point,last point,"
         << unitHeader("volume change", volume) << ',' << unitHeader("point terms", volume) << ','
-        << unitHeader("difference", volume) << ',' << unitHeader("rounding bound", volume)
-        << ",held points,budget,note\r\n";
+        << unitHeader("difference", volume) << ',' << unitHeader("truncation bound", volume) << ','
+        << unitHeader("truncation shift", volume) << ',' << unitHeader("model imbalance", volume)
+        << ',' << unitHeader("imbalance bound", volume) << ",held points,budget,note\r\n";
     for (std::size_t r = 0; r < budgets.size(); ++r) {
         const DrawnRun& run = evolution.runs[r];
         const RunBudget& budget = budgets[r];
@@ -116,10 +117,11 @@ void writeBudgetCsv(const Evolution& evolution, const std::vector<RunBudget>& bu
         if (budget.known) {
             line += "," + volumeText(budget.volumeChange) + "," + volumeText(budget.pointTerms) +
                     "," + volumeText(budget.difference) + "," + volumeText(budget.bound) + "," +
-                    std::to_string(budget.held) + "," + (budget.closes() ? "closes" : "differs") +
-                    "," + budget.note();
+                    volumeText(budget.truncationShift) + "," + volumeText(budget.imbalance) + "," +
+                    volumeText(budget.imbalanceBound) + "," + std::to_string(budget.held) + "," +
+                    (budget.closes() ? "closes" : "differs") + "," + budget.note();
         } else {
-            line += ",,,,,,unknown,";
+            line += ",,,,,,,,,unknown,";
         }
         out << line << "\r\n";
     }

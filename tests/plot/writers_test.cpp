@@ -532,13 +532,16 @@ TEST(Csv, TransectsAndBudgetTables) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0],
               "run,elapsed (h),first point,last point,volume change (m3),point terms (m3),"
-              "difference (m3),rounding bound (m3),held points,budget,note\r");
-    EXPECT_EQ(rows[1], "Y001_F001,2190,10,40,0.00,0.00,0.00,15.50,0,closes,\r");
+              "difference (m3),truncation bound (m3),truncation shift (m3),model imbalance (m3),"
+              "imbalance bound (m3),held points,budget,note\r");
+    // No point's script changed in the first run: taken as not moved, with no shift; the bound
+    // of 31 points of weight 5 * 10, each end truncated: 5.39 * sqrt(31 * 2 * 50^2 / 12e4).
+    EXPECT_EQ(rows[1], "Y001_F001,2190,10,40,0.00,0.00,0.00,15.50,0.00,0.00,6.12,0,closes,\r");
     // Point 20 lost 3 (-150 from 5 * dy * 10); of points 26 to 36, five gained 0.4 and six
     // lost 0.4 (-20).
     EXPECT_EQ(rows[2],
-              "Y002_F001,4380,10,40,-170.00,0.00,-170.00,15.50,1,differs,points held "
-              "on their limit\r");
+              "Y002_F001,4380,10,40,-170.00,0.00,-170.00,15.50,0.00,-170.00,6.12,1,differs,"
+              "points held on their limit\r");
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ void writeTransectCsv(const Evolution& evolution, const std::vector<Transect>& t
                       const std::string& unit = "m");
 
 // One row per run: elapsed time, the stretch, the volume change, the point terms' total, their
-// difference, the rounding bound, the held points and whether the budget closes.
+// difference, what the scripts' truncation can hide (its bound, its average shift), the model's
+// imbalance with its bound, the held points and whether the model's budget closes.
 void writeBudgetCsv(const Evolution& evolution, const std::vector<RunBudget>& budgets,
                     std::ostream& out, const std::string& timeUnit = "h",
                     const std::string& unit = "m");
