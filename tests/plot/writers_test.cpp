@@ -10,6 +10,7 @@
 
 #include "plot/dxf.h"
 #include "plot/figures.h"
+#include "plot/layout.h"
 #include "plot/numbers.h"
 #include "plot/tables.h"
 #include "plot/ticks.h"
@@ -436,6 +437,25 @@ TEST(Ticks, BoundedInStepsWhateverTheRange) {
             EXPECT_TRUE(std::isfinite(value));
             EXPECT_FALSE(formatTick(value, ticks.decimals).empty());
         }
+    }
+}
+
+// A session described (the scheme a tool computed it with) gets the line under every figure's
+// title, and the panels and the legend move down to make room for it.
+TEST(Svg, ASessionsDescriptionStandsUnderTheTitle) {
+    Evolution e = markedCoast();
+    PictureSummary plain;
+    makeSvg(e, {}, &plain);
+    EXPECT_EQ(plain.plan.top, layout::kTop);
+    e.description = "face-centred scheme <1>";
+    PictureSummary described;
+    const std::string svg = makeSvg(e, {}, &described);
+    EXPECT_EQ(described.plan.top, layout::kTop + layout::kDescriptionHeight);
+    for (const std::string& figure :
+         {svg, makeTransectSvg(e, {{19, "chosen"}}, {}), makeBudgetSvg(e, sandBudget(e), {})}) {
+        const auto lines = elements(figure, "text", "description");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(figure.find(">face-centred scheme &lt;1&gt;</text>"), std::string::npos);
     }
 }
 
