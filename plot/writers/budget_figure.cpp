@@ -116,20 +116,9 @@ std::string series(const BudgetPlot& plot, const Panel& panel,
     return line.finish();
 }
 
-void appendZero(Writer& svg, const Panel& panel) {
-    svg.leaf("line", {{"class", "zero"},
-                      {"x1", number(panel.left)},
-                      {"y1", number(panel.py(0))},
-                      {"x2", number(panel.left + panel.width)},
-                      {"y2", number(panel.py(0))},
-                      {"stroke", "#000"},
-                      {"stroke-width", "0.8"}})
-        .line();
-}
-
 void appendVolumes(Writer& svg, const BudgetPlot& plot) {
     openPanelGroup(svg, "volumes", "volume-area");
-    appendZero(svg, plot.top);
+    appendZeroLine(svg, plot.top, "0.8");
     // The band where the volume change the scripts show lies when the model's budget closes: the
     // point terms' total give or take what the truncation can hide.
     appendBand(
@@ -184,7 +173,7 @@ void appendDifferences(Writer& svg, const BudgetPlot& plot) {
         svg, plot, plot.bottom, [](const RunBudget&) { return 0.0; },
         [](const RunBudget& b) { return b.imbalanceBound; }, kImbalanceFill,
         "What the scripts' truncation leaves, but once in a million runs");
-    appendZero(svg, plot.bottom);
+    appendZeroLine(svg, plot.bottom, "0.8");
     appendPath(svg, "imbalance",
                series(plot, plot.bottom, [](const RunBudget& b) { return b.imbalance; }),
                kDifferenceColour, kDifferenceStyle, "Model imbalance");

@@ -212,14 +212,7 @@ void appendPlan(Writer& svg, const Evolution& evolution, const Panel& plan, cons
 void appendChange(Writer& svg, const Evolution& evolution, const Panel& change,
                   const DrawnRuns& runs) {
     openPanelGroup(svg, "change", "change-area");
-    svg.leaf("line", {{"class", "zero"},
-                      {"x1", number(change.left)},
-                      {"y1", number(change.py(0))},
-                      {"x2", number(change.left + change.width)},
-                      {"y2", number(change.py(0))},
-                      {"stroke", "#000"},
-                      {"stroke-width", "1"}})
-        .line();
+    appendZeroLine(svg, change, "1");
     const std::vector<float>& initial = evolution.coast.shore;
     const std::size_t count = evolution.runs.size();
     for (std::size_t index : runs.drawn) {

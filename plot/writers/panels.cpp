@@ -186,6 +186,17 @@ void appendAxes(Writer& svg, const Panel& panel, const std::string& yTitle,
     svg.close("g").line();
 }
 
+void appendZeroLine(Writer& svg, const Panel& panel, const std::string& width) {
+    svg.leaf("line", {{"class", "zero"},
+                      {"x1", number(panel.left)},
+                      {"y1", number(panel.py(0))},
+                      {"x2", number(panel.left + panel.width)},
+                      {"y2", number(panel.py(0))},
+                      {"stroke", "#000"},
+                      {"stroke-width", width}})
+        .line();
+}
+
 void appendClip(Writer& svg, const std::string& id, const Panel& panel) {
     svg.open("clipPath", {{"id", id}})
         .leaf("rect", {{"x", number(panel.left)},

@@ -80,6 +80,8 @@ void appendLine(Writer& svg, double x1, double y1, double x2, double y2,
 // Frame, grid, ticks and tick labels of a panel, and its axis titles.
 void appendAxes(Writer& svg, const Panel& panel, const std::string& yTitle,
                 const std::string& xTitle, double yTickTarget);
+// The line of the value 0 across a panel, black, of the width given.
+void appendZeroLine(Writer& svg, const Panel& panel, const std::string& width);
 void appendClip(Writer& svg, const std::string& id, const Panel& panel);
 // "<g id=... clip-path=... fill="none" ...>": the group of a panel's lines, drawn within it.
 void openPanelGroup(Writer& svg, const std::string& id, const std::string& clip);

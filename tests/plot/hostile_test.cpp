@@ -12,28 +12,14 @@
 #include <map>
 #include <memory>
 
-#include "model/model.h"
-#include "output/output.h"
+#include "lido_script.h"
 #include "plot_fixtures.h"
 #include "runtime/exit_status.h"
-#include "runtime/io.h"
 
 namespace lido::plot::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The script lido writes for these shore positions at this spacing.
-std::string lidoScript(const std::vector<float>& shore, float dx) {
-    auto coast = std::make_unique<model::Coastline>();
-    coast->pointCount = static_cast<std::int32_t>(shore.size());
-    std::copy(shore.begin(), shore.end(), coast->shore.begin() + 1);
-    io::MemoryFolder folder;
-    output::DrawingScript script;
-    script.openNamed(folder, "a.scr");
-    script.finish(*coast, dx);
-    return folder.files().at("a.scr");
-}
 
 std::string costa(const std::vector<float>& shore, float limit) {
     std::string text = std::to_string(shore.size()) + "\r\n";

@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "model/model.h"
-#include "output/output.h"
+#include "lido_script.h"
 #include "runtime/io.h"
 
 namespace lido::plot {
 namespace {
+
+using testing::lidoScript;
 
 TEST(ScriptCoordinate, ReadsLidosFieldsAndAsterisks) {
     struct Case {
@@ -37,18 +38,6 @@ TEST(ScriptCoordinate, RefusesWhatLidoNeverWrites) {
         Hundredths value = 0;
         EXPECT_FALSE(parseCoordinate(text, value)) << '"' << text << '"';
     }
-}
-
-// The bytes of the script lido writes for these shore positions, at this spacing.
-std::string lidoScript(const std::vector<float>& shore, float dx) {
-    auto coast = std::make_unique<model::Coastline>();
-    coast->pointCount = static_cast<std::int32_t>(shore.size());
-    std::copy(shore.begin(), shore.end(), coast->shore.begin() + 1);
-    io::MemoryFolder folder;
-    output::DrawingScript script;
-    script.openNamed(folder, "a.scr");
-    script.finish(*coast, dx);
-    return folder.files().at("a.scr");
 }
 
 // lido's integer part is 32 bits: from 2^31 on it wraps, often to a negative number, and the
