@@ -28,7 +28,8 @@ Image readPng(const std::string& path) {
     image.pixels.reserve(static_cast<std::size_t>(image.width) *
                          static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < image.width; ++x) {
             // Premultiplied ARGB in native order: over white, each channel gains 255 - alpha.
             const std::uint32_t pixel = row[x];

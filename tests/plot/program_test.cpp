@@ -19,6 +19,11 @@ const std::string kNoCrs =
     "lido-plot: warning: no --crs: the GIS layers are in local coordinates and name no "
     "coordinate reference system";
 
+// Without the wave-climate files there are no model times, which the report says.
+const std::string kNoTimes =
+    "model times: not known without the wave-climate files (prova_001_lido.out...): the runs "
+    "keep their year and file names, and there is no sand budget";
+
 TEST(PlotProgram, GoldenFixtureGivesTheScriptsNumbers) {
     TempDir dir;
     copyFixture("small", dir);
@@ -27,9 +32,7 @@ TEST(PlotProgram, GoldenFixtureGivesTheScriptsNumbers) {
     EXPECT_EQ(lines(result.err), std::vector<std::string>{kNoCrs});
     EXPECT_EQ(lines(result.out),
               (std::vector<std::string>{
-                  "lido-plot: 4 runs of 5 points, year 1, file 1 to year 2, file 2",
-                  "model times: not known without the wave-climate files (prova_001_lido.out...): "
-                  "the runs keep their year and file names, and there is no sand budget",
+                  "lido-plot: 4 runs of 5 points, year 1, file 1 to year 2, file 2", kNoTimes,
                   "wrote prova_evolution.svg (4 of 4 runs drawn, cross-shore exaggeration 2.17)",
                   "wrote prova_shorelines.csv", "wrote prova_evolution.dxf",
                   "wrote prova_transects.svg (1 transect at 150 m)", "wrote prova_transects.csv",

@@ -20,10 +20,12 @@ void plotFixture(const std::string& fixture, const std::string& base, const Temp
     ASSERT_EQ(result.exitStatus, 0) << result.err;
 }
 
-#define REQUIRE_TOOL(variable, name, package)                                          \
-    const std::string variable = findTool(name);                                       \
-    ASSERT_FALSE(variable.empty()) << name << " is not installed: install the Debian " \
-                                   << "package " << package << " (./run-tests.sh installs it)"
+// NOLINTBEGIN(bugprone-macro-parentheses): `variable` names the variable declared
+#define REQUIRE_TOOL(variable, name, package)                                            \
+    const std::string variable = findTool(name);                                         \
+    ASSERT_FALSE(variable.empty()) << (name) << " is not installed: install the Debian " \
+                                   << "package " << (package) << " (./run-tests.sh installs it)"
+// NOLINTEND(bugprone-macro-parentheses)
 
 TEST(PlotRendering, SvgParsesAsXmlWithOneLinePerRun) {
     REQUIRE_TOOL(xmllint, "xmllint", "libxml2-utils");
