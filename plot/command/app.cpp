@@ -9,6 +9,7 @@
 #include "options.h"
 #include "outputs.h"
 #include "plot/analysis.h"
+#include "plot/budget.h"
 #include "plot/dxf.h"
 #include "plot/facts.h"
 #include "plot/figures.h"

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "plot/analysis.h"
+#include "plot/budget.h"
 #include "plot/figures.h"
 #include "plot/scripts.h"
 #include "plot/session.h"

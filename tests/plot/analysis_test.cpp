@@ -2,6 +2,7 @@
 // how they are shown, the points the model moves, the limit and the points held on it, the
 // odd-even mode, the sand budget against numbers worked out by hand, and the transects.
 #include "plot/analysis.h"
+#include "plot/budget.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 
 #include "model/diagnostics.h"
 #include "plot/analysis.h"
+#include "plot/budget.h"
 #include "plot/evolution.h"
 
 namespace lido::plot {

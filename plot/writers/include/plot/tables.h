@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plot/analysis.h"
+#include "plot/budget.h"
 #include "plot/evolution.h"
 
 namespace lido::plot {
