@@ -12,8 +12,10 @@
 #include "plot/figures.h"
 #include "plot/layout.h"
 #include "plot/numbers.h"
+#include "plot/svg.h"
 #include "plot/tables.h"
 #include "plot/ticks.h"
+#include "runtime/text.h"
 #include "svg_reading.h"
 
 namespace lido::plot {
@@ -457,6 +459,38 @@ TEST(Svg, ASessionsDescriptionStandsUnderTheTitle) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(figure.find(">face-centred scheme &lt;1&gt;</text>"), std::string::npos);
     }
+}
+
+// A shore position near 2^63 (which lido still writes, as asterisks) once overflowed the
+// rounding of drawing coordinates into bytes that are no number, and the exaggeration into "inf".
+TEST(Svg, CoordinatesStayNumbersForAShoreNearTwoToThe63) {
+    Evolution e;
+    e.base = "p";
+    e.coast.shore = {9.2e18f};
+    e.coast.limit = {0};
+    DrawnRun run;
+    run.year = 1;
+    run.file = 1;
+    run.vertices.shore = {kUnknown};
+    run.vertices.distance = {0};
+    e.runs = {run};
+    e.distance = {0};
+    PictureSummary summary;
+    const std::string svg = makeSvg(e, {}, &summary);
+    EXPECT_TRUE(std::isfinite(summary.exaggeration) && summary.exaggeration > 0);
+    EXPECT_EQ(lido::text::validUtf8(svg), svg);
+    const std::regex coordinate(" (x|y|x1|y1|x2|y2|cx|cy|width|height)=\"([^\"]*)\"");
+    std::size_t count = 0;
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), coordinate);
+         m != std::sregex_iterator(); ++m, ++count) {
+        const std::string value = (*m)[2];
+        EXPECT_TRUE(std::regex_match(value, std::regex("-?[0-9]+(\\.[0-9])?|100%"))) << value;
+    }
+    EXPECT_GT(count, 20u);
+    // Beyond what a drawing holds, coordinates are clipped to 1e15, never garbled.
+    EXPECT_EQ(svg::number(1e30), "1000000000000000");
+    EXPECT_EQ(svg::number(-std::numeric_limits<double>::infinity()), "-1000000000000000");
+    EXPECT_EQ(svg::number(std::nan("")), "0");
 }
 
 TEST(Svg, MarksWhereTheyBelong) {
