@@ -250,7 +250,11 @@ TEST_P(PlotHostile, EndsAsExpectedAndTouchesNothingOutside) {
     const auto before = snapshot(root.path());
 
     RunOptions options;
+#ifdef LIDO_PLOT_HOSTILE_NO_ADDRESS_LIMIT
+    options.args = {"-c", "exec \"$0\" \"$@\"", plotExecutable()};
+#else
     options.args = {"-c", "ulimit -v 2000000; exec \"$0\" \"$@\"", plotExecutable()};
+#endif
     options.args.insert(options.args.end(), c.args.begin(), c.args.end());
     options.workDir = work;
     options.timeoutSeconds = 60;
