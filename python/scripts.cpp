@@ -1,72 +1,44 @@
 #include "python/scripts.h"
 
-#include <cerrno>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <memory>
 
-#include "plot/coastline.h"
-#include "plot/scripts.h"
 #include "plot/session.h"
+#include "runtime/io.h"
 
 namespace lido::scenario {
 
-namespace {
-
-std::string readBytes(const std::filesystem::path& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw ReadFailure(errno != 0 ? errno : EIO, path);
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        throw ReadFailure(EIO, path);
-    }
-    return std::move(bytes).str();
-}
-
-}  // namespace
-
 ScriptSet readScripts(const std::filesystem::path& folder, std::string_view base) {
-    ScriptSet set;
-    const std::filesystem::path coastPath = folder / "costa.inp";
-    set.coast = plot::parseCoastline(readBytes(coastPath), coastPath.string());
-    plot::ScriptListing listing = plot::findScripts(folder, base);
-    set.unnumbered = std::move(listing.unnumbered);
-    std::vector<plot::SessionScript> scripts;
-    for (const plot::ScriptFile& script : listing.scripts) {
-        scripts.push_back({script.year, script.file});
+    // A folder that cannot be opened is told as its costa.inp, the first file read from it.
+    std::unique_ptr<io::RealFolder> real;
+    try {
+        real =
+            std::make_unique<io::RealFolder>(folder.empty() ? std::string(".") : folder.string());
+    } catch (const std::system_error& error) {
+        throw ReadFailure(error.code().value(), folder / "costa.inp");
     }
     // The session as lido-plot draws it without a stated session: up to its first unfinished
     // script, each script read in session order.
-    std::map<std::size_t, ScriptRun> read;
-    const plot::SessionSelection selection =
-        plot::selectSession(scripts, std::nullopt, [&](std::size_t i) {
-            const std::filesystem::path path = folder / listing.scripts[i].path.filename();
-            const std::string bytes = readBytes(path);
-            if (plot::unfinishedScript(bytes, set.coast.shore.size())) {
-                return plot::ScriptState::Unfinished;
-            }
-            ScriptRun run;
-            run.year = scripts[i].year;
-            run.file = scripts[i].file;
-            run.name = path.filename().string();
-            run.vertices = plot::parseScript(bytes, path.string(), set.coast.shore.size());
-            read.emplace(i, std::move(run));
-            return plot::ScriptState::Finished;
-        });
-    auto nameOf = [&](std::size_t i) { return listing.scripts[i].path.filename().string(); };
-    for (std::size_t i : selection.drawn) {
-        set.runs.push_back(std::move(read.at(i)));
+    plot::SessionFiles files;
+    try {
+        files = plot::readSession(*real, base, std::nullopt, folder);
+    } catch (const plot::FileError& error) {
+        throw ReadFailure(error.error(), folder / error.name());
     }
-    if (selection.stop) {
-        set.unfinished = nameOf(*selection.stop);
+    ScriptSet set;
+    set.coast = std::move(files.coast);
+    set.unnumbered = std::move(files.listing.unnumbered);
+    const std::vector<plot::ScriptFile>& listed = files.listing.scripts;
+    for (std::size_t k = 0; k < files.drawn.size(); ++k) {
+        const plot::ScriptFile& script = listed[files.selection.drawn[k]];
+        set.runs.push_back(
+            {script.year, script.file, script.name, std::move(files.drawn[k].vertices)});
     }
-    for (const auto* indices : {&selection.afterStop, &selection.outside}) {
+    if (files.selection.stop) {
+        set.unfinished = listed[*files.selection.stop].name;
+    }
+    for (const auto* indices : {&files.selection.afterStop, &files.selection.outside}) {
         for (std::size_t i : *indices) {
-            set.leftOut.push_back(nameOf(i));
+            set.leftOut.push_back(listed[i].name);
         }
     }
     return set;

@@ -2,6 +2,7 @@
 // how they are shown, the points the model moves, the limit and the points held on it, the
 // odd-even mode, the sand budget against numbers worked out by hand, and the transects.
 #include "plot/analysis.h"
+#include "plot/budget.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ Evolution straightCoast(std::size_t points, float dx,
     }
     int files = 0;
     for (auto [year, file] : runs) {
-        Run run;
+        DrawnRun run;
         run.year = year;
         run.file = file;
         run.vertices.shore.assign(points, 10000);
@@ -228,6 +229,13 @@ TEST(SandBudget, AgainstAHandWorkedRun) {
     EXPECT_NEAR(first.pointTerms, -2.0, 1e-12);  // -0.5 * 4: the point term removes sand
     EXPECT_NEAR(first.difference, -23.0, 1e-12);
     EXPECT_NEAR(first.bound, (2 + 4 + 5) * 10 * 0.01, 1e-12);
+    // From the exact initial shoreline (100, its own script) to truncated ends: each end lies
+    // 0.005 above its script on average, (20 + 40 + 50) * 0.005; the spread of three uniform
+    // truncations of weights 20, 40 and 50, sqrt(4500 * 0.01^2 / 12), times 5.387 for one run
+    // in a million.
+    EXPECT_NEAR(first.truncationShift, 0.55, 1e-12);
+    EXPECT_NEAR(first.imbalance, -22.45, 1e-12);
+    EXPECT_NEAR(first.imbalanceBound, 5.3868 * 0.193649, 1e-4);
     EXPECT_FALSE(first.closes());
     EXPECT_EQ(first.held, 1u);  // point 6 ends on its limit
     EXPECT_FALSE(first.pointTermHeld);
@@ -237,6 +245,19 @@ TEST(SandBudget, AgainstAHandWorkedRun) {
     ASSERT_TRUE(second.known);
     EXPECT_EQ(second.volumeChange, 0);
     EXPECT_NEAR(second.difference, 2.0, 1e-12);
+    // Both ends truncated: no shift, twice the spread.
+    EXPECT_EQ(second.truncationShift, 0);
+    EXPECT_NEAR(second.imbalance, 2.0, 1e-12);
+    EXPECT_NEAR(second.imbalanceBound, 5.3868 * 0.193649 * std::sqrt(2.0), 1e-4);
+
+    // A start that is not on its hundredths shifts by its own offset; a point whose script did
+    // not change is taken as not moved.
+    Evolution offset = e;
+    offset.coast.shore[3] = 100.004f;          // shown as 100.00, 0.004 (in single) above it
+    offset.runs[0].vertices.shore[4] = 10000;  // point 5 as it started
+    const double pointFourOffset = static_cast<double>(100.004f) - 100.0;
+    EXPECT_NEAR(sandBudget(offset)[0].truncationShift, 20 * (0.005 - pointFourOffset) + 50 * 0.005,
+                1e-12);
 
     // The point term's point outside the stretch adds nothing; held there, it is said.
     e.waveFiles[0].sourceIndex = 7;

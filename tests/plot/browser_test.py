@@ -10,8 +10,8 @@ time slider steps through the runs. A screenshot of the whole page must not be b
 
 With --large it measures instead the page of 100 runs of 10000 points: its size and load time.
 
-Only Python's standard library is used. Chromium and chromedriver are found on PATH, or through
-the settings LIDO_CHROMIUM and LIDO_CHROMEDRIVER. Whatever keeps the browser from starting is
+Python's standard library is used, and PIL (Debian's python3-pil) reads the screenshots.
+Chromium and chromedriver are found on PATH, or through the settings LIDO_CHROMIUM and LIDO_CHROMEDRIVER. Whatever keeps the browser from starting is
 reported and fails the test.
 """
 
@@ -29,7 +29,6 @@ import tempfile
 import time
 import urllib.error
 import urllib.request
-import zlib
 
 
 class Failure(Exception):
@@ -127,62 +126,23 @@ def expected_readout(run, j):
     }
 
 
-# --- a PNG reader ---------------------------------------------------------------------------
+# --- reading screenshots, through PIL (Debian's python3-pil) -----------------------------------
 
 def read_png(data):
-    """Width, height and RGB rows (bytes, three per pixel, alpha composed onto white) of an
-    8-bit PNG without interlacing, as Chromium writes."""
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", "a screenshot is not a PNG")
-    at, idat = 8, []
-    width = height = colour = None
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        at += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            check(depth == 8 and colour in (2, 6) and interlace == 0,
-                  "a PNG of a kind this reader does not know: depth %d, colour %d" % (depth,
-                                                                                    colour))
-        elif kind == b"IDAT":
-            idat.append(body)
-        elif kind == b"IEND":
-            break
-    channels = 4 if colour == 6 else 3
-    raw = zlib.decompress(b"".join(idat))
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        if kind == 1:
-            for i in range(channels, stride):
-                line[i] = (line[i] + line[i - channels]) & 255
-        elif kind == 2:
-            line = bytearray((a + b) & 255 for a, b in zip(line, previous))
-        elif kind == 3:
-            for i in range(stride):
-                left = line[i - channels] if i >= channels else 0
-                line[i] = (line[i] + ((left + previous[i]) >> 1)) & 255
-        elif kind == 4:
-            for i in range(stride):
-                a = line[i - channels] if i >= channels else 0
-                b = previous[i]
-                c = previous[i - channels] if i >= channels else 0
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        previous = line
-        if channels == 4:
-            rgb = bytearray(width * 3)
-            for x in range(width):
-                r, g, b, alpha = line[4 * x:4 * x + 4]
-                for k, v in enumerate((r, g, b)):
-                    rgb[3 * x + k] = (v * alpha + 255 * (255 - alpha) + 127) // 255
-            rows.append(bytes(rgb))
-        else:
-            rows.append(bytes(line))
-    return width, height, rows
+    """Width, height and RGB rows (bytes, three per pixel, alpha composed onto white) of a PNG."""
+    try:
+        from PIL import Image
+    except ImportError:
+        raise Failure("PIL is not installed: install the Debian package python3-pil "
+                      "(./run-tests.sh installs it)")
+    import io
+    picture = Image.open(io.BytesIO(data))
+    picture.load()
+    white = Image.new("RGBA", picture.size, (255, 255, 255, 255))
+    rgb = Image.alpha_composite(white, picture.convert("RGBA")).convert("RGB")
+    width, height = rgb.size
+    raw = rgb.tobytes()
+    return width, height, [raw[y * width * 3:(y + 1) * width * 3] for y in range(height)]
 
 
 def colour_count(image, box, colour, tolerance=10):

@@ -26,7 +26,7 @@ TEST(Coastline, FreeFormValuesAsLidoReadsThem) {
          {15.0f, -2.0f}},
     };
     for (const Case& c : cases) {
-        Coastline coast = parseCoastline(c.bytes, "costa.inp");
+        InitialCoastline coast = parseCoastline(c.bytes, "costa.inp");
         EXPECT_EQ(coast.shore, c.shore) << c.what;
         EXPECT_EQ(coast.limit, c.limit) << c.what;
     }
@@ -42,6 +42,8 @@ TEST(Coastline, ErrorsNameTheLineAndThePoint) {
         {"\r\n\r\n2\r\n1 2\r\n3 x\r\n", "costa.inp: line 5: point 2 of 2: "},
         {"3\r\n1 2\r\n3 4\r\n", "costa.inp: line 3: point 3 of 3: "},
         {"-1\r\n", "costa.inp: line 1: the point count is -1: nothing to draw"},
+        // lido's own limit of 10000 points, with its error number.
+        {"10001\r\n", "costa.inp: line 1: the point count: "},
     };
     for (const Case& c : cases) {
         try {
@@ -49,6 +51,9 @@ TEST(Coastline, ErrorsNameTheLineAndThePoint) {
             ADD_FAILURE() << "accepted: " << c.bytes;
         } catch (const InputError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+            if (std::string(c.bytes).starts_with("10001")) {
+                EXPECT_TRUE(std::string(error.what()).ends_with("(F6510)")) << error.what();
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "plot/facts.h"
 #include "plot/georef.h"
 #include "plot/gis.h"
+#include "plot/numbers.h"
 
 namespace lido::plot {
 namespace {
@@ -174,7 +175,7 @@ Evolution straightCoast(std::size_t points, std::size_t runs) {
         e.distance.push_back(static_cast<Hundredths>(j) * 1000);
     }
     for (std::size_t r = 0; r < runs; ++r) {
-        Run run;
+        DrawnRun run;
         run.year = static_cast<int>(r / 2 + 1);
         run.file = static_cast<int>(r % 2 + 1);
         for (std::size_t j = 0; j < points; ++j) {
@@ -246,10 +247,8 @@ TEST(EvolutionFacts, AsTheFiguresGiveThem) {
         e.runs[1].vertices.shore[j] += j % 2 == 0 ? 20 : -20;
     }
     e.runs[2].vertices.shore[7] = kUnknown;
-    PictureOptions options;
-    options.timeUnit = "h";
     std::vector<Transect> transects = {{7, "chosen"}, {30, "largest retreat"}};
-    EvolutionFacts facts = evolutionFacts(e, transects, options);
+    EvolutionFacts facts = evolutionFacts(e, transects, "h", model::kOddEvenThreshold);
     EXPECT_EQ(facts.timeUnit, "days");
     EXPECT_EQ(facts.timeUnitSingular, "day");
     ASSERT_EQ(facts.runs.size(), 3u);
@@ -259,8 +258,7 @@ TEST(EvolutionFacts, AsTheFiguresGiveThem) {
     EXPECT_EQ(facts.runs[0].oddEven, false);
     EXPECT_EQ(facts.runs[1].oddEven, true);
     EXPECT_EQ(facts.runs[2].oddEven, false);
-    options.oddEvenThreshold = 0.3;
-    EXPECT_EQ(evolutionFacts(e, transects, options).runs[1].oddEven, false);
+    EXPECT_EQ(evolutionFacts(e, transects, "h", 0.3).runs[1].oddEven, false);
 
     ASSERT_EQ(facts.transects.size(), 2u);
     const TransectSeries& first = facts.transects[0];
@@ -272,8 +270,8 @@ TEST(EvolutionFacts, AsTheFiguresGiveThem) {
     // Without wave-climate files there is no time and no scale.
     e.runs[0].elapsed.reset();
     e.runs[1].elapsed.reset();
-    EXPECT_EQ(evolutionFacts(e, {}, options).runs[0].elapsed, std::nullopt);
-    EXPECT_TRUE(evolutionFacts(e, {}, options).transects.empty());
+    EXPECT_EQ(evolutionFacts(e, {}, "h", 0.1).runs[0].elapsed, std::nullopt);
+    EXPECT_TRUE(evolutionFacts(e, {}, "h", 0.1).transects.empty());
 }
 
 }  // namespace

@@ -16,10 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#define REQUIRE_GDAL_TOOL(variable, name)                                              \
-    const std::string variable = findTool(name);                                       \
-    ASSERT_FALSE(variable.empty()) << name << " is not installed: install the Debian " \
+// NOLINTBEGIN(bugprone-macro-parentheses): `variable` names the variable declared
+#define REQUIRE_GDAL_TOOL(variable, name)                                                \
+    const std::string variable = findTool(name);                                         \
+    ASSERT_FALSE(variable.empty()) << (name) << " is not installed: install the Debian " \
                                    << "package gdal-bin (./run-tests.sh installs it)"
+// NOLINTEND(bugprone-macro-parentheses)
 
 // What `ogrinfo -al -so` says of a layer.
 struct LayerSummary {
@@ -321,7 +323,7 @@ TEST(PlotGis, ModelTimesOddEvenFlagsAndTransectsOfASession) {
         char name[32];
         std::snprintf(name, sizeof name, "spiaggia_%03d_%03d.scr", std::stoi(cells[3]),
                       std::stoi(cells[4]));
-        std::string vertex = lines(dir.read(name)).at(static_cast<std::size_t>(point + 1));
+        std::string vertex = lines(dir.read(name)).at(static_cast<std::size_t>(point) + 1);
         double shore = std::stod(vertex.substr(0, vertex.find(',')));
         double initial = std::stod(coast.at(static_cast<std::size_t>(point)));
         EXPECT_EQ(vertex.substr(vertex.find(',') + 1), cells[1] + ".00");

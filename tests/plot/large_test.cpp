@@ -44,7 +44,7 @@ TEST(PlotLarge, ThousandsOfPointsAndHundredsOfRuns) {
     std::string last;
     RunResult m = plotLarge(dir, 2000, 3, 50, last);
     ASSERT_EQ(m.exitStatus, 0) << m.err;
-    checkOutputs(dir, 2000, 150, 400 * 1024, last);
+    checkOutputs(dir, 2000, 150, std::size_t{400} * 1024, last);
 }
 
 }  // namespace

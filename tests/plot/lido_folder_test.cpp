@@ -11,7 +11,9 @@
 
 #include "fixtures.h"
 #include "model/diagnostics.h"
+#include "plot/layout.h"
 #include "plot_fixtures.h"
+#include "runtime/exit_status.h"
 #include "svg_reading.h"
 
 namespace lido::plot::testing {
@@ -195,16 +197,33 @@ TEST(PlotTransects, TheSeriesAreTheScriptsNumbers) {
     }
 
     result = runPlot({"prova", "--transect", "600"}, dir.path());
-    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.exitStatus, kExitUsage);
     EXPECT_EQ(result.err,
               "lido-plot: --transect 600 lies beyond the coast's points (lido-plot --help shows "
               "the usage)\n");
 }
 
 // The budget table's rows by run name, each as its cells.
-std::map<std::string, std::vector<std::string>> budgetRows(const TempDir& dir) {
+// The columns of the budget's table.
+enum BudgetColumn : std::size_t {
+    kFirstPoint = 2,
+    kLastPoint,
+    kVolumeChange,
+    kPointTerms,
+    kDifference,
+    kTruncationBound,
+    kTruncationShift,
+    kImbalance,
+    kImbalanceBound,
+    kHeld,
+    kBudget,
+    kNote,
+};
+
+std::map<std::string, std::vector<std::string>> budgetRows(const TempDir& dir,
+                                                           const std::string& base = "prova") {
     std::map<std::string, std::vector<std::string>> rows;
-    std::vector<std::string> all = lines(dir.read("prova_budget.csv"));
+    std::vector<std::string> all = lines(dir.read(base + "_budget.csv"));
     for (std::size_t k = 1; k < all.size(); ++k) {
         std::vector<std::string> row = cells(all[k]);
         rows[row.at(0)] = row;
@@ -212,7 +231,7 @@ std::map<std::string, std::vector<std::string>> budgetRows(const TempDir& dir) {
     return rows;
 }
 
-TEST(PlotBudget, ClosesWithinTheScriptsRoundingWithoutHeldPoints) {
+TEST(PlotBudget, ClosesWithinTheScriptsTruncationWithoutHeldPoints) {
     TempDir dir;
     // A point term of 2 taking sand at point 21 (pointTermPos 200), over 100 steps of 1: 200
     // units of volume per run; the limit far behind the shore.
@@ -230,23 +249,27 @@ TEST(PlotBudget, ClosesWithinTheScriptsRoundingWithoutHeldPoints) {
     RunResult result = runPlot({"prova"}, dir.path());
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.out.find("wrote prova_budget.svg (4 of 4 runs close within the scripts' "
-                              "rounding)"),
+                              "truncation)"),
               std::string::npos)
         << result.out;
     auto rows = budgetRows(dir);
     ASSERT_EQ(rows.size(), 4u);
     for (const auto& [name, row] : rows) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(row.at(2), "4");  // the stretch: points 4 to 48
-        EXPECT_EQ(row.at(3), "48");
-        EXPECT_EQ(row.at(5), "-200.00");  // -pointTerm x 100 steps of 1
-        double change = std::stod(row.at(4));
-        double bound = std::stod(row.at(7));
+        EXPECT_EQ(row.at(kFirstPoint), "4");  // the stretch: points 4 to 48
+        EXPECT_EQ(row.at(kLastPoint), "48");
+        EXPECT_EQ(row.at(kPointTerms), "-200.00");  // -pointTerm x 100 steps of 1
+        double change = std::stod(row.at(kVolumeChange));
+        double bound = std::stod(row.at(kTruncationBound));
         EXPECT_DOUBLE_EQ(bound, 45 * 5 * 10 * 0.01);
         EXPECT_LE(std::fabs(change + 200), bound);
-        EXPECT_NEAR(std::stod(row.at(6)), change + 200, 0.006);
-        EXPECT_EQ(row.at(8), "0");
-        EXPECT_EQ(row.at(9), "closes");
+        EXPECT_NEAR(std::stod(row.at(kDifference)), change + 200, 0.006);
+        const double imbalance = std::stod(row.at(kImbalance));
+        EXPECT_NEAR(imbalance, std::stod(row.at(kDifference)) + std::stod(row.at(kTruncationShift)),
+                    0.011);
+        EXPECT_LE(std::fabs(imbalance), std::stod(row.at(kImbalanceBound)));
+        EXPECT_EQ(row.at(kHeld), "0");
+        EXPECT_EQ(row.at(kBudget), "closes");
     }
 }
 
@@ -272,11 +295,12 @@ TEST(PlotBudget, ASeawallAtThePointTermShowsTheDifference) {
     ASSERT_EQ(rows.size(), 2u);
     for (const auto& [name, row] : rows) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(row.at(5), "-400.00");
-        EXPECT_GT(std::stod(row.at(6)), 10 * std::stod(row.at(7)));  // far beyond the bound
-        EXPECT_GT(std::stoi(row.at(8)), 0);
-        EXPECT_EQ(row.at(9), "differs");
-        EXPECT_EQ(row.at(10), "the point term's point is held on its limit");
+        EXPECT_EQ(row.at(kPointTerms), "-400.00");
+        // Far beyond what the truncation can hide.
+        EXPECT_GT(std::stod(row.at(kDifference)), 10 * std::stod(row.at(kTruncationBound)));
+        EXPECT_GT(std::stoi(row.at(kHeld)), 0);
+        EXPECT_EQ(row.at(kBudget), "differs");
+        EXPECT_EQ(row.at(kNote), "the point term's point is held on its limit");
     }
     std::string svg = dir.read("prova_budget.svg");
     EXPECT_EQ(elements(svg, "path", "differs").size(), 2u);  // the diamonds of held runs
@@ -286,6 +310,43 @@ TEST(PlotBudget, ASeawallAtThePointTermShowsTheDifference) {
     EXPECT_NE(notes.find("(the point term's point is held on its limit)."), std::string::npos)
         << notes;
     EXPECT_EQ(joinedTexts(svg, "closing-note").rfind("0 of 2 runs close", 0), 0u);
+}
+
+// The bundled example's first season run at dt 0.06 h instead of 6 h: its arithmetic loses about
+// 31 m3, hidden below the 90 m3 its scripts' truncation can hide at most, but well beyond the
+// band the truncation leaves about its average shift. At dt 6 (0.19 m3 lost) the budget closes.
+TEST(PlotBudget, TheSmallStepsLossStandsApartFromTheTruncation) {
+    struct Case {
+        const char* dt;
+        const char* budget;
+        double lowest, highest;  // of the model's imbalance, m3
+    };
+    const Case cases[] = {{"6.0", "closes", -8, 8}, {"0.06", "differs", -40, -20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dt);
+        TempDir dir;
+        const std::filesystem::path example = examplePath("beach");
+        dir.write("costa.inp", lido::testing::readFile(example / "costa.inp"));
+        std::vector<std::string> wave =
+            lines(lido::testing::readFile(example / "spiaggia_001_lido.out"));
+        ASSERT_EQ(wave.at(6), "6.0");  // dt
+        wave.at(6) = c.dt;
+        std::string text;
+        for (const std::string& line : wave) {
+            text += line + "\r\n";
+        }
+        dir.write("spiaggia_001_lido.out", text);
+        runLido(dir, "spiaggia\n1\n1\n");
+        RunResult result = runPlot({"spiaggia", "--gis-format", "none"}, dir.path());
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const std::vector<std::string> row = budgetRows(dir, "spiaggia").at("Y001_F001");
+        EXPECT_EQ(row.at(kTruncationBound), "90.00");
+        const double imbalance = std::stod(row.at(kImbalance));
+        EXPECT_GE(imbalance, c.lowest);
+        EXPECT_LE(imbalance, c.highest);
+        EXPECT_LT(std::stod(row.at(kImbalanceBound)), 25);
+        EXPECT_EQ(row.at(kBudget), c.budget);
+    }
 }
 
 TEST(PlotMarks, DrawnWhereTheyBelong) {
@@ -306,7 +367,8 @@ TEST(PlotMarks, DrawnWhereTheyBelong) {
     RunResult result = runPlot({"prova"}, dir.path());
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     std::string svg = dir.read("prova_evolution.svg");
-    auto px = [](double distance) { return 90 + distance / 590 * 760; };
+    // The coast's distances run from 0 to 590 across the plan view.
+    auto px = [](double distance) { return layout::kLeft + distance / 590 * layout::kPlotWidth; };
 
     // Shaded: points 1 to 9 and 41 to 60, to midway to the moving points.
     auto frozen = elements(svg, "rect", "frozen");
@@ -480,13 +542,16 @@ TEST_F(PlotSession, TheAnswersMustBeOfThisSession) {
         {"prova\nthree\n", withAnswers, 1, "lido-plot: answers.txt: line 2: the number of years: "},
         {"prova\n1\n2\n",
          {"prova", "--answers", "answers.txt", "--runs", "1", "2"},
-         2,
+         kExitUsage,
          "lido-plot: --runs and --answers both name the session: give one of them"},
-        {"", {"prova", "--runs", "1"}, 2, "lido-plot: --runs needs two values"},
-        {"", {"prova", "--runs", "0", "2"}, 2, "lido-plot: --runs needs the numbers of years"},
+        {"", {"prova", "--runs", "1"}, kExitUsage, "lido-plot: --runs needs two values"},
+        {"",
+         {"prova", "--runs", "0", "2"},
+         kExitUsage,
+         "lido-plot: --runs needs the numbers of years"},
         {"",
          {"prova", "--runs", "3", "4", "--answers", "missing.txt"},
-         2,
+         kExitUsage,
          "lido-plot: --runs and --answers both name the session"},
         {"",
          {"prova", "--answers", "missing.txt"},

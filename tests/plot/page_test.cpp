@@ -22,7 +22,7 @@ Evolution wavyCoast(std::size_t points, std::size_t runs) {
         e.distance.push_back(static_cast<Hundredths>(j) * 100);
     }
     for (std::size_t r = 0; r < runs; ++r) {
-        Run run;
+        DrawnRun run;
         run.year = static_cast<int>(r + 1);
         run.file = 1;
         for (std::size_t j = 0; j < points; ++j) {
@@ -44,7 +44,7 @@ PanelGeometry planOf(const Evolution& e) {
 
 TEST(PagePoints, PerPixelColumnTheEndsAndTheExtremes) {
     Evolution e = wavyCoast(10000, 1);
-    lido::plot::Run& run = e.runs[0];
+    lido::plot::DrawnRun& run = e.runs[0];
     run.vertices.shore[5003] += 4000;  // a spike of 40 m inside a column
     run.vertices.shore[7000] = kUnknown;
     PanelGeometry plan = planOf(e);
@@ -80,7 +80,7 @@ TEST(Page, LoadsNothingFromElsewhere) {
     std::smatch csp;
     ASSERT_TRUE(std::regex_search(
         page, csp,
-        std::regex("<meta http-equiv=\"Content-Security-Policy\" content=\"([^\"]*)\">")));
+        std::regex("<meta http-equiv=\"Content-Security-Policy\" content=\"([^\"]*)\"/>")));
     EXPECT_NE(csp[1].str().find("default-src 'none'"), std::string::npos) << csp[1];
     EXPECT_TRUE(
         std::regex_search(csp[1].str(), std::regex("script-src 'sha256-[A-Za-z0-9+/]{43}='")))
@@ -162,9 +162,8 @@ TEST(Page, NamesAreEscapedInTextAndData) {
     e.base = "a</script><script>alert(1)</script>&\"'";
     std::string page = makePage(e, {}, {});
     EXPECT_EQ(page.find("<script>alert"), std::string::npos);
-    EXPECT_NE(
-        page.find("<title>a&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;&quot;&#39;"),
-        std::string::npos);
+    EXPECT_NE(page.find("<title>a&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;&quot;'"),
+              std::string::npos);
     EXPECT_NE(page.find("\"base\":\"a\\u003c/script\\u003e\\u003cscript\\u003ealert(1)"
                         "\\u003c/script\\u003e\\u0026\\\"'\""),
               std::string::npos);

@@ -21,6 +21,10 @@ namespace lido::plot::testing {
 
 namespace fs = std::filesystem;
 
+std::string plotExecutable() {
+    return LIDO_PLOT_EXECUTABLE;
+}
+
 RunResult runPlot(const std::vector<std::string>& args, const fs::path& workDir) {
     RunOptions options;
     options.args = args;

@@ -14,6 +14,9 @@ using lido::testing::RunOptions;
 using lido::testing::RunResult;
 using lido::testing::TempDir;
 
+// The lido-plot executable under test.
+std::string plotExecutable();
+
 // Runs lido-plot with the arguments in the folder.
 RunResult runPlot(const std::vector<std::string>& args, const std::filesystem::path& workDir);
 

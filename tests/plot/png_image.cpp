@@ -1,6 +1,6 @@
 #include "png_image.h"
 
-#include <zlib.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,109 +11,37 @@
 
 namespace lido::plot::testing {
 
-namespace {
-
-std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
-}
-
-int paeth(int a, int b, int c) {
-    int p = a + b - c;
-    int pa = std::abs(p - a);
-    int pb = std::abs(p - b);
-    int pc = std::abs(p - c);
-    return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-}
-
-}  // namespace
-
 Image readPng(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
-        throw std::runtime_error(path + ": not a PNG file");
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        const std::string why = cairo_status_to_string(cairo_surface_status(surface));
+        cairo_surface_destroy(surface);
+        throw std::runtime_error(path + ": cannot read the PNG image: " + why);
     }
+    cairo_surface_flush(surface);
     Image image;
-    int depth = 0;
-    int colourType = 0;
-    std::string compressed;
-    for (std::size_t at = 8; at + 12 <= bytes.size();) {
-        std::uint32_t length = bigEndian(bytes, at);
-        std::string type = bytes.substr(at + 4, 4);
-        if (at + 12 + length > bytes.size()) {
-            throw std::runtime_error(path + ": truncated chunk " + type);
-        }
-        const std::size_t data = at + 8;
-        if (type == "IHDR") {
-            image.width = static_cast<int>(bigEndian(bytes, data));
-            image.height = static_cast<int>(bigEndian(bytes, data + 4));
-            depth = static_cast<unsigned char>(bytes[data + 8]);
-            colourType = static_cast<unsigned char>(bytes[data + 9]);
-            if (depth != 8 || bytes[data + 12] != 0 ||
-                (colourType != 0 && colourType != 2 && colourType != 4 && colourType != 6)) {
-                throw std::runtime_error(path + ": unsupported PNG layout");
-            }
-        } else if (type == "IDAT") {
-            compressed += bytes.substr(data, length);
-        } else if (type == "IEND") {
-            break;
-        }
-        at += 12 + length;
-    }
-    const int channels = colourType == 0 ? 1 : colourType == 2 ? 3 : colourType == 4 ? 2 : 4;
-    const std::size_t stride = static_cast<std::size_t>(image.width) * channels;
-    std::vector<unsigned char> raw((stride + 1) * static_cast<std::size_t>(image.height));
-    uLongf rawLength = static_cast<uLongf>(raw.size());
-    if (image.width <= 0 || image.height <= 0 ||
-        uncompress(raw.data(), &rawLength, reinterpret_cast<const Bytef*>(compressed.data()),
-                   static_cast<uLong>(compressed.size())) != Z_OK ||
-        rawLength != raw.size()) {
-        throw std::runtime_error(path + ": cannot decompress the image data");
-    }
-    // Undo the per-row filters in place.
-    std::vector<unsigned char> rows(stride * static_cast<std::size_t>(image.height));
+    image.width = cairo_image_surface_get_width(surface);
+    image.height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    image.pixels.reserve(static_cast<std::size_t>(image.width) *
+                         static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y) {
-        const unsigned char* filtered = &raw[static_cast<std::size_t>(y) * (stride + 1)];
-        unsigned char* row = &rows[static_cast<std::size_t>(y) * stride];
-        const unsigned char* above = y > 0 ? row - stride : nullptr;
-        int filter = filtered[0];
-        for (std::size_t i = 0; i < stride; ++i) {
-            int a = i >= static_cast<std::size_t>(channels) ? row[i - channels] : 0;
-            int b = above != nullptr ? above[i] : 0;
-            int c = (above != nullptr && i >= static_cast<std::size_t>(channels))
-                        ? above[i - channels]
-                        : 0;
-            int predicted = filter == 0   ? 0
-                            : filter == 1 ? a
-                            : filter == 2 ? b
-                            : filter == 3 ? (a + b) / 2
-                            : filter == 4 ? paeth(a, b, c)
-                                          : -1;
-            if (predicted < 0) {
-                throw std::runtime_error(path + ": bad row filter");
-            }
-            row[i] = static_cast<unsigned char>((filtered[i + 1] + predicted) & 0xff);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < image.width; ++x) {
+            // Premultiplied ARGB in native order: over white, each channel gains 255 - alpha.
+            const std::uint32_t pixel = row[x];
+            const unsigned alpha = format == CAIRO_FORMAT_ARGB32 ? pixel >> 24 : 255;
+            auto over = [&](unsigned channel) {
+                return static_cast<std::uint8_t>(std::min(255u, channel + 255u - alpha));
+            };
+            image.pixels.push_back(
+                {over((pixel >> 16) & 0xff), over((pixel >> 8) & 0xff), over(pixel & 0xff)});
         }
     }
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-    for (std::size_t p = 0; p < image.pixels.size(); ++p) {
-        const unsigned char* px = &rows[p * channels];
-        int r = px[0], g = px[0], b = px[0], alpha = 255;
-        if (channels >= 3) {
-            g = px[1];
-            b = px[2];
-        }
-        if (channels == 2 || channels == 4) {
-            alpha = px[channels - 1];
-        }
-        auto onWhite = [alpha](int v) {
-            return static_cast<std::uint8_t>((v * alpha + 255 * (255 - alpha)) / 255);
-        };
-        image.pixels[p] = {onWhite(r), onWhite(g), onWhite(b)};
-    }
+    cairo_surface_destroy(surface);
     return image;
 }
 

@@ -1,5 +1,5 @@
-// A small PNG reader for the tests: decodes the 8-bit, non-interlaced images that rsvg-convert
-// and pdftoppm write, so that a test can tell a drawn picture from a blank one.
+// Reading PNG pictures in the tests, through cairo: the images that rsvg-convert, pdftoppm and
+// lido-plot write, so that a test can tell a drawn picture from a blank one and compare two.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "plot_fixtures.h"
+#include "runtime/exit_status.h"
 
 namespace lido::plot::testing {
 namespace {
@@ -18,6 +19,11 @@ const std::string kNoCrs =
     "lido-plot: warning: no --crs: the GIS layers are in local coordinates and name no "
     "coordinate reference system";
 
+// Without the wave-climate files there are no model times, which the report says.
+const std::string kNoTimes =
+    "model times: not known without the wave-climate files (prova_001_lido.out...): the runs "
+    "keep their year and file names, and there is no sand budget";
+
 TEST(PlotProgram, GoldenFixtureGivesTheScriptsNumbers) {
     TempDir dir;
     copyFixture("small", dir);
@@ -26,9 +32,7 @@ TEST(PlotProgram, GoldenFixtureGivesTheScriptsNumbers) {
     EXPECT_EQ(lines(result.err), std::vector<std::string>{kNoCrs});
     EXPECT_EQ(lines(result.out),
               (std::vector<std::string>{
-                  "lido-plot: 4 runs of 5 points, year 1, file 1 to year 2, file 2",
-                  "model times: not known without the wave-climate files (prova_001_lido.out...): "
-                  "the runs keep their year and file names, and there is no sand budget",
+                  "lido-plot: 4 runs of 5 points, year 1, file 1 to year 2, file 2", kNoTimes,
                   "wrote prova_evolution.svg (4 of 4 runs drawn, cross-shore exaggeration 2.17)",
                   "wrote prova_shorelines.csv", "wrote prova_evolution.dxf",
                   "wrote prova_transects.svg (1 transect at 150 m)", "wrote prova_transects.csv",
@@ -196,83 +200,83 @@ TEST(PlotProgram, BadInputsAreReportedAndWriteNothing) {
         {"no base name",
          {},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: the base name is missing (lido-plot --help shows the usage)"},
         {"unknown option",
          {"--colour", "prova"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: unknown option --colour"},
         {"too many arguments",
          {"prova", ".", "x"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: too many arguments: \"x\""},
         {"bad exaggeration",
          {"prova", "-x", "0"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: -x needs a positive number, not \"0\""},
         {"exaggeration without value",
          {"prova", "--exaggeration"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --exaggeration needs a value"},
         {"one run drawn",
          {"prova", "--max-runs=1"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --max-runs needs a whole number of at least 2, not \"1\""},
         {"exaggeration too large",
          {"prova", "-x", "1000"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: an exaggeration of 1000 makes the plan view"},
         {"origin of one number",
          {"prova", "--origin", "512000"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --origin needs two numbers X,Y such as 512000,4580000, not \"512000\""},
         {"azimuth not a number",
          {"prova", "--azimuth=NE"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --azimuth needs a number of degrees, not \"NE\""},
         {"shore side",
          {"prova", "--shore-side", "seaward"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --shore-side is left or right, not \"seaward\""},
         {"CRS not EPSG",
          {"prova", "--crs", "+proj=utm +zone=33"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --crs needs an EPSG code such as EPSG:32633, not \"+proj=utm +zone=33\""},
         {"CRS by URL",
          {"prova", "--crs", "http://spatialreference.org/ref/epsg/32633/"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --crs needs an EPSG code"},
         {"unknown EPSG code",
          {"prova", "--crs", "EPSG:999999"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --crs EPSG:999999: GDAL's database has no such coordinate reference "
          "system"},
         {"geographic CRS",
          {"prova", "--crs", "EPSG:4326"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --crs EPSG:4326 (WGS 84) has coordinates in degrees"},
         {"unknown GIS format",
          {"prova", "--gis-format", "Shapefile"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --gis-format: GDAL has no format \"Shapefile\""},
         {"GIS format GDAL only reads",
          {"prova", "--gis-format", "OSM"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --gis-format: GDAL cannot write vector layers in the format OSM"},
         {"GIS format that keeps its layers in memory",
          {"prova", "--gis-format", "Memory"},
@@ -305,12 +309,12 @@ TEST(PlotProgram, BadInputsAreReportedAndWriteNothing) {
         {"DXF exaggeration",
          {"prova", "--dxf-exaggeration", "-2"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --dxf-exaggeration needs a positive number, not \"-2\""},
         {"page of one run",
          {"prova", "--page-max-runs", "1"},
          [](const TempDir&) {},
-         2,
+         kExitUsage,
          "lido-plot: --page-max-runs needs a whole number of at least 2, not \"1\""},
     };
     for (const Case& c : cases) {

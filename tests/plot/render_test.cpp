@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "plot/layout.h"
 #include "plot_fixtures.h"
 #include "png_image.h"
 
@@ -19,10 +20,12 @@ void plotFixture(const std::string& fixture, const std::string& base, const Temp
     ASSERT_EQ(result.exitStatus, 0) << result.err;
 }
 
-#define REQUIRE_TOOL(variable, name, package)                                          \
-    const std::string variable = findTool(name);                                       \
-    ASSERT_FALSE(variable.empty()) << name << " is not installed: install the Debian " \
-                                   << "package " << package << " (./run-tests.sh installs it)"
+// NOLINTBEGIN(bugprone-macro-parentheses): `variable` names the variable declared
+#define REQUIRE_TOOL(variable, name, package)                                            \
+    const std::string variable = findTool(name);                                         \
+    ASSERT_FALSE(variable.empty()) << (name) << " is not installed: install the Debian " \
+                                   << "package " << (package) << " (./run-tests.sh installs it)"
+// NOLINTEND(bugprone-macro-parentheses)
 
 TEST(PlotRendering, SvgParsesAsXmlWithOneLinePerRun) {
     REQUIRE_TOOL(xmllint, "xmllint", "libxml2-utils");
@@ -60,13 +63,43 @@ TEST(PlotRendering, SvgParsesAsXmlWithOneLinePerRun) {
                                         " stroke=\"#219889\"", " stroke=\"#79d151\""}));
 }
 
+// Any bytes lido takes in a base name (here one that is not UTF-8, and a non-character) and in the
+// units give figures and a page that parse as XML, and PNG and PDF pictures of them.
+TEST(PlotRendering, NamesAndUnitsOfAnyBytesGiveValidXmlAndPictures) {
+    REQUIRE_TOOL(xmllint, "xmllint", "libxml2-utils");
+    TempDir dir;
+    copyFixture("small", dir);
+    const std::string base = "b\xe9\xef\xbf\xbe<&";
+    for (const std::string& name : dir.entries()) {
+        if (name.starts_with("prova_")) {
+            std::filesystem::rename(dir.path() / name, dir.path() / (base + name.substr(5)));
+        }
+    }
+    RunResult result = runPlot(
+        {base, "-u", "\xff\"", "-t", "h\xfe", "--format", "svg,png,pdf", "--gis-format", "none"},
+        dir.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    for (const char* suffix : {"_evolution.svg", "_transects.svg", "_evolution.html"}) {
+        runTool(xmllint, {"--noout", base + suffix}, dir);
+    }
+    // The bytes outside UTF-8 are shown as U+FFFD, the markup's own characters escaped.
+    const std::string svg = dir.read(base + "_evolution.svg");
+    EXPECT_NE(svg.find("<title>b\xef\xbf\xbd\xef\xbf\xbd&lt;&amp;: shoreline evolution</title>"),
+              std::string::npos);
+    EXPECT_NE(svg.find("Shore position (\xef\xbf\xbd&quot;)"), std::string::npos);
+    const Image png = readPng((dir.path() / (base + "_evolution.png")).string());
+    EXPECT_EQ(png.width, layout::kWidth);
+    EXPECT_GT(coverage(png).drawn, 0.01);
+    EXPECT_EQ(dir.read(base + "_evolution.pdf").rfind("%PDF-", 0), 0u);
+}
+
 TEST(PlotRendering, SvgRendersToAPictureThatIsNotBlank) {
     REQUIRE_TOOL(rsvg, "rsvg-convert", "librsvg2-bin");
     TempDir dir;
     plotFixture("baia", "baia", dir);
     runTool(rsvg, {"--background-color=white", "-o", "baia.png", "baia_evolution.svg"}, dir);
     Image image = readPng((dir.path() / "baia.png").string());
-    EXPECT_EQ(image.width, 1100);
+    EXPECT_EQ(image.width, layout::kWidth);
     Coverage shown = coverage(image);
     EXPECT_GT(shown.drawn, 0.02);
     EXPECT_GT(shown.coloured, 0.002);  // the coloured run lines, not only black axes
@@ -148,7 +181,7 @@ TEST(PlotRendering, PngAndPdfShowWhatTheSvgShows) {
         Image reference = readPng((dir.path() / (base + "_reference.png")).string());
         Image png = readPng((dir.path() / (base + ".png")).string());
         Image pdf = readPng((dir.path() / (base + "_pdf.png")).string());
-        EXPECT_EQ(png.width, 1100);
+        EXPECT_EQ(png.width, layout::kWidth);
         for (const Image* image : {&reference, &png, &pdf}) {
             Coverage shown = coverage(*image);
             EXPECT_GT(shown.drawn, 0.02);

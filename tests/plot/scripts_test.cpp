@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "run_program.h"
+#include <algorithm>
+#include <memory>
+
+#include "lido_script.h"
+#include "runtime/io.h"
 
 namespace lido::plot {
 namespace {
 
-using lido::testing::TempDir;
+using testing::lidoScript;
 
 TEST(ScriptCoordinate, ReadsLidosFieldsAndAsterisks) {
     struct Case {
@@ -33,6 +37,36 @@ TEST(ScriptCoordinate, RefusesWhatLidoNeverWrites) {
                              "12.00 ", "1e2.00", "+1.00", "12,00"}) {
         Hundredths value = 0;
         EXPECT_FALSE(parseCoordinate(text, value)) << '"' << text << '"';
+    }
+}
+
+// lido's integer part is 32 bits: from 2^31 on it wraps, often to a negative number, and the
+// fraction beside it shows asterisks. Such a point is unknown, like any other with asterisks.
+TEST(ScriptParse, WrappedIntegerBeforeAsterisksIsUnknownNotRefused) {
+    struct Case {
+        std::vector<float> shore;
+        float dx;
+        const char* shown;  // what lido writes, as the script shows it
+        std::vector<Hundredths> shoreRead, distanceRead;
+    };
+    const Case cases[] = {
+        {{100, 100, 100, 100, 100},
+         1e9f,
+         "100.00,-294967296***",
+         {10000, 10000, 10000, 10000, 10000},
+         {0, 100000000000, 200000000000, kUnknown, kUnknown}},
+        {{1e12f, 1e12f}, 10, "   -727384064***,10.00", {kUnknown, kUnknown}, {0, 1000}},
+        {{5e9f}, 10, "\n 705032704***,0.00", {kUnknown}, {0}},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = lidoScript(c.shore, c.dx);
+        ASSERT_NE(bytes.find(c.shown), std::string::npos) << bytes;
+        const ScriptVertices v = parseScript(bytes, "a.scr", c.shore.size());
+        EXPECT_EQ(v.shore, c.shoreRead) << c.shown;
+        EXPECT_EQ(v.distance, c.distanceRead) << c.shown;
+        // Cut short within the wrapped number: the trace of a run that stopped.
+        const std::string cut = bytes.substr(0, bytes.find(c.shown) + 6);
+        EXPECT_TRUE(unfinishedScript(cut, c.shore.size())) << cut;
     }
 }
 
@@ -92,25 +126,21 @@ TEST(ScriptParse, TrailingEmptyLinesAreAccepted) {
 }
 
 TEST(ScriptListing, OrderedByYearThenFileAndUnnumberedSetApart) {
-    TempDir dir;
-    for (const char* name :
-         {"prova_002_001.scr", "prova_001_010.scr", "prova_001_002.scr", "prova_001_***.scr",
-          "prova_***_001.scr", "prova_x_001_001.scr", "prova_01_001.scr", "prova_001_001.SCR",
-          "other_001_001.scr", "prova_001_001.scr.bak", "costa.inp"}) {
-        dir.write(name, "");
-    }
-    ScriptListing listing = findScripts(dir.path(), "prova");
+    const std::vector<std::string> folder{
+        "prova_002_001.scr", "prova_001_010.scr",     "prova_001_002.scr", "prova_001_***.scr",
+        "prova_***_001.scr", "prova_x_001_001.scr",   "prova_01_001.scr",  "prova_001_001.SCR",
+        "other_001_001.scr", "prova_001_001.scr.bak", "costa.inp"};
+    ScriptListing listing = findScripts(folder, "prova");
     std::vector<std::string> names;
     for (const ScriptFile& s : listing.scripts) {
-        names.push_back(s.path.filename().string() + " " + std::to_string(s.year) + "/" +
-                        std::to_string(s.file));
+        names.push_back(s.name + " " + std::to_string(s.year) + "/" + std::to_string(s.file));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"prova_001_002.scr 1/2", "prova_001_010.scr 1/10",
                                                "prova_002_001.scr 2/1"}));
     EXPECT_EQ(listing.unnumbered,
               (std::vector<std::string>{"prova_***_001.scr", "prova_001_***.scr"}));
     // A base name with an underscore of its own.
-    EXPECT_EQ(findScripts(dir.path(), "prova_x").scripts.size(), 1u);
+    EXPECT_EQ(findScripts(folder, "prova_x").scripts.size(), 1u);
 }
 
 // What an interrupted or failed run leaves: an empty script, its header, or vertex lines cut

@@ -2,12 +2,20 @@
 // and coordinates, and the options that the picture refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <regex>
 #include <sstream>
 
+#include "plot/dxf.h"
+#include "plot/figures.h"
+#include "plot/layout.h"
 #include "plot/numbers.h"
-#include "plot/writers.h"
+#include "plot/svg.h"
+#include "plot/tables.h"
+#include "plot/ticks.h"
+#include "runtime/text.h"
 #include "svg_reading.h"
 
 namespace lido::plot {
@@ -24,7 +32,7 @@ Evolution makeEvolution(std::size_t points, const std::vector<std::pair<int, int
         e.distance.push_back(static_cast<Hundredths>(j) * 5000);
     }
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        Run run;
+        DrawnRun run;
         run.year = runs[r].first;
         run.file = runs[r].second;
         for (std::size_t j = 0; j < points; ++j) {
@@ -389,14 +397,14 @@ Evolution markedCoast() {
     e.waveFiles = {wave};
     e.filesPerYear = 1;
     for (int year = 1; year <= 2; ++year) {
-        Run run;
+        DrawnRun run;
         run.year = year;
         run.file = 1;
         run.vertices.shore.assign(60, 10000);
         run.vertices.distance = e.distance;
         e.runs.push_back(run);
     }
-    Run& last = e.runs.back();
+    DrawnRun& last = e.runs.back();
     last.vertices.shore[19] = 9700;
     for (std::size_t j = 25; j <= 35; ++j) {
         last.vertices.shore[j] = j % 2 == 0 ? 10040 : 9960;
@@ -404,10 +412,95 @@ Evolution markedCoast() {
     return e;
 }
 
+// The tick loop ends whatever the range: beyond 2^53 a step no longer moves a value, and an
+// infinite or empty range has no ticks to step through.
+TEST(Ticks, BoundedInStepsWhateverTheRange) {
+    struct Case {
+        double low, high;
+        std::size_t most;  // ticks at most
+    };
+    const double huge = std::numeric_limits<double>::max();
+    const Case cases[] = {
+        {0, 3000, 9},
+        {8999999815811071.0, 8999999815811073.0, 6},
+        {9.2e18 - 9.2e9, 9.2e18 + 9.2e9, 6},
+        {-huge, huge, 7},
+        {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0},
+        {std::nan(""), 1, 0},
+        {1, 1, 1},
+        {0, 1e-300, 6},
+    };
+    for (const Case& c : cases) {
+        const Ticks ticks = roundTicks(c.low, c.high, 5);
+        EXPECT_LE(ticks.values.size(), c.most) << c.low << " " << c.high;
+        EXPECT_TRUE(std::is_sorted(ticks.values.begin(), ticks.values.end()));
+        EXPECT_EQ(std::adjacent_find(ticks.values.begin(), ticks.values.end()), ticks.values.end());
+        for (double value : ticks.values) {
+            EXPECT_TRUE(std::isfinite(value));
+            EXPECT_FALSE(formatTick(value, ticks.decimals).empty());
+        }
+    }
+}
+
+// A session described (the scheme a tool computed it with) gets the line under every figure's
+// title, and the panels and the legend move down to make room for it.
+TEST(Svg, ASessionsDescriptionStandsUnderTheTitle) {
+    Evolution e = markedCoast();
+    PictureSummary plain;
+    makeSvg(e, {}, &plain);
+    EXPECT_EQ(plain.plan.top, layout::kTop);
+    e.description = "face-centred scheme <1>";
+    PictureSummary described;
+    const std::string svg = makeSvg(e, {}, &described);
+    EXPECT_EQ(described.plan.top, layout::kTop + layout::kDescriptionHeight);
+    for (const std::string& figure :
+         {svg, makeTransectSvg(e, {{19, "chosen"}}, {}), makeBudgetSvg(e, sandBudget(e), {})}) {
+        const auto lines = elements(figure, "text", "description");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(figure.find(">face-centred scheme &lt;1&gt;</text>"), std::string::npos);
+    }
+}
+
+// A shore position near 2^63 (which lido still writes, as asterisks) once overflowed the
+// rounding of drawing coordinates into bytes that are no number, and the exaggeration into "inf".
+TEST(Svg, CoordinatesStayNumbersForAShoreNearTwoToThe63) {
+    Evolution e;
+    e.base = "p";
+    e.coast.shore = {9.2e18f};
+    e.coast.limit = {0};
+    DrawnRun run;
+    run.year = 1;
+    run.file = 1;
+    run.vertices.shore = {kUnknown};
+    run.vertices.distance = {0};
+    e.runs = {run};
+    e.distance = {0};
+    PictureSummary summary;
+    const std::string svg = makeSvg(e, {}, &summary);
+    EXPECT_TRUE(std::isfinite(summary.exaggeration) && summary.exaggeration > 0);
+    EXPECT_EQ(lido::text::validUtf8(svg), svg);
+    const std::regex coordinate(" (x|y|x1|y1|x2|y2|cx|cy|width|height)=\"([^\"]*)\"");
+    std::size_t count = 0;
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), coordinate);
+         m != std::sregex_iterator(); ++m, ++count) {
+        const std::string value = (*m)[2];
+        EXPECT_TRUE(std::regex_match(value, std::regex("-?[0-9]+(\\.[0-9])?|100%"))) << value;
+    }
+    EXPECT_GT(count, 20u);
+    // Beyond what a drawing holds, coordinates are clipped to 1e15, never garbled.
+    EXPECT_EQ(svg::number(1e30), "1000000000000000");
+    EXPECT_EQ(svg::number(-std::numeric_limits<double>::infinity()), "-1000000000000000");
+    EXPECT_EQ(svg::number(std::nan("")), "0");
+}
+
 TEST(Svg, MarksWhereTheyBelong) {
     const Evolution e = markedCoast();
-    std::string svg = makeSvg(e, {});
-    auto px = [](double distance) { return 90 + distance / 590 * 760; };
+    PictureSummary summary;
+    std::string svg = makeSvg(e, {}, &summary);
+    const PanelGeometry& plan = summary.plan;
+    ASSERT_EQ(plan.xLow, 0);
+    ASSERT_EQ(plan.xHigh, 590);
+    auto px = [&](double distance) { return plan.left + distance / 590 * plan.width; };
     auto near = [](const std::string& text, double value) {
         return std::fabs(std::stod(text) - value) <= 0.05;
     };
@@ -416,10 +509,10 @@ TEST(Svg, MarksWhereTheyBelong) {
     // and from midway between points 40 and 41 to the end.
     auto frozen = elements(svg, "rect", "frozen");
     ASSERT_EQ(frozen.size(), 4u);
-    EXPECT_TRUE(near(frozen[0]["x"], 90));
-    EXPECT_TRUE(near(frozen[0]["width"], px(85) - 90));
+    EXPECT_TRUE(near(frozen[0]["x"], plan.left));
+    EXPECT_TRUE(near(frozen[0]["width"], px(85) - plan.left));
     EXPECT_TRUE(near(frozen[1]["x"], px(395)));
-    EXPECT_TRUE(near(frozen[1]["width"], 850 - px(395)));
+    EXPECT_TRUE(near(frozen[1]["width"], plan.left + plan.width - px(395)));
     EXPECT_EQ(frozen[2]["x"], frozen[0]["x"]);  // the change panel
     EXPECT_NE(frozen[2]["y"], frozen[0]["y"]);
 
@@ -462,9 +555,9 @@ TEST(Svg, MarksWhereTheyBelong) {
     PictureOptions options;
     options.oddEvenThreshold = 0.5;
     options.nearLimit = 1;
-    PictureSummary summary;
-    svg = makeSvg(e, options, &summary);
-    EXPECT_EQ(summary.oddEvenRuns, 0u);
+    PictureSummary quieter;
+    svg = makeSvg(e, options, &quieter);
+    EXPECT_EQ(quieter.oddEvenRuns, 0u);
     EXPECT_TRUE(elements(svg, "text", "odd-even").empty());
     EXPECT_TRUE(elements(svg, "text", "odd-even-flag").empty());
     EXPECT_EQ(elements(svg, "path", "near-limit").size(), 1u);  // the held point itself
@@ -493,13 +586,16 @@ TEST(Csv, TransectsAndBudgetTables) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0],
               "run,elapsed (h),first point,last point,volume change (m3),point terms (m3),"
-              "difference (m3),rounding bound (m3),held points,budget,note\r");
-    EXPECT_EQ(rows[1], "Y001_F001,2190,10,40,0.00,0.00,0.00,15.50,0,closes,\r");
+              "difference (m3),truncation bound (m3),truncation shift (m3),model imbalance (m3),"
+              "imbalance bound (m3),held points,budget,note\r");
+    // No point's script changed in the first run: taken as not moved, with no shift; the bound
+    // of 31 points of weight 5 * 10, each end truncated: 5.39 * sqrt(31 * 2 * 50^2 / 12e4).
+    EXPECT_EQ(rows[1], "Y001_F001,2190,10,40,0.00,0.00,0.00,15.50,0.00,0.00,6.12,0,closes,\r");
     // Point 20 lost 3 (-150 from 5 * dy * 10); of points 26 to 36, five gained 0.4 and six
     // lost 0.4 (-20).
     EXPECT_EQ(rows[2],
-              "Y002_F001,4380,10,40,-170.00,0.00,-170.00,15.50,1,differs,points held "
-              "on their limit\r");
+              "Y002_F001,4380,10,40,-170.00,0.00,-170.00,15.50,0.00,-170.00,6.12,1,differs,"
+              "points held on their limit\r");
 }
 
 }  // namespace

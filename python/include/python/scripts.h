@@ -22,7 +22,7 @@ struct ScriptRun {
 };
 
 struct ScriptSet {
-    plot::Coastline coast;
+    plot::InitialCoastline coast;
     std::vector<ScriptRun> runs;          // the session's finished runs, in year, then file order
     std::vector<std::string> unnumbered;  // scripts whose year or file number lido wrote "***"
     // The script of the run where the session stopped (empty, or cut short: an interrupted or

@@ -1,0 +1,78 @@
+// lido-plot's figures, as SVG documents: the evolution (plan view and change), the transects
+// through time and the sand budget.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/diagnostics.h"
+#include "plot/analysis.h"
+#include "plot/budget.h"
+#include "plot/evolution.h"
+
+namespace lido::plot {
+
+struct PictureOptions {
+    double exaggeration = 0;     // vertical over horizontal scale of the plan view; 0 fits the data
+    std::size_t maxRuns = 25;    // runs drawn at most; the first and the last are always drawn
+    std::string unit = "m";      // of positions and distances
+    std::string timeUnit = "h";  // of the wave-climate files' dt
+    double nearLimit = 5;        // a limit this close behind the shore is marked (a seawall)
+    double oddEvenThreshold = model::kOddEvenThreshold;  // runs whose mode exceeds it are marked
+};
+
+// An option that the data make impossible, such as an exaggeration too large for a picture.
+class OptionError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where a panel of the picture lies, in pixels, and the data range it shows: a value v on the
+// y axis is at top + (yHigh - v) / (yHigh - yLow) * height.
+struct PanelGeometry {
+    double left = 0, top = 0, width = 0, height = 0;
+    double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
+};
+
+struct PictureSummary {
+    std::size_t drawnRuns = 0;
+    double exaggeration = 0;
+    std::size_t oddEvenRuns = 0;     // runs whose odd-even amplitude exceeds the threshold
+    std::vector<std::size_t> drawn;  // the runs drawn, as indices into the evolution's runs
+    PanelGeometry plan, change;
+};
+
+// The runs that the picture draws: all of them when there are at most `maxRuns`, otherwise
+// `maxRuns` evenly spaced ones, the first and the last included (maxRuns is at least 2).
+std::vector<std::size_t> runsToDraw(std::size_t runCount, std::size_t maxRuns);
+
+// The colour of run `index` of `count`: from dark violet (first run) through blue and green to
+// yellow-green (last run).
+std::string runColour(std::size_t index, std::size_t count);
+
+// "year 2, file 3 — 1.75 years", or "year 2, file 3" when the run's time is not known.
+std::string runName(const DrawnRun& run, const TimeScale& scale);
+
+// The plan view with the limit line, the initial shoreline and the drawn runs, the reaches the
+// model never moves, the limit close to the shore, the points held on it after the last run and
+// the odd-even mode, and below it the change from the initial shoreline. The paths of run k
+// (from 1, in year and file order) have the ids "plan-run-k" and "change-run-k". Throws
+// OptionError when the options do not fit the data.
+std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
+                    PictureSummary* summary = nullptr);
+
+// Shore position against elapsed time (or the run's place in the session, when the times are
+// not known) at each transect, one line per transect.
+std::string makeTransectSvg(const Evolution& evolution, const std::vector<Transect>& transects,
+                            const PictureOptions& options);
+
+// The sand budget per run: the volume change of the moving stretch against the point terms'
+// total, and below it their difference with the bound of the scripts' rounding, the runs with
+// held points marked.
+std::string makeBudgetSvg(const Evolution& evolution, const std::vector<RunBudget>& budgets,
+                          const PictureOptions& options);
+
+}  // namespace lido::plot

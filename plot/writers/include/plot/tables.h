@@ -1,0 +1,33 @@
+// lido-plot's tables (CSV, CR LF line ends): the shorelines, the transects and the sand budget.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "plot/analysis.h"
+#include "plot/budget.h"
+#include "plot/evolution.h"
+
+namespace lido::plot {
+
+// One row per point: distance, limit, initial position and one column per run, the script
+// numbers as the scripts write them and an empty cell where a script shows asterisks. A run's
+// column header carries its elapsed time in the files' unit when it is known:
+// "Y001_F002 (4380 h)".
+void writeCsv(const Evolution& evolution, std::ostream& out, const std::string& timeUnit = "h");
+
+// One row per run (after a row for the initial shoreline): its name, its elapsed time when known
+// and the script's number at each transect.
+void writeTransectCsv(const Evolution& evolution, const std::vector<Transect>& transects,
+                      std::ostream& out, const std::string& timeUnit = "h",
+                      const std::string& unit = "m");
+
+// One row per run: elapsed time, the stretch, the volume change, the point terms' total, their
+// difference, what the scripts' truncation can hide (its bound, its average shift), the model's
+// imbalance with its bound, the held points and whether the model's budget closes.
+void writeBudgetCsv(const Evolution& evolution, const std::vector<RunBudget>& budgets,
+                    std::ostream& out, const std::string& timeUnit = "h",
+                    const std::string& unit = "m");
+
+}  // namespace lido::plot

@@ -1,0 +1,111 @@
+#include "time_axis.h"
+
+#include <algorithm>
+
+#include "plot/session.h"
+
+namespace lido::plot::svg {
+
+double TimeAxis::at(const Evolution& evolution, const DrawnRun& run) const {
+    if (timed) {
+        return run.elapsed.value_or(0) * scale.perFileUnit;
+    }
+    return static_cast<double>(
+        evolution.filesPerYear > 0 ? sessionRun(run.year, run.file, evolution.filesPerYear) : 0);
+}
+
+TimeAxis timeAxis(const Evolution& evolution, const PictureOptions& options) {
+    TimeAxis axis;
+    axis.timed = std::all_of(evolution.runs.begin(), evolution.runs.end(),
+                             [](const DrawnRun& run) { return run.elapsed.has_value(); });
+    axis.scale = evolutionTimeScale(evolution, options.timeUnit);
+    axis.title = axis.timed ? "Elapsed model time" +
+                                  (axis.scale.unit.empty() ? "" : " (" + axis.scale.unit + ")")
+                            : "Run, in the session's order (no wave-climate files: no times)";
+    return axis;
+}
+
+Range timeRange(const Evolution& evolution, const TimeAxis& axis) {
+    Range x;
+    x.add(0);
+    for (const DrawnRun& run : evolution.runs) {
+        x.add(axis.at(evolution, run));
+    }
+    return x.span() > 0 ? x : x.padded(0);
+}
+
+std::vector<double> yearEnds(const Evolution& evolution, const TimeAxis& axis) {
+    std::vector<double> ends;
+    const int files = evolution.filesPerYear;
+    const int years = evolution.runs.back().year;
+    if (files <= 0 || years > 30 || years < 2) {
+        return ends;
+    }
+    double perYear = 0;
+    if (axis.timed) {
+        if (evolution.waveFiles.size() < static_cast<std::size_t>(files)) {
+            return ends;
+        }
+        for (int f = 0; f < files; ++f) {
+            perYear += evolution.waveFiles[static_cast<std::size_t>(f)].duration;
+        }
+        perYear *= axis.scale.perFileUnit;
+    } else {
+        perYear = files;
+    }
+    for (int year = 1; year < years; ++year) {
+        ends.push_back(year * perYear);
+    }
+    return ends;
+}
+
+void appendYearEnds(Writer& svg, const Panel& panel, const std::vector<double>& ends) {
+    double previous = panel.x.low;
+    for (std::size_t k = 0; k <= ends.size(); ++k) {
+        const double end = k < ends.size() ? ends[k] : panel.x.high;
+        if (k < ends.size()) {
+            const double x = panel.px(end);
+            svg.leaf("line", {{"class", "year-end"},
+                              {"x1", number(x)},
+                              {"y1", number(panel.top)},
+                              {"x2", number(x)},
+                              {"y2", number(panel.top + panel.height)},
+                              {"stroke", "#999"},
+                              {"stroke-width", "1"},
+                              {"stroke-dasharray", "3 3"}})
+                .line();
+        }
+        if (panel.px(end) - panel.px(previous) >= 40) {
+            appendText(svg, (panel.px(previous) + panel.px(end)) / 2, panel.top + 14,
+                       "year " + std::to_string(k + 1),
+                       {{"text-anchor", "middle"}, {"font-size", "10"}, {"fill", "#777"}});
+        }
+        previous = end;
+    }
+}
+
+std::string unitSuffix(const std::string& unit, const char* power) {
+    return unit.empty() ? "" : " (" + unit + power + ")";
+}
+
+void DataLine::add(double x, std::optional<double> y) {
+    if (y) {
+        stretch_.push_back({panel_.px(x), panel_.py(*y)});
+    } else {
+        flush();
+    }
+}
+
+std::string DataLine::finish() {
+    flush();
+    return d_;
+}
+
+void DataLine::flush() {
+    if (!stretch_.empty()) {
+        appendStretch(d_, stretch_);
+        stretch_.clear();
+    }
+}
+
+}  // namespace lido::plot::svg

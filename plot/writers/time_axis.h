@@ -1,0 +1,55 @@
+// What the figures through time share: the time axis, the year ends and lines through data
+// points. Internal to the writers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panels.h"
+#include "plot/analysis.h"
+#include "plot/figures.h"
+
+namespace lido::plot::svg {
+
+inline constexpr double kTimePanelHeight = 340;
+inline constexpr std::size_t kMarkedRuns = 100;  // more runs are drawn as lines without markers
+
+// Where runs lie along the time axis: their elapsed time on the evolution's scale, or else their
+// place in the session.
+struct TimeAxis {
+    bool timed = false;
+    TimeScale scale;
+    std::string title;
+
+    double at(const Evolution& evolution, const DrawnRun& run) const;
+};
+TimeAxis timeAxis(const Evolution& evolution, const PictureOptions& options);
+
+// The axis's range: from 0 to the last run.
+Range timeRange(const Evolution& evolution, const TimeAxis& axis);
+
+// The model time at the end of each whole year, on the axis's scale, while there are few years,
+// drawn as dashed lines with the years named between them.
+std::vector<double> yearEnds(const Evolution& evolution, const TimeAxis& axis);
+void appendYearEnds(Writer& svg, const Panel& panel, const std::vector<double>& ends);
+
+// " (m)", " (m³)": a unit for an axis title.
+std::string unitSuffix(const std::string& unit, const char* power = "");
+
+// A line through points given in data units, broken where a value is missing.
+class DataLine {
+  public:
+    explicit DataLine(const Panel& panel) : panel_(panel) {}
+    void add(double x, std::optional<double> y);
+    std::string finish();
+
+  private:
+    void flush();
+
+    const Panel& panel_;
+    std::vector<Point> stretch_;
+    std::string d_;
+};
+
+}  // namespace lido::plot::svg

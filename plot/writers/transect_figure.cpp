@@ -1,0 +1,133 @@
+// The transects figure: the shore position through time at a few points.
+#include <array>
+
+#include "legend.h"
+#include "plot/figures.h"
+#include "plot/numbers.h"
+#include "runtime/text.h"
+#include "time_axis.h"
+
+namespace lido::plot {
+
+using namespace svg;
+
+namespace {
+
+// Colours that stay apart for readers with any common colour vision (Okabe and Ito), then two
+// more of Tol's.
+constexpr std::array<const char*, 10> kTransectColours{"#0072b2", "#d55e00", "#009e73", "#cc79a7",
+                                                       "#e69f00", "#56b4e9", "#000000", "#882255",
+                                                       "#44aa99", "#999933"};
+const Attributes kTransectStyle{{"stroke-width", "1.6"}};
+
+std::string paletteColour(std::size_t index) {
+    return kTransectColours[index % kTransectColours.size()];
+}
+
+// "600 m, point 25".
+std::string transectName(const Evolution& evolution, std::size_t j, const std::string& unit) {
+    return shortNumber(evolution.distance[j]) + unit + ", point " + std::to_string(j + 1);
+}
+
+Range shoreRange(const Evolution& evolution, const std::vector<Transect>& transects) {
+    Range values;
+    for (const Transect& t : transects) {
+        values.add(static_cast<double>(evolution.coast.shore[t.point]));
+        for (const DrawnRun& run : evolution.runs) {
+            if (run.vertices.shore[t.point] != kUnknown) {
+                values.add(toUnits(run.vertices.shore[t.point]));
+            }
+        }
+    }
+    return values.padded(0.08);
+}
+
+void appendTransectLines(Writer& svg, const Evolution& evolution,
+                         const std::vector<Transect>& transects, const Panel& panel,
+                         const TimeAxis& axis, const std::string& unit) {
+    openPanelGroup(svg, "transects", "transect-area");
+    const bool marked = evolution.runs.size() <= kMarkedRuns;
+    for (std::size_t t = 0; t < transects.size(); ++t) {
+        const std::size_t j = transects[t].point;
+        DataLine line(panel);
+        line.add(0, static_cast<double>(evolution.coast.shore[j]));
+        for (const DrawnRun& run : evolution.runs) {
+            const Hundredths shore = run.vertices.shore[j];
+            line.add(axis.at(evolution, run),
+                     shore == kUnknown ? std::nullopt : std::optional<double>(toUnits(shore)));
+        }
+        appendPath(svg, "transect", line.finish(), paletteColour(t), kTransectStyle,
+                   "Shore position at " + transectName(evolution, j, unit));
+        if (!marked) {
+            continue;
+        }
+        for (const DrawnRun& run : evolution.runs) {
+            const Hundredths shore = run.vertices.shore[j];
+            if (shore != kUnknown) {
+                appendMarker(svg, "transect-point", panel.px(axis.at(evolution, run)),
+                             panel.py(toUnits(shore)), paletteColour(t), MarkerShape::Circle,
+                             runDescription(run) + ": " + formatHundredths(shore) + unit);
+            }
+        }
+    }
+    svg.close("g").line();
+}
+
+void appendTransectLegend(Writer& svg, const Evolution& evolution,
+                          const std::vector<Transect>& transects, const TimeAxis& axis,
+                          const std::string& unit, double top) {
+    Legend legend(svg, top);
+    for (std::size_t t = 0; t < transects.size(); ++t) {
+        std::string label = transectName(evolution, transects[t].point, unit);
+        if (transects[t].why != "chosen") {
+            label += ": " + transects[t].why;
+        }
+        legend.line(paletteColour(t), kTransectStyle, label);
+    }
+    legend.gap(6);
+    legend.note(
+        "At time 0 the initial shoreline of costa.inp; then each run's script, "
+        "truncated to hundredths as lido writes it.");
+    if (!axis.timed) {
+        legend.note(
+            "Runs are placed by their order in the session: the wave-climate files "
+            "give their model times.");
+    }
+    legend.finish();
+}
+
+}  // namespace
+
+std::string makeTransectSvg(const Evolution& evolution, const std::vector<Transect>& transects,
+                            const PictureOptions& options) {
+    const TimeAxis axis = timeAxis(evolution, options);
+    Panel panel;
+    panel.top = figureTop(evolution);
+    panel.height = kTimePanelHeight;
+    panel.x = timeRange(evolution, axis);
+    panel.y = shoreRange(evolution, transects);
+    const double height = panel.top + panel.height + kBottom + 20;
+    const std::string unit = options.unit.empty() ? "" : " " + options.unit;
+
+    const std::string title =
+        evolution.base + ": shore position through time at " +
+        lido::text::plural(static_cast<long long>(transects.size()), "transect", "transects");
+    std::string out;
+    Writer svg(out);
+    startDocument(svg, kWidth, height, title);
+    svg.open("defs").line();
+    appendClip(svg, "transect-area", panel);
+    svg.close("defs").line();
+    appendHeading(svg, evolution, title,
+                  axis.timed
+                      ? "Each point is the shoreline a run's script draws, at the end of the run"
+                      : "Each point is the shoreline a run's script draws");
+    appendAxes(svg, panel, "Shore position" + unitSuffix(options.unit), axis.title, 6);
+    appendYearEnds(svg, panel, yearEnds(evolution, axis));
+    appendTransectLines(svg, evolution, transects, panel, axis, unit);
+    appendTransectLegend(svg, evolution, transects, axis, unit, panel.top);
+    endDocument(svg);
+    return out;
+}
+
+}  // namespace lido::plot

@@ -1,0 +1,17 @@
+# Fails when PROGRAM needs GDAL, cairo or librsvg among its shared libraries (readelf's NEEDED
+# entries), or when it cannot be read.
+execute_process(COMMAND readelf -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "readelf -d ${PROGRAM} failed (Debian package binutils)")
+endif()
+string(REGEX MATCHALL "NEEDED[^\n]*" needed "${dynamic}")
+if(NOT needed)
+    message(FATAL_ERROR "${PROGRAM}: no shared libraries listed")
+endif()
+foreach(entry IN LISTS needed)
+    if(entry MATCHES "gdal|cairo|rsvg")
+        message(FATAL_ERROR "${PROGRAM} needs ${entry}")
+    endif()
+endforeach()
+list(LENGTH needed count)
+message(STATUS "${PROGRAM}: ${count} shared libraries, none of GDAL, cairo or librsvg")
