@@ -69,9 +69,12 @@ std::optional<std::string> readBack(io::Folder& folder, const std::string& name)
 }
 
 // Copies what a tool keeps of each run as the session reaches it.
-class Collector : public driver::SessionObserver {
+class Collector final : public driver::SessionObserver {
   public:
     explicit Collector(Outcome& outcome) : outcome_(outcome) {}
+    virtual ~Collector() = default;
+    Collector(const Collector&) = delete;
+    Collector& operator=(const Collector&) = delete;
 
     void coastlineLoaded(const driver::Session& session) override {
         const model::Coastline& coast = session.model().coastline;

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 void appendEscape(std::string& out, std::uint32_t unit) {
-    char escape[8];
+    char escape[16];  // room for any unsigned value, which the compiler cannot bound
     std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
     out += escape;
 }
