@@ -324,21 +324,25 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
-void populate(const TempDir& dir, const Case& c) {
-    dir.write(kOldScript, straightScript(2));
+void populate(const std::filesystem::path& folder, const Case& c) {
+    writeFile(folder / kOldScript, straightScript(2));
     for (const Entry& entry : c.entries) {
         switch (entry.kind) {
             case Entry::Kind::File:
-                dir.write(entry.name, entry.bytes);
+                writeFile(folder / entry.name, entry.bytes);
                 break;
             case Entry::Kind::Folder:
-                std::filesystem::create_directory(dir.path() / entry.name);
+                std::filesystem::create_directory(folder / entry.name);
                 break;
             case Entry::Kind::Link:
-                std::filesystem::create_symlink(entry.bytes, dir.path() / entry.name);
+                std::filesystem::create_symlink(entry.bytes, folder / entry.name);
                 break;
         }
     }
+}
+
+void populate(const TempDir& dir, const Case& c) {
+    populate(dir.path(), c);
 }
 
 void makeReadOnly(const std::filesystem::path& folder) {

@@ -51,6 +51,7 @@ struct Case {
 std::vector<Case> cases();
 
 // The case's folder on disk: the older script and the case's entries.
+void populate(const std::filesystem::path& folder, const Case& c);
 void populate(const TempDir& dir, const Case& c);
 // Read and search for everyone, writable by nobody.
 void makeReadOnly(const std::filesystem::path& folder);
