@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "fixtures.h"
+#include "float_bits.h"
 #include "model/diagnostics.h"
 #include "plot/evolution.h"
 #include "python/scripts.h"
@@ -142,7 +142,9 @@ TEST(Scenarios, ExactShorelinesOfTheReferenceCases) {
             std::size_t j = 0;
             for (; expected >> bits; ++j) {
                 ASSERT_LT(j, run.shore.size()) << name;
-                EXPECT_EQ(std::bit_cast<std::uint32_t>(run.shore[j]), std::stoul(bits, nullptr, 16))
+                EXPECT_SAME_FLOAT(
+                    run.shore[j],
+                    floatOfBits(static_cast<std::uint32_t>(std::stoul(bits, nullptr, 16))))
                     << name << " point " << j + 1;
             }
             EXPECT_EQ(j, run.shore.size()) << name;
