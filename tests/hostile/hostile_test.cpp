@@ -120,34 +120,8 @@ RunResult runWithLateFileLimit(const RunOptions& options, long limit) {
     return result;
 }
 
-// The case on a folder in memory, made as the real one is: a link to /dev/full is the full
-// device, a read-only folder run unprivileged refuses new files and writes to files another user
-// owns, and a limit of three descriptors leaves none to open.
 SessionResult runInMemory(const Case& c) {
-    io::MemoryFolder folder;
-    folder.addFile(kOldScript, straightScript(2));
-    for (const Entry& entry : c.entries) {
-        switch (entry.kind) {
-            case Entry::Kind::File:
-                folder.addFile(entry.name, entry.bytes);
-                break;
-            case Entry::Kind::Folder:
-                folder.addFolder(entry.name);
-                break;
-            case Entry::Kind::Link:
-                folder.entries[entry.name].kind = io::MemoryFolder::Kind::FullDevice;
-                break;
-        }
-    }
-    if (c.readOnlyFolder) {
-        folder.writable = false;
-        for (auto& [name, entry] : folder.entries) {
-            entry.writable = false;
-        }
-    }
-    if (c.fileLimitAfterStart >= 0) {
-        folder.openLimit = 0;
-    }
+    io::MemoryFolder folder = inMemory(c);
     return runSession(folder, c.answers, c.args);
 }
 

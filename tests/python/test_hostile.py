@@ -5,51 +5,30 @@ dialogue, report, exit status and scripts, and changes nothing it should not, in
 or beside it. Cases the module cannot pose are left out, named: answers that are not a base name,
 years and files, command-line names, and a limit of descriptors set on lido's process; in memory
 also folders, links and permissions among the entries, which a dict of files cannot hold."""
-import atexit
-import json
 import os
 import pickle
-import re
 import shutil
-import subprocess
 import tempfile
 from pathlib import Path
 
 import pytest
 
 import lido
+from support import hostile_cases, plain_answers
 
 NOBODY = 65534
 
 
-def export() -> Path:
-    """The battery's cases, written by lido_hostile_export into a folder removed at exit."""
-    tool = os.environ.get("LIDO_HOSTILE_EXPORT")
-    assert tool and os.access(tool, os.X_OK), \
-        "LIDO_HOSTILE_EXPORT must name lido_hostile_export (CTest sets it)"
-    where = Path(tempfile.mkdtemp(prefix="lido-hostile-"))
-    atexit.register(shutil.rmtree, where, ignore_errors=True)
-    subprocess.run([tool, str(where / "cases")], check=True, timeout=300)
-    return where / "cases"
-
-
-def answers_of(data: bytes):
-    """(base, years, files) when the answers are those three plain lines, else None."""
-    match = re.fullmatch(rb"([A-Za-z0-9_]+)\n(-?[0-9]+)\n(-?[0-9]+)\n?", data)
-    return (match[1], int(match[2]), int(match[3])) if match else None
-
-
-CASES = export()
+CASES, _ = hostile_cases()
 
 
 def posable():
     """(case, how) for every case the module can pose, each way it can pose it."""
-    for case in json.loads((CASES / "cases.json").read_text()):
-        given = CASES / case["name"]
-        if (case["args"] or case["fileLimitAfterStart"] >= 0
-                or answers_of((given / "answers").read_bytes()) is None):
+    for case in hostile_cases()[1]:
+        if plain_answers(case) is None:
             continue
-        only_files = all(p.is_file() and not p.is_symlink() for p in (given / "folder").iterdir())
+        folder = CASES / case["name"] / "folder"
+        only_files = all(p.is_file() and not p.is_symlink() for p in folder.iterdir())
         for how in ("folder", "read-only view", "memory"):
             if how != "memory" or (only_files and not case["readOnlyFolder"]):
                 yield pytest.param(case, how, id=f"{how}-{case['name']}")
@@ -105,7 +84,7 @@ def unprivileged(call):
 @pytest.mark.parametrize("case,how", posable())
 def test_the_case_ends_as_lido_ends_it(case, how):
     given = CASES / case["name"]
-    base, years, files = answers_of((given / "answers").read_bytes())
+    base, years, files = plain_answers(case)
     want_out = (given / "out").read_bytes()
     want_err = (given / "err").read_bytes()
     want_scripts = {p.name: p.read_bytes() for p in (given / "scripts").iterdir()}

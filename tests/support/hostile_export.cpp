@@ -5,13 +5,15 @@
 //   out, err    what the program writes on standard output and standard error
 //   scripts/    the scripts it leaves, with their exact bytes
 // and cases.json, a list of {"name", "args", "readOnlyFolder", "fileLimitAfterStart",
-// "exitStatus"}, one per case.
+// "exitStatus", "at"}, one per case, "at" being null or where the failure happens: {"stage"
+// (driver::stageName), "place" [line, column, year, file, step, point]}.
 //   lido_hostile_export FOLDER      (FOLDER must not exist)
 //   lido_hostile_export --list      the cases' names, one a line
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "driver/session.h"
 #include "hostile_cases.h"
 #include "run_program.h"
 #include "runtime/text.h"
@@ -22,6 +24,22 @@ namespace fs = std::filesystem;
 using namespace lido::testing;
 using lido::text::jsonString;
 
+std::string atJson(const hostile::Case& c) {
+    if (!c.at) {
+        return "null";
+    }
+    const lido::ErrorPlace& p = c.at->place;
+    std::string place;
+    for (const long long value :
+         {static_cast<long long>(p.line), static_cast<long long>(p.column),
+          static_cast<long long>(p.year), static_cast<long long>(p.file),
+          static_cast<long long>(p.step), static_cast<long long>(p.point)}) {
+        place += (place.empty() ? "" : ", ") + std::to_string(value);
+    }
+    return "{\"stage\": " + jsonString(lido::driver::stageName(c.at->stage)) + ", \"place\": [" +
+           place + "]}";
+}
+
 std::string caseJson(const hostile::Case& c) {
     std::string args;
     for (const std::string& arg : c.args) {
@@ -30,7 +48,7 @@ std::string caseJson(const hostile::Case& c) {
     return "{\"name\": " + jsonString(c.name) + ", \"args\": [" + args +
            "], \"readOnlyFolder\": " + (c.readOnlyFolder ? "true" : "false") +
            ", \"fileLimitAfterStart\": " + std::to_string(c.fileLimitAfterStart) +
-           ", \"exitStatus\": " + (c.err.empty() ? "0" : "1") + "}";
+           ", \"exitStatus\": " + (c.err.empty() ? "0" : "1") + ", \"at\": " + atJson(c) + "}";
 }
 
 }  // namespace
