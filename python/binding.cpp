@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <future>
 #include <map>
@@ -154,11 +155,16 @@ SessionOutcome runWatched(const std::function<SessionOutcome(SessionStop&)>& wor
             bool finished = false;
             Joiner(SessionStop& s, std::thread& r) : stop(s), runner(r) {}
             ~Joiner() {
-                if (!finished) {
-                    stop.request();
+                PyThreadState* const saved = PyEval_SaveThread();
+                try {
+                    if (!finished) {
+                        stop.request();
+                    }
+                    runner.join();
+                } catch (...) {
+                    std::terminate();  // a session thread that cannot be joined: a fault here
                 }
-                py::gil_scoped_release release;
-                runner.join();
+                PyEval_RestoreThread(saved);
             }
             Joiner(const Joiner&) = delete;
             Joiner& operator=(const Joiner&) = delete;

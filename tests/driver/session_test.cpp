@@ -146,6 +146,7 @@ TEST(Sessions, RunOnce) {
 
 // What a tool sees while the session runs.
 struct Journal : driver::SessionObserver {
+    virtual ~Journal() = default;
     void answered(const driver::Session& s) override {
         events.push_back("answered " + std::to_string(s.years()) + " " + std::to_string(s.files()));
     }
@@ -178,6 +179,7 @@ TEST(Sessions, WhatAnObserverSees) {
 // A stop request ends the session cleanly where it stands: before the next run, or between two
 // steps of the current one, with the script closed on what it holds and no report.
 struct StopAt : driver::SessionObserver {
+    virtual ~StopAt() = default;
     explicit StopAt(driver::Session& s) : session(s) {}
     void runStarting(const driver::Session& s) override {
         if (s.year() == 1 && s.file() == 2) {
@@ -217,6 +219,7 @@ TEST(Sessions, AStopRequestEndsTheSessionCleanly) {
     io::MemoryStreams longStreams("fill\n1\n1\n");
     driver::Session longSession(longFolder, longStreams);
     struct Started : driver::SessionObserver {
+        virtual ~Started() = default;
         void runStarting(const driver::Session&) override { started = true; }
         std::atomic<bool> started{false};
     } started;
@@ -238,6 +241,7 @@ TEST(Sessions, AStopRequestEndsTheSessionCleanly) {
 
 // A read observer sees the answers (as "CON") and the input files, each value where it stands.
 struct ReadJournal : records::ReadObserver {
+    virtual ~ReadJournal() = default;
     void valueRead(const records::InputSource& source, std::int64_t line, std::int64_t column,
                    std::string_view text) override {
         events.push_back(source.displayName() + " " + std::to_string(line) + ":" +

@@ -108,6 +108,8 @@ struct ScratchFolder {
         std::remove((path + "/input.txt").c_str());
         rmdir(path.c_str());
     }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
 };
 
 const std::string& scratchFolder() {

@@ -236,6 +236,7 @@ TEST(AnswerText, BaseNamesReadBackAsGiven) {
         {"   ", "                "},        {"a name longer than sixteen", "a name longer th"},
     };
     struct Capture : driver::SessionObserver {
+        virtual ~Capture() = default;
         void answered(const driver::Session& session) override {
             kept.assign(session.baseName().begin(), session.baseName().end());
             years = session.years();

@@ -282,6 +282,7 @@ TEST(TextField, CutOrPadded) {
 // Keeps every block written to it; can be told to refuse the n-th block.
 class RecordingSink : public BlockSink {
   public:
+    virtual ~RecordingSink() = default;
     int writeBlock(const char* bytes, std::size_t count) override {
         if (static_cast<int>(blocks.size()) == failAt) {
             ++refused;

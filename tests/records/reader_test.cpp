@@ -317,6 +317,7 @@ TEST(LineNumbers, LineOfTheLastValue) {
 // What a tool is shown of each read: where it starts, the text and place of every value stored,
 // and an unused rest of a line that holds more than blanks.
 struct Journal : lido::records::ReadObserver {
+    virtual ~Journal() = default;
     void readStarting(const InputSource&) override { events.push_back("read"); }
     void valueRead(const InputSource& source, std::int64_t line, std::int64_t column,
                    std::string_view text) override {

@@ -78,6 +78,7 @@ class SessionStop {
     SessionStop() = default;
     SessionStop(const SessionStop&) = delete;
     SessionStop& operator=(const SessionStop&) = delete;
+    ~SessionStop() = default;
 
     void request();
     bool requested() const;
