@@ -5,14 +5,17 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -130,6 +133,76 @@ bool onMainThread() {
     return PyThread_get_thread_ident() == mainThreadIdent;
 }
 
+// The thread that runs the sessions of Python's main thread, one at a time. It is kept from one
+// call to the next: a new thread per session would pay for its first allocations every time
+// (about 0.6 ms of a 5 ms session). A process forked from this one has no such thread and makes
+// its own; the interpreter's exit ends it.
+class SessionThread {
+  public:
+    SessionThread() : thread_([this] { serve(); }) {}
+    ~SessionThread() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    SessionThread(const SessionThread&) = delete;
+    SessionThread& operator=(const SessionThread&) = delete;
+
+    std::future<SessionOutcome> submit(std::function<SessionOutcome()> work) {
+        std::packaged_task<SessionOutcome()> task(std::move(work));
+        std::future<SessionOutcome> done = task.get_future();
+        {
+            const std::lock_guard lock(mutex_);
+            task_ = std::move(task);
+        }
+        wake_.notify_one();
+        return done;
+    }
+
+    // This process's session thread, made when first needed.
+    static SessionThread& get() {
+        if (instance == nullptr || owner != getpid()) {
+            // After a fork the parent's thread is not in this process: its object is left as it is.
+            instance = new SessionThread();
+            owner = getpid();
+        }
+        return *instance;
+    }
+    static void end() {
+        if (instance != nullptr && owner == getpid()) {
+            delete instance;
+        }
+        instance = nullptr;
+    }
+
+  private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return quit_ || task_.valid(); });
+            if (quit_) {
+                return;
+            }
+            std::packaged_task<SessionOutcome()> task = std::move(task_);
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    static inline SessionThread* instance = nullptr;
+    static inline pid_t owner = 0;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::packaged_task<SessionOutcome()> task_;
+    bool quit_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
 // Runs a whole session without the GIL. On Python's main thread the session runs on a thread of
 // its own while this one lets Python's signal handlers run every kSignalCheckInterval: when one
 // raises (SIGINT's KeyboardInterrupt), the session is asked to stop, ends cleanly at its next
@@ -145,35 +218,35 @@ SessionOutcome runWatched(const std::function<SessionOutcome(SessionStop&)>& wor
         py::gil_scoped_release release;
         outcome = work(stop);
     } else {
-        std::packaged_task<SessionOutcome()> task([&] { return work(stop); });
-        std::future<SessionOutcome> done = task.get_future();
-        std::thread runner(std::move(task));
-        // Whatever ends the wait, the session ends before its thread is joined.
-        struct Joiner {
+        std::future<SessionOutcome> done = SessionThread::get().submit([&] { return work(stop); });
+        // Whatever ends the wait, the session has ended before this call returns: it works on
+        // this call's values.
+        struct Waiter {
             SessionStop& stop;
-            std::thread& runner;
+            std::future<SessionOutcome>& done;
             bool finished = false;
-            Joiner(SessionStop& s, std::thread& r) : stop(s), runner(r) {}
-            ~Joiner() {
+            Waiter(SessionStop& s, std::future<SessionOutcome>& d) : stop(s), done(d) {}
+            ~Waiter() {
+                if (finished) {
+                    return;
+                }
                 PyThreadState* const saved = PyEval_SaveThread();
                 try {
-                    if (!finished) {
-                        stop.request();
-                    }
-                    runner.join();
+                    stop.request();
+                    done.wait();
                 } catch (...) {
-                    std::terminate();  // a session thread that cannot be joined: a fault here
+                    std::terminate();  // a session that cannot be waited for: a fault here
                 }
                 PyEval_RestoreThread(saved);
             }
-            Joiner(const Joiner&) = delete;
-            Joiner& operator=(const Joiner&) = delete;
-        } joiner(stop, runner);
+            Waiter(const Waiter&) = delete;
+            Waiter& operator=(const Waiter&) = delete;
+        } waiter(stop, done);
         while (true) {
             {
                 py::gil_scoped_release release;
                 if (done.wait_for(kSignalCheckInterval) == std::future_status::ready) {
-                    joiner.finished = true;
+                    waiter.finished = true;
                     break;
                 }
             }
@@ -269,6 +342,8 @@ PYBIND11_MODULE(_core, m) {
     m.doc() = "lido's sessions in process: the C++ layer of the lido package.";
     mainThreadIdent =
         py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+    py::module_::import("atexit").attr("register")(
+        py::cpp_function([] { SessionThread::end(); }, py::call_guard<py::gil_scoped_release>()));
 
     py::register_exception<lido::plot::InputError>(m, "ScriptError", PyExc_ValueError);
 

@@ -1,6 +1,7 @@
 """A session that would run for days ends on SIGINT: a child Python running years = 20000000 gets
-KeyboardInterrupt within a second of the signal, with the session ended cleanly (no thread or
-descriptor left, every script complete), and the module still works afterwards. Every Python
+KeyboardInterrupt within a second of the signal, with the session ended cleanly (no thread nor
+descriptor left beyond the module's own session thread, every script complete), and the module
+still works afterwards. Every Python
 signal handler runs while a session runs; one that raises ends the session."""
 import json
 import os
@@ -28,6 +29,7 @@ CHILD = textwrap.dedent("""
     inputs = {"costa.inp": %r, "p_001_lido.out": %r}
     def counts():
         return len(os.listdir("/proc/self/task")), len(os.listdir("/proc/self/fd"))
+    lido.run_in_memory(inputs, "p", 1, 1)  # the module's session thread is there from now on
     before = counts()
     print("ready", flush=True)
     try:

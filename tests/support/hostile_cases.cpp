@@ -131,32 +131,36 @@ std::vector<Case> failureCases() {
                            {driver::Stage::WaveClimate, {0, 0, 1, 1, -1, 0}}));
 
     // The reader's refusals in costa.inp, each at its value.
-    list.push_back(failing("DecimalPointInThePointCount", "3.0\n1 1\n1 1\n1 1\n", "",
-                           report("F6101: READ(costa.inp)", integerCharacter),
-                           readingCoastline(1, 1)));
-    list.push_back(
-        failing("RealBeyondDouble", "1\n1e400 0\n", "",
-                report("F6102: READ(costa.inp)", "real value beyond the double-precision range"),
-                readingCoastline(2, 1)));
-    list.push_back(failing("MalformedShorePosition", "2\n100 95\n100 x5\n", "",
-                           report("F6103: READ(costa.inp)", "invalid real value"),
-                           readingCoastline(3, 5)));
-    list.push_back(failing("TwoHashesInAnInteger", "16#1#1\n", "",
-                           report("F6302: READ(costa.inp)", "second # in an integer value"),
-                           readingCoastline(1, 1)));
-    list.push_back(failing("IntegerBaseBeyond36", "37#1\n", "",
-                           report("F6303: READ(costa.inp)", "integer base outside 2 to 36"),
-                           readingCoastline(1, 1)));
-    list.push_back(failing("RepeatCountInsideARepeat", "1\n2*3*4\n", "",
-                           report("F6503: READ(costa.inp)",
-                                  "repeat count given while copies of another are still due"),
-                           readingCoastline(2, 1)));
-    list.push_back(
-        failing("QuotedNumber", "1\n'5' 0\n", "",
-                report("F6504: READ(costa.inp)", "quoted or parenthesised value for a number"),
-                readingCoastline(2, 1)));
-    list.push_back(failing("FewerPointLinesThanThePointCount", "3\n1 1\n1 1\n", "",
-                           report("F6501: READ(costa.inp)", endOfInput), readingCoastline(4, 1)));
+    struct CoastlineRefusal {
+        const char* name;
+        const char* costa;
+        const char* head;  // the report's first line
+        const char* message;
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const CoastlineRefusal refusals[] = {
+        {"DecimalPointInThePointCount", "3.0\n1 1\n1 1\n1 1\n", "F6101: READ(costa.inp)",
+         "invalid character in an integer value", 1, 1},
+        {"RealBeyondDouble", "1\n1e400 0\n", "F6102: READ(costa.inp)",
+         "real value beyond the double-precision range", 2, 1},
+        {"MalformedShorePosition", "2\n100 95\n100 x5\n", "F6103: READ(costa.inp)",
+         "invalid real value", 3, 5},
+        {"TwoHashesInAnInteger", "16#1#1\n", "F6302: READ(costa.inp)",
+         "second # in an integer value", 1, 1},
+        {"IntegerBaseBeyond36", "37#1\n", "F6303: READ(costa.inp)", "integer base outside 2 to 36",
+         1, 1},
+        {"RepeatCountInsideARepeat", "1\n2*3*4\n", "F6503: READ(costa.inp)",
+         "repeat count given while copies of another are still due", 2, 1},
+        {"QuotedNumber", "1\n'5' 0\n", "F6504: READ(costa.inp)",
+         "quoted or parenthesised value for a number", 2, 1},
+        {"FewerPointLinesThanThePointCount", "3\n1 1\n1 1\n", "F6501: READ(costa.inp)",
+         "end of input before the read is complete", 4, 1},
+    };
+    for (const CoastlineRefusal& r : refusals) {
+        list.push_back(failing(r.name, r.costa, "", report(r.head, r.message),
+                               readingCoastline(r.line, r.column)));
+    }
 
     // The wave-climate file's refusals, each at its value, and the run window's.
     const std::string costa1 = "1\n1 1\n";
