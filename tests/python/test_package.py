@@ -1,5 +1,6 @@
 """A package without its extension says how to build it: `import lido` raises ImportError with the
 command, never gives an empty package whose attributes are missing."""
+import re
 import shutil
 import subprocess
 import sys
@@ -33,3 +34,13 @@ def test_a_missing_extension_is_an_import_error_that_says_how_to_build_it(tmp_pa
         assert f"cmake --build {built.parent.parent} --target lido_python" in message
     else:
         assert "./run-example.sh" in message and "PYTHONPATH" in message
+
+
+def test_the_readmes_python_lines_run_as_they_are():
+    text = (SOURCE / "README.md").read_text()
+    blocks = re.findall(r"^```python\n(.*?)^```$", text, re.M | re.S)
+    assert blocks, "README.md has no Python lines"
+    done = subprocess.run([sys.executable, "-c", blocks[0]], capture_output=True, text=True,
+                          timeout=120, check=False)
+    assert done.returncode == 0, done.stderr
+    assert "<lido.Result 'beach': 3 runs x 60 points, exit status 0>" in done.stdout
