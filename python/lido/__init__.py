@@ -23,6 +23,11 @@ except ModuleNotFoundError as missing:
                  "build/release/python on PYTHONPATH")
     raise ImportError(f"the lido package in {__path__[0]} has no extension lido._core: {_HINT}",
                       name=__name__, path=__path__[0]) from None
+try:
+    import numpy as _numpy  # noqa: F401 - the results' arrays
+except ModuleNotFoundError:
+    raise ImportError("the lido package needs numpy (Debian: python3-numpy)",
+                      name=__name__) from None
 from ._ensemble import Scenario, ScenarioError, ensemble
 from ._session import (UNKNOWN, ErrorPlace, Result, RunTimeError, Scripts, answer_text,
                        read_scripts, run, run_in_memory, script_name, wave_file_name)
