@@ -83,5 +83,6 @@ if grep -Eiq 'gdal|cairo|rsvg|python|pybind|-lz( |$)|libz\.' <<<"$links"; then
     echo "minimal-build: a link line names a tool's library" >&2
     exit 1
 fi
-programs="$(find build/minimal -maxdepth 2 -type f -perm -u+x -name 'lido*' -printf '%f ')"
+programs="$(find build/minimal -maxdepth 2 -type f -perm -u+x \( -name lido -o -name 'lido-*' \) \
+    -printf '%f ')"
 echo "minimal-build: lido alone built and tested; programs: $programs"
