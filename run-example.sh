@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs (only those missing, through apt-get: see
-# .ci/packages.txt), builds lido, lido-plot and lido-check, runs lido on the bundled example in a
-# scratch copy (so the repository stays clean), checks it first with lido-check, shows the dialogue
-# and draws the results with lido-plot.
+# .ci/packages.txt), builds lido, lido-plot, lido-check and the Python module lido, runs lido on
+# the bundled example in a scratch copy (so the repository stays clean), checks it first with
+# lido-check, shows the dialogue and draws the results with lido-plot.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 example="${1:-beach}"
 cd "$root"
 .ci/install-packages.sh build
 cmake --preset release >/dev/null
-cmake --build --preset release --target lido lido-plot lido-check
+cmake --build --preset release --target lido lido-plot lido-check lido_python
 scratch="$root/scratch/$example"
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -22,7 +22,8 @@ echo "--- lido-check, before lido runs (the whole report: $scratch/lido-check.tx
 status=0
 "$root/build/release/check/lido-check" --answers answers.txt > lido-check.txt || status=$?
 head -n 3 lido-check.txt
-echo "(exit status $status: 0 nothing to report, 1 warnings, 2 lido would fail)"
+echo "(exit status $status: 0 nothing to report, 1 warnings, 2 lido would fail; README.md," \
+    "Exit statuses)"
 
 echo
 echo "--- lido, with the answers of answers.txt ---"
@@ -35,3 +36,8 @@ echo "--- results in $scratch ---"
 ls -1 "$scratch"/*.scr "$scratch/${base}"_{evolution,transects,budget}.{svg,png} \
     "$scratch/${base}"_{shorelines,transects,budget}.csv "$scratch/${base}_evolution.dxf" \
     "$scratch/${base}_shorelines.gpkg" "$scratch/${base}_evolution.html"
+
+echo
+echo "--- the Python module lido, for Debian's /usr/bin/python3 ---"
+echo "export PYTHONPATH=$root/build/release/python   # then, for example, README.md's lines"
+PYTHONPATH="$root/build/release/python" /usr/bin/python3 -c 'import lido; print("import lido:", lido.__file__)'

@@ -5,12 +5,22 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <future>
 #include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+
+#include "driver/driver.h"
 
 #include "model/diagnostics.h"
 #include "plot/evolution.h"
@@ -53,7 +63,7 @@ py::dict failureDict(const RunTimeError& error) {
     return failure;
 }
 
-py::dict outcomeDict(const Outcome& outcome) {
+py::dict outcomeDict(const SessionOutcome& outcome) {
     const std::size_t runs = outcome.runs.size();
     const std::size_t points = outcome.initial.size();
     py::array_t<float> shorelines(
@@ -66,7 +76,7 @@ py::dict outcomeDict(const Outcome& outcome) {
     py::list yearFile;
     float* rows = shorelines.mutable_data();
     for (std::size_t r = 0; r < runs; ++r) {
-        const RunRecord& run = outcome.runs[r];
+        const CompletedRun& run = outcome.runs[r];
         yearFile.append(py::make_tuple(run.year, run.file));
         std::copy(run.shore.begin(), run.shore.end(), rows + r * points);
         dx.mutable_data()[r] = run.dx;
@@ -112,26 +122,165 @@ py::dict outcomeDict(const Outcome& outcome) {
     throw py::error_already_set();
 }
 
+// How often a session run from Python's main thread lets Python's signal handlers run.
+constexpr std::chrono::milliseconds kSignalCheckInterval{100};
+
+// The thread identity of Python's main thread, the one that runs signal handlers; set when the
+// module is imported.
+unsigned long mainThreadIdent = 0;
+
+bool onMainThread() {
+    return PyThread_get_thread_ident() == mainThreadIdent;
+}
+
+// The thread that runs the sessions of Python's main thread, one at a time. It is kept from one
+// call to the next: a new thread per session would pay for its first allocations every time
+// (about 0.6 ms of a 5 ms session). A process forked from this one has no such thread and makes
+// its own; the interpreter's exit ends it.
+class SessionThread {
+  public:
+    SessionThread() : thread_([this] { serve(); }) {}
+    ~SessionThread() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    SessionThread(const SessionThread&) = delete;
+    SessionThread& operator=(const SessionThread&) = delete;
+
+    std::future<SessionOutcome> submit(std::function<SessionOutcome()> work) {
+        std::packaged_task<SessionOutcome()> task(std::move(work));
+        std::future<SessionOutcome> done = task.get_future();
+        {
+            const std::lock_guard lock(mutex_);
+            task_ = std::move(task);
+        }
+        wake_.notify_one();
+        return done;
+    }
+
+    // This process's session thread, made when first needed.
+    static SessionThread& get() {
+        if (instance == nullptr || owner != getpid()) {
+            // After a fork the parent's thread is not in this process: its object is left as it is.
+            instance = new SessionThread();
+            owner = getpid();
+        }
+        return *instance;
+    }
+    static void end() {
+        if (instance != nullptr && owner == getpid()) {
+            delete instance;
+        }
+        instance = nullptr;
+    }
+
+  private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return quit_ || task_.valid(); });
+            if (quit_) {
+                return;
+            }
+            std::packaged_task<SessionOutcome()> task = std::move(task_);
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    static inline SessionThread* instance = nullptr;
+    static inline pid_t owner = 0;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::packaged_task<SessionOutcome()> task_;
+    bool quit_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
+// Runs a whole session without the GIL. On Python's main thread the session runs on a thread of
+// its own while this one lets Python's signal handlers run every kSignalCheckInterval: when one
+// raises (SIGINT's KeyboardInterrupt), the session is asked to stop, ends cleanly at its next
+// step or run (its script closed with what it holds), and the exception propagates. On any
+// thread, a session that `stop` ended raises KeyboardInterrupt. The session's own exceptions
+// (a folder that cannot be opened) come back as they are.
+SessionOutcome runWatched(const std::function<SessionOutcome(SessionStop&)>& work,
+                          SessionStop* shared) {
+    SessionStop own;
+    SessionStop& stop = shared != nullptr ? *shared : own;
+    SessionOutcome outcome;
+    if (!onMainThread()) {
+        py::gil_scoped_release release;
+        outcome = work(stop);
+    } else {
+        std::future<SessionOutcome> done = SessionThread::get().submit([&] { return work(stop); });
+        // Whatever ends the wait, the session has ended before this call returns: it works on
+        // this call's values.
+        struct Waiter {
+            SessionStop& stop;
+            std::future<SessionOutcome>& done;
+            bool finished = false;
+            Waiter(SessionStop& s, std::future<SessionOutcome>& d) : stop(s), done(d) {}
+            ~Waiter() {
+                if (finished) {
+                    return;
+                }
+                PyThreadState* const saved = PyEval_SaveThread();
+                try {
+                    stop.request();
+                    done.wait();
+                } catch (...) {
+                    std::terminate();  // a session that cannot be waited for: a fault here
+                }
+                PyEval_RestoreThread(saved);
+            }
+            Waiter(const Waiter&) = delete;
+            Waiter& operator=(const Waiter&) = delete;
+        } waiter(stop, done);
+        while (true) {
+            {
+                py::gil_scoped_release release;
+                if (done.wait_for(kSignalCheckInterval) == std::future_status::ready) {
+                    waiter.finished = true;
+                    break;
+                }
+            }
+            if (PyErr_CheckSignals() != 0) {
+                throw py::error_already_set();
+            }
+        }
+        outcome = done.get();
+    }
+    if (outcome.stopped) {
+        PyErr_SetNone(PyExc_KeyboardInterrupt);
+        throw py::error_already_set();
+    }
+    return outcome;
+}
+
 py::dict runMemory(const std::map<std::string, std::string>& files, const std::string& base,
-                   std::int32_t years, std::int32_t fileCount) {
+                   std::int32_t years, std::int32_t fileCount, SessionStop* stop) {
     const Answers answers{base, years, fileCount};
     (void)answerText(answers);  // refuses a base name lido cannot read, before the release
-    Outcome outcome;
-    {
-        py::gil_scoped_release release;
-        outcome = runInMemory(files, answers);
-    }
+    const SessionOutcome outcome = runWatched(
+        [&](SessionStop& watched) { return runInMemory(files, answers, &watched); }, stop);
     return outcomeDict(outcome);
 }
 
 py::dict runFolder(const std::string& path, const std::string& base, std::int32_t years,
-                   std::int32_t fileCount, bool write) {
+                   std::int32_t fileCount, bool write, SessionStop* stop) {
     const Answers answers{base, years, fileCount};
     (void)answerText(answers);
-    Outcome outcome;
+    SessionOutcome outcome;
     try {
-        py::gil_scoped_release release;
-        outcome = runOnFolder(path, answers, write);
+        outcome = runWatched(
+            [&](SessionStop& watched) { return runOnFolder(path, answers, write, &watched); },
+            stop);
     } catch (const std::system_error& error) {
         raiseOsError(error, path);
     }
@@ -191,14 +340,24 @@ py::dict scriptsOf(const std::string& folder, const std::string& base) {
 PYBIND11_MODULE(_core, m) {
     using namespace lido::scenario;
     m.doc() = "lido's sessions in process: the C++ layer of the lido package.";
+    mainThreadIdent =
+        py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+    py::module_::import("atexit").attr("register")(
+        py::cpp_function([] { SessionThread::end(); }, py::call_guard<py::gil_scoped_release>()));
 
     py::register_exception<lido::plot::InputError>(m, "ScriptError", PyExc_ValueError);
 
+    py::class_<SessionStop>(m, "SessionStop",
+                            "Stops the sessions given it, from any thread: request() ends them at "
+                            "their next step or run, and each raises KeyboardInterrupt.")
+        .def(py::init<>())
+        .def("request", &SessionStop::request, py::call_guard<py::gil_scoped_release>())
+        .def_property_readonly("requested", &SessionStop::requested);
     m.def("run_memory", &runMemory, py::arg("files"), py::arg("base"), py::arg("years"),
-          py::arg("file_count"),
+          py::arg("file_count"), py::arg("stop") = nullptr,
           "Runs a session on a folder in memory holding `files` (bytes names to bytes).");
     m.def("run_folder", &runFolder, py::arg("path"), py::arg("base"), py::arg("years"),
-          py::arg("file_count"), py::arg("write"),
+          py::arg("file_count"), py::arg("write"), py::arg("stop") = nullptr,
           "Runs a session on a real folder; without `write` nothing in it changes.");
     m.def("read_scripts", &scriptsOf, py::arg("folder"), py::arg("base"),
           "costa.inp and the scripts of the base name's session, as lido-plot reads them.");
@@ -214,13 +373,13 @@ PYBIND11_MODULE(_core, m) {
     m.def(
         "wave_file_name",
         [](const std::string& base, std::int32_t file) {
-            return bytesOf(waveFileName(base, file));
+            return bytesOf(lido::driver::waveFileName(base, file));
         },
         py::arg("base"), py::arg("file"));
     m.def(
         "script_name",
         [](const std::string& base, std::int32_t year, std::int32_t file) {
-            return bytesOf(scriptName(base, year, file));
+            return bytesOf(lido::driver::scriptName(base, year, file));
         },
         py::arg("base"), py::arg("year"), py::arg("file"));
     m.def("run_duration", &lido::model::runDuration, py::arg("dt"), py::arg("end_time"),

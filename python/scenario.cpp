@@ -3,75 +3,56 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "driver/driver.h"
 #include "model/diagnostics.h"
+#include "records/reader.h"
 
 namespace lido::scenario {
 
 namespace {
 
-// The base name as lido stores a quoted answer: its first 16 bytes, blank-padded.
-std::array<char, driver::kBaseNameLength> fitted(std::string_view base) {
-    std::array<char, driver::kBaseNameLength> text;
-    text.fill(' ');
-    std::copy_n(base.begin(), std::min(base.size(), text.size()), text.begin());
-    return text;
-}
-
-// A composed name as handed to the file system: cut at its first zero byte, without leading
-// and trailing blanks.
-std::string fileSystemName(const std::array<char, driver::kNameLength>& text) {
-    std::string_view name(text.data(), text.size());
-    name = name.substr(0, name.find('\0'));
-    const std::size_t first = name.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
+// The first line of the answers: the base name quoted with apostrophes, an apostrophe doubled.
+std::string quotedBase(std::string_view base) {
+    std::string text = "'";
+    for (const char c : base) {
+        text += c;
+        if (c == '\'') {
+            text += '\'';
+        }
     }
-    return std::string(name.substr(first, name.find_last_not_of(' ') - first + 1));
+    return text + "'\n";
 }
 
 // Forwards everything to the folder below and notes the regular files the session opens to
 // create, which are its scripts, so that their bytes can be read back afterwards.
-class ScriptNotes : public io::FolderFilter {
+class CreatedFiles : public io::FolderFilter {
   public:
     using FolderFilter::FolderFilter;
 
     io::Opened open(const std::string& name, io::Access access, bool create) override {
         const io::Opened opened = below().open(name, access, create);
         if (create && opened.handle >= 0 && below().isRegularFile(opened.handle) &&
-            std::find(names.begin(), names.end(), name) == names.end()) {
+            seen_.insert(name).second) {
             names.push_back(name);
         }
         return opened;
     }
 
-    std::vector<std::string> names;
+    std::vector<std::string> names;  // in the order first created
+
+  private:
+    std::unordered_set<std::string> seen_;
 };
 
-// The bytes of a file of the folder, or nothing when it cannot be opened or read.
-std::optional<std::string> readBack(io::Folder& folder, const std::string& name) {
-    const io::Opened opened = folder.open(name, io::Access::ReadOnly, false);
-    if (opened.handle < 0) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char block[65536];
-    long got = 0;
-    while ((got = folder.read(opened.handle, block, sizeof block)) > 0) {
-        bytes.append(block, static_cast<std::size_t>(got));
-    }
-    folder.close(opened.handle);
-    if (got < 0) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 // Copies what a tool keeps of each run as the session reaches it.
-class Collector : public driver::SessionObserver {
+class RunCollector final : public driver::SessionObserver {
   public:
-    explicit Collector(Outcome& outcome) : outcome_(outcome) {}
+    explicit RunCollector(SessionOutcome& outcome) : outcome_(outcome) {}
+    virtual ~RunCollector() = default;
+    RunCollector(const RunCollector&) = delete;
+    RunCollector& operator=(const RunCollector&) = delete;
 
     void coastlineLoaded(const driver::Session& session) override {
         const model::Coastline& coast = session.model().coastline;
@@ -81,7 +62,7 @@ class Collector : public driver::SessionObserver {
     }
     void runStarting(const driver::Session& session) override {
         const model::WaveClimate& climate = session.model().climate;
-        current_ = RunRecord{};
+        current_ = CompletedRun{};
         current_.year = session.year();
         current_.file = session.file();
         current_.dx = climate.dx;
@@ -103,8 +84,29 @@ class Collector : public driver::SessionObserver {
         return std::vector<float>(values.begin() + 1, values.begin() + 1 + static_cast<long>(n));
     }
 
-    Outcome& outcome_;
-    RunRecord current_;
+    SessionOutcome& outcome_;
+    CompletedRun current_;
+};
+
+// Keeps a session attached to a SessionStop while it runs.
+class StopAttachment {
+  public:
+    StopAttachment(SessionStop* stop, driver::Session& session) : stop_(stop), session_(session) {
+        if (stop_ != nullptr) {
+            stop_->attach(session_);
+        }
+    }
+    ~StopAttachment() {
+        if (stop_ != nullptr) {
+            stop_->detach(session_);
+        }
+    }
+    StopAttachment(const StopAttachment&) = delete;
+    StopAttachment& operator=(const StopAttachment&) = delete;
+
+  private:
+    SessionStop* stop_;
+    driver::Session& session_;
 };
 
 }  // namespace
@@ -120,6 +122,21 @@ std::string baseNameProblem(std::string_view base) {
     if (base.find('\0') != std::string_view::npos) {
         return "the base name holds a zero byte, which would cut every file name made from it";
     }
+    const std::string answer = quotedBase(base);
+    records::InputSource source(answer, "CON");
+    std::array<char, driver::kBaseNameLength> kept{};
+    try {
+        records::read(source, {records::Destination::text(kept)});
+    } catch (const RunTimeError& error) {
+        if (error.error() == Error::ValueTooLong) {
+            return "the base name is " + std::to_string(base.size()) +
+                   " bytes long, and lido reads no value longer than 519 (run-time error F6505)";
+        }
+        return "lido cannot read the base name back: run-time error " + errorCode(error.error());
+    }
+    if (kept != driver::fittedBase(base)) {
+        return "lido reads the base name back as another name";
+    }
     return {};
 }
 
@@ -127,59 +144,75 @@ std::string answerText(const Answers& answers) {
     if (const std::string problem = baseNameProblem(answers.base); !problem.empty()) {
         throw std::invalid_argument(problem);
     }
-    std::string text = "'";
-    for (const char c : answers.base) {
-        text += c;
-        if (c == '\'') {
-            text += '\'';
-        }
+    return quotedBase(answers.base) + std::to_string(answers.years) + "\n" +
+           std::to_string(answers.files) + "\n";
+}
+
+void SessionStop::request() {
+    const std::lock_guard lock(mutex_);
+    requested_ = true;
+    for (driver::Session* session : sessions_) {
+        session->requestStop();
     }
-    text += "'\n" + std::to_string(answers.years) + "\n" + std::to_string(answers.files) + "\n";
-    return text;
 }
 
-std::string waveFileName(std::string_view base, std::int32_t file) {
-    return fileSystemName(driver::waveFileText(fitted(base), file));
+bool SessionStop::requested() const {
+    const std::lock_guard lock(mutex_);
+    return requested_;
 }
 
-std::string scriptName(std::string_view base, std::int32_t year, std::int32_t file) {
-    return fileSystemName(driver::scriptText(fitted(base), year, file));
+void SessionStop::attach(driver::Session& session) {
+    const std::lock_guard lock(mutex_);
+    sessions_.push_back(&session);
+    if (requested_) {
+        session.requestStop();
+    }
 }
 
-Outcome runSession(io::Folder& folder, const Answers& answers) {
-    ScriptNotes notes(folder);
+void SessionStop::detach(driver::Session& session) {
+    const std::lock_guard lock(mutex_);
+    std::erase(sessions_, &session);
+}
+
+SessionOutcome runSession(io::Folder& folder, const Answers& answers, SessionStop* stop) {
+    CreatedFiles created(folder);
     io::MemoryStreams streams(answerText(answers));
-    Outcome outcome;
-    Collector collector(outcome);
+    SessionOutcome outcome;
+    RunCollector collector(outcome);
     {
-        driver::Session session(notes, streams);
+        driver::Session session(created, streams);
         session.setObserver(&collector);
+        const StopAttachment attached(stop, session);
         outcome.exitStatus = session.run();
         outcome.failure = session.failure();
+        outcome.stopped = session.stopped();
         outcome.stage = session.stage();
     }
     outcome.out = std::move(streams.out);
     outcome.err = std::move(streams.err);
-    for (const std::string& name : notes.names) {
-        if (auto bytes = readBack(folder, name)) {
-            outcome.scripts.emplace_back(name, std::move(*bytes));
+    for (const std::string& name : created.names) {
+        io::WholeFile file = io::readWhole(folder, name);
+        if (file.error == 0) {
+            outcome.scripts.emplace_back(name, std::move(file.bytes));
         }
     }
     return outcome;
 }
 
-Outcome runInMemory(const std::map<std::string, std::string>& files, const Answers& answers) {
+SessionOutcome runInMemory(const std::map<std::string, std::string>& files, const Answers& answers,
+                           SessionStop* stop) {
     io::MemoryFolder folder(files);
-    return runSession(folder, answers);
+    return runSession(folder, answers, stop);
 }
 
-Outcome runOnFolder(const std::string& path, const Answers& answers, bool write) {
+SessionOutcome runOnFolder(const std::string& path, const Answers& answers, bool write,
+                           SessionStop* stop) {
     io::RealFolder folder(path);
     if (write) {
-        return runSession(folder, answers);
+        return runSession(folder, answers, stop);
     }
     io::OverlayFolder overlay(folder);
-    return runSession(overlay, answers);
+    return runSession(overlay, answers, stop);
 }
 
 }  // namespace lido::scenario

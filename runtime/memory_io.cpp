@@ -31,7 +31,7 @@ long copyOut(const std::string& text, std::size_t& position, char* bytes, std::s
         return 0;
     }
     const std::size_t count = std::min(size, text.size() - position);
-    std::memcpy(bytes, text.data() + position, count);
+    std::copy_n(text.data() + position, count, bytes);
     position += count;
     return static_cast<long>(count);
 }

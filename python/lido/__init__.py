@@ -10,7 +10,24 @@ many scenarios on threads, processes or a Dask cluster.
 Every session is the whole program, as ``lido < answers`` would run it: the same dialogue on
 standard output, the same scripts byte for byte, the same run-time errors.
 """
-from ._core import ScriptError
+try:
+    from ._core import ScriptError
+except ModuleNotFoundError as missing:
+    if missing.name != f"{__name__}._core":
+        raise
+    try:
+        from ._build import HINT as _HINT
+    except ModuleNotFoundError:  # the package's sources, not a build folder's copy
+        _HINT = ("this is the package's source folder; build the module with ./run-example.sh "
+                 "(or cmake --preset release && cmake --build --preset release) and put "
+                 "build/release/python on PYTHONPATH")
+    raise ImportError(f"the lido package in {__path__[0]} has no extension lido._core: {_HINT}",
+                      name=__name__, path=__path__[0]) from None
+try:
+    import numpy as _numpy  # noqa: F401 - the results' arrays
+except ModuleNotFoundError:
+    raise ImportError("the lido package needs numpy (Debian: python3-numpy)",
+                      name=__name__) from None
 from ._ensemble import Scenario, ScenarioError, ensemble
 from ._session import (UNKNOWN, ErrorPlace, Result, RunTimeError, Scripts, answer_text,
                        read_scripts, run, run_in_memory, script_name, wave_file_name)

@@ -67,10 +67,11 @@ def _job(scenario: Any, index: int) -> tuple:
         raise type(error)(f"scenario {index}: {error}") from None
 
 
-def _run_job(job: tuple) -> Result:
-    """Runs one checked scenario; a worker process imports this by name."""
+def _run_job(job: tuple, stop: Any = None) -> Result:
+    """Runs one checked scenario; a worker process imports this by name. ``stop`` (a
+    ``_core.SessionStop``, for threads of this process) lets the caller end it early."""
     files, base, base_text, years, count = job
-    return _finish(_core.run_memory(files, base, years, count), base_text)
+    return _finish(_core.run_memory(files, base, years, count, stop), base_text)
 
 
 def _cores() -> int:
@@ -93,6 +94,10 @@ def ensemble(scenarios: Iterable[Scenario | Mapping[str, Any]], executor: Any = 
     A scenario that fails takes its place in the list as a :class:`ScenarioError` carrying its
     index; the others go on. A scenario that is malformed (a wrong type, a missing key, a base
     name lido cannot read) raises TypeError or ValueError naming its index before any runs.
+
+    An interrupt (KeyboardInterrupt, or any exception raised while waiting) on a thread pool,
+    the default one or a ``ThreadPoolExecutor`` given, stops the sessions that are running at
+    their next step and cancels those not started, then propagates.
     """
     jobs = [_job(scenario, index) for index, scenario in enumerate(scenarios)]
     own = executor is None
@@ -103,8 +108,13 @@ def ensemble(scenarios: Iterable[Scenario | Mapping[str, Any]], executor: Any = 
         executor = ThreadPoolExecutor(max_workers=min(workers, max(len(jobs), 1)))
     elif max_workers is not None:
         raise ValueError("max_workers sizes the default thread pool; size your executor instead")
+    # Sessions on threads of this process can be stopped; a process or a cluster's cannot.
+    stop = _core.SessionStop() if isinstance(executor, ThreadPoolExecutor) else None
+    futures = []
     try:
-        futures = [executor.submit(_run_job, job) for job in jobs]
+        for job in jobs:
+            futures.append(executor.submit(_run_job, job) if stop is None
+                           else executor.submit(_run_job, job, stop))
         results: list[Union[Result, ScenarioError]] = []
         for index, future in enumerate(futures):
             try:
@@ -112,6 +122,12 @@ def ensemble(scenarios: Iterable[Scenario | Mapping[str, Any]], executor: Any = 
             except Exception as error:  # noqa: BLE001 - every failure is the scenario's own
                 results.append(ScenarioError(index, error))
         return results
+    except BaseException:
+        for future in futures:
+            future.cancel()
+        if stop is not None:
+            stop.request()
+        raise
     finally:
         if own:
             executor.shutdown(wait=True, cancel_futures=True)

@@ -305,16 +305,28 @@ def run_in_memory(inputs: Mapping[str, bytes], base: str | bytes, years: int,
     return _finish(_core.run_memory(files_in, data, years, files), _base_text(base))
 
 
-def read_scripts(folder: PathLike, base: str) -> Scripts:
+def read_scripts(folder: PathLike, base: str | bytes) -> Scripts:
     """Reads costa.inp and the drawing scripts ``<base>_YYY_FFF.scr`` of the folder's session
-    with lido-plot's readers and its rule for the session: the numbers lido-plot draws. Raises ``OSError`` when a file cannot be
-    read and :class:`ScriptError` (a ``ValueError``) when one is malformed."""
+    with lido-plot's readers and its rule for the session: the numbers lido-plot draws.
+
+    The base name is taken as :func:`run` takes it (str or bytes, the same refusals), and the
+    scripts are those lido names from it: its first 16 bytes without the blanks around them.
+    Raises ``OSError`` when a file cannot be read, :class:`ScriptError` (a ``ValueError``) when
+    one is malformed, and ``ValueError`` for a base name whose scripts lido-plot cannot read: one
+    holding "/" (its scripts lie in another folder) or one of 14 bytes or more once fitted, whose
+    script names lido cuts before their ".scr"."""
     path = _folder(folder)
-    if not isinstance(base, str):
-        raise TypeError(f"base must be a str, not {type(base).__name__}")
-    if not base or "/" in base or "\0" in base:
-        raise ValueError(f"the base name {base!r} is not a file name prefix")
-    return Scripts(_core.read_scripts(path, base))
+    data = _base_name(base)
+    if b"/" in data:
+        raise ValueError(f"the scripts of the base name {base!r} lie in another folder ('/'): "
+                         f"give that folder, and the rest of the name as the base name")
+    first = _core.script_name(data, 1, 1)
+    if not first.endswith(b"_001_001.scr"):
+        raise ValueError(f"lido cuts its file names to 25 characters, so the scripts of the base "
+                         f"name {base!r} have names without '.scr' ({os.fsdecode(first)!r}), "
+                         f"which are no scripts lido-plot reads: use a base name of at most 13 "
+                         f"bytes")
+    return Scripts(_core.read_scripts(path, first[:-len(b"_001_001.scr")]))
 
 
 def answer_text(base: str | bytes, years: int, files: int) -> bytes:

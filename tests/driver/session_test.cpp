@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "fixtures.h"
+#include "hostile_cases.h"
 #include "run_program.h"
 #include "sessions.h"
 
@@ -144,6 +146,7 @@ TEST(Sessions, RunOnce) {
 
 // What a tool sees while the session runs.
 struct Journal : driver::SessionObserver {
+    virtual ~Journal() = default;
     void answered(const driver::Session& s) override {
         events.push_back("answered " + std::to_string(s.years()) + " " + std::to_string(s.files()));
     }
@@ -176,6 +179,7 @@ TEST(Sessions, WhatAnObserverSees) {
 // A stop request ends the session cleanly where it stands: before the next run, or between two
 // steps of the current one, with the script closed on what it holds and no report.
 struct StopAt : driver::SessionObserver {
+    virtual ~StopAt() = default;
     explicit StopAt(driver::Session& s) : session(s) {}
     void runStarting(const driver::Session& s) override {
         if (s.year() == 1 && s.file() == 2) {
@@ -220,6 +224,7 @@ TEST(Sessions, AStopRequestEndsTheSessionCleanly) {
         scheme.faceCentred.last = 50;  // the points the wave-climate file has rows for
         longSession.setScheme(scheme);
         struct Started : driver::SessionObserver {
+            virtual ~Started() = default;
             void runStarting(const driver::Session&) override { started = true; }
             std::atomic<bool> started{false};
         } started;
@@ -243,6 +248,7 @@ TEST(Sessions, AStopRequestEndsTheSessionCleanly) {
 
 // A read observer sees the answers (as "CON") and the input files, each value where it stands.
 struct ReadJournal : records::ReadObserver {
+    virtual ~ReadJournal() = default;
     void valueRead(const records::InputSource& source, std::int64_t line, std::int64_t column,
                    std::string_view text) override {
         events.push_back(source.displayName() + " " + std::to_string(line) + ":" +
@@ -273,84 +279,55 @@ TEST(Sessions, WhatAReadObserverSees) {
                   "p_001_lido.out 7:1 1", "p_001_lido.out 8:1 -1"}));
 }
 
-// Where an error happened, which the report never shows.
+// Where each failure of the battery happened, which the report never shows: the stage the session
+// ended in and the error's place; the error is the one reported.
 TEST(Sessions, ErrorsCarryTheirPlace) {
-    const std::string costa = uniformCosta(50, 100, 95);
-    auto waves = [](const std::function<void(WaveFile&)>& change) {
-        WaveFile wave;
-        wave.endTime = 2;
-        wave.uniformRows(50, 1, 5, 0.1f);
-        change(wave);
-        return wave.text();
-    };
-    struct Case {
-        const char* what;
-        std::map<std::string, std::string> files;
-        const char* code;
-        driver::Stage stage;
-        ErrorPlace place;
-    } cases[] = {
-        {"a malformed shore position",
-         {{"costa.inp", "2\n100 95\n100 x5\n"}},
-         "F6103",
-         driver::Stage::Coastline,
-         {3, 5, 0, 0, -1, 0}},
-        {"a wave file one row short",
-         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) { w.rows.pop_back(); })}},
-         "F6501",
-         driver::Stage::WaveClimate,
-         {58, 1, 1, 1, -1, 0}},
-        {"rows beyond the table",
-         {{"costa.inp", costa}, {"p_001_lido.out", "1\n  10001\n10\n0\n0\n0\n1\n1\n"}},
-         "F6511",
-         driver::Stage::WaveClimate,
-         {2, 3, 1, 1, -1, 0}},
-        {"a zero depth",
-         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][3] = 0; })}},
-         "M6103",
-         driver::Stage::TimeLoop,
-         {0, 0, 1, 1, 1, 20}},
-        {"a negative height",
-         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) { w.rows[19][1] = -3; })}},
-         "M6201",
-         driver::Stage::TimeLoop,
-         {0, 0, 1, 1, 1, 19}},
-        {"a clock that overflows after its last step",
-         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) {
-                                     w.dt = 1e37f;
-                                     w.endTime = 3.4e38f;
-                                 })}},
-         "M6104",
-         driver::Stage::TimeLoop,
-         {0, 0, 1, 1, *model::stepCount(1e37f, 3.4e38f), 0}},
-        {"a shore position beyond 2^63",
-         {{"costa.inp", "3\n1 0\n1e19 0\n1 0\n"}, {"p_001_lido.out", "1\n0\n10\n0\n0\n0\n1\n-1\n"}},
-         "M6101",
-         driver::Stage::Vertices,
-         {0, 0, 1, 1, -1, 2}},
-        {"a zero spacing with the point term at 0",
-         {{"costa.inp", costa}, {"p_001_lido.out", waves([](WaveFile& w) { w.dx = 0; })}},
-         "M6101",
-         driver::Stage::WaveClimate,
-         {0, 0, 1, 1, -1, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        io::MemoryFolder folder(c.files);
-        io::MemoryStreams streams("p\n1\n1\n");
-        driver::Session session(folder, streams);
+    int checked = 0;
+    for (const hostile::Case& c : hostile::cases()) {
+        if (!c.at) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        io::MemoryFolder folder = hostile::inMemory(c);
+        io::MemoryStreams streams(c.answers);
+        driver::Session session(folder, streams, c.args);
         ASSERT_EQ(session.run(), 1);
         ASSERT_TRUE(session.failure().has_value());
         const RunTimeError& error = *session.failure();
-        EXPECT_EQ(errorCode(error.error()), c.code) << streams.err;
-        EXPECT_EQ(session.stage(), c.stage);
-        EXPECT_EQ(error.place().line, c.place.line);
-        EXPECT_EQ(error.place().column, c.place.column);
-        EXPECT_EQ(error.place().year, c.place.year);
-        EXPECT_EQ(error.place().file, c.place.file);
-        EXPECT_EQ(error.place().step, c.place.step);
-        EXPECT_EQ(error.place().point, c.place.point);
         EXPECT_EQ(streams.err, error.report());
+        EXPECT_EQ(streams.err, c.err);
+        EXPECT_EQ(session.stage(), c.at->stage) << driver::stageName(session.stage());
+        const ErrorPlace& place = error.place();
+        const ErrorPlace& want = c.at->place;
+        EXPECT_EQ(place.line, want.line);
+        EXPECT_EQ(place.column, want.column);
+        EXPECT_EQ(place.year, want.year);
+        EXPECT_EQ(place.file, want.file);
+        EXPECT_EQ(place.step, want.step);
+        EXPECT_EQ(place.point, want.point);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "the battery has no failure case with its place";
+}
+
+// Every run-time error the README lists has its case in the battery, but for those it says why
+// not.
+TEST(Sessions, TheBatteryHasACaseOfEveryError) {
+    std::set<std::string> given;
+    for (const hostile::Case& c : hostile::cases()) {
+        if (const std::size_t code = c.err.find("run-time error "); code != std::string::npos) {
+            given.insert(c.err.substr(code + 15, 5));
+        }
+    }
+    for (const ErrorInfo& info : errorTable()) {
+        const std::string code = errorCode(info.error);
+        if (info.reachable) {
+            EXPECT_NE(given.count(code) + hostile::codesLeftOut().count(code), 0U)
+                << code << " has no case";
+        }
+    }
+    for (const auto& [code, why] : hostile::codesLeftOut()) {
+        EXPECT_EQ(given.count(code), 0U) << code << " is left out, yet has a case";
     }
 }
 

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader_slots.h"
 #include "real_io.h"
 #include "records/reader.h"
 
@@ -33,21 +34,13 @@ using lido::records::InputFile;
 using lido::records::InputSource;
 using lido::records::SourceKind;
 
-constexpr std::int32_t kUnsetInteger = 20202020;
-constexpr std::uint32_t kUnsetRealBits = 0x7ABCD000;  // a finite value no text reads as
-constexpr char kUnsetText = '~';
 constexpr std::size_t kPipeCapacity = 65536;
 
-struct Slot {
-    int kind = 0;  // 0 integer, 1 real, 2 text
-    std::int32_t integer = kUnsetInteger;
-    float real = 0;
-    std::string text;
-};
+using lido::testing::Slot;
 
 // The destinations of one input, reset before each source is read.
 struct Layout {
-    std::vector<int> kinds;
+    std::vector<Slot::Kind> kinds;
     std::vector<std::size_t> textLengths;
     int reads = 1;
 };
@@ -67,41 +60,21 @@ struct Outcome {
 }
 
 std::string stateOf(const std::vector<Slot>& slots) {
-    std::string state;
     for (const Slot& slot : slots) {
-        if (slot.kind == 0) {
-            state += std::to_string(slot.integer);
-        } else if (slot.kind == 1) {
-            std::uint32_t bits;
-            std::memcpy(&bits, &slot.real, sizeof bits);
-            if (bits != kUnsetRealBits && !std::isfinite(slot.real)) {
-                fail("a real destination received an infinity or a NaN");
-            }
-            state += std::to_string(bits);
-        } else {
-            state += slot.text;
+        if (slot.kind == Slot::Kind::Real && !slot.unset() && !std::isfinite(slot.real)) {
+            fail("a real destination received an infinity or a NaN");
         }
-        state += '|';
     }
-    return state;
+    return lido::testing::shown(slots, lido::testing::RealForm::Hex);
 }
 
 Outcome readAll(InputSource& source, const Layout& layout) {
-    std::vector<Slot> slots(layout.kinds.size());
-    std::vector<Destination> destinations;
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-        Slot& slot = slots[k];
-        slot.kind = layout.kinds[k];
-        if (slot.kind == 0) {
-            destinations.push_back(Destination::integer(slot.integer));
-        } else if (slot.kind == 1) {
-            std::memcpy(&slot.real, &kUnsetRealBits, sizeof slot.real);
-            destinations.push_back(Destination::real(slot.real));
-        } else {
-            slot.text.assign(layout.textLengths[k], kUnsetText);
-            destinations.push_back(Destination::text(std::span<char>(slot.text)));
-        }
+    std::vector<Slot> slots;
+    for (std::size_t k = 0; k < layout.kinds.size(); ++k) {
+        slots.push_back(layout.kinds[k] == Slot::Kind::Text ? Slot::ofText(layout.textLengths[k])
+                                                            : Slot::of(layout.kinds[k]));
     }
+    const std::vector<Destination> destinations = lido::testing::destinationsOf(slots);
     Outcome outcome;
     try {
         for (int r = 0; r < layout.reads; ++r) {
@@ -135,6 +108,8 @@ struct ScratchFolder {
         std::remove((path + "/input.txt").c_str());
         rmdir(path.c_str());
     }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
 };
 
 const std::string& scratchFolder() {
@@ -191,7 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint8_t d = data[2 + k];
-        layout.kinds.push_back(std::min(d & 3, 2));
+        layout.kinds.push_back((d & 3) == 0   ? Slot::Kind::Integer
+                               : (d & 3) == 1 ? Slot::Kind::Real
+                                              : Slot::Kind::Text);
         const std::size_t length = d >> 2;
         layout.textLengths.push_back(length == 63 ? 600 : length);
     }

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
         static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
     const int width = static_cast<std::int16_t>(static_cast<std::uint16_t>(data[4] | data[5] << 8));
-    const int decimals = static_cast<std::int8_t>(data[6]);
+    const int decimals = data[6] < 128 ? data[6] : data[6] - 256;  // the byte as a signed one
 
     // Infinities and NaNs are markers padded with dots, which the reference writes at any width.
     const bool finite = ((bits >> 23) & 0xFF) != 0xFF;

@@ -120,10 +120,8 @@ RunResult runWithLateFileLimit(const RunOptions& options, long limit) {
     return result;
 }
 
-// The case on a folder in memory, made as the real one is (hostile::populate).
 SessionResult runInMemory(const Case& c) {
-    io::MemoryFolder folder;
-    populate(folder, c);
+    io::MemoryFolder folder = inMemory(c);
     return runSession(folder, c.answers, c.args);
 }
 

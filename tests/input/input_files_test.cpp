@@ -1,8 +1,14 @@
 // The coastline and wave-climate files as the program reads them, seen from outside: the scripts
-// it writes and the run-time error reports it gives.
+// it writes and the run-time error reports it gives; and the readers alone on the files' bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "driver/driver.h"
 #include "fixtures.h"
+#include "hostile_cases.h"
+#include "input/input.h"
 #include "run_program.h"
 
 namespace lido::testing {
@@ -56,49 +62,42 @@ TEST_F(InputFiles, RowsOfAStretchAndTheRestIgnored) {
     EXPECT_EQ(result.exitStatus, 0) << result.err;
 }
 
-TEST_F(InputFiles, Failures) {
-    struct Case {
-        const char* what;
-        std::string costa;
-        std::string wave;
-        std::string report;
-    } cases[] = {
-        {"N with a decimal point", "3.0\n1 1\n1 1\n1 1\n", "",
-         "run-time error F6101: READ(costa.inp)"},
-        {"fewer point lines than N", "3\n1 1\n1 1\n", "", "run-time error F6501: READ(costa.inp)"},
-        {"more than 10000 points", "10001\n", "", "run-time error F6510: READ(costa.inp)"},
-        {"firstRow with a decimal point", "1\n1 1\n", "1.0\n1\n10\n0\n0\n0\n1\n-1\n1 1 1 1 1\n",
-         "run-time error F6101: READ(prova_001_lido.out)"},
-        {"fewer rows than rowCount", "1\n1 1\n", "1\n3\n10\n0\n0\n0\n1\n-1\n1 1 1 1 1\n",
-         "run-time error F6501: READ(prova_001_lido.out)"},
-        {"row index 0", "1\n1 1\n", "0\n2\n10\n0\n0\n0\n1\n-1\n1 1 1 1 1\n1 1 1 1 1\n",
-         "run-time error F6511: READ(prova_001_lido.out)"},
-        {"row index above 10000", "1\n1 1\n", "9999\n3\n10\n0\n0\n0\n1\n-1\n",
-         "run-time error F6511: READ(prova_001_lido.out)"},
-        {"dx 0", "1\n1 1\n", "1\n0\n0\n0\n25\n0\n1\n-1\n", "run-time error M6103: MATH"},
-        {"dx 0 and position 0", "1\n1 1\n", "1\n0\n0\n0\n0\n0\n1\n-1\n",
-         "run-time error M6101: MATH"},
-        {"point-term index beyond 32 bits", "1\n1 1\n", "1\n0\n1e-30\n0\n1e10\n0\n1\n-1\n",
-         "run-time error F6512: READ(prova_001_lido.out)"},
-        {"dt of 0", "1\n1 1\n", "1\n0\n10\n0\n0\n0\n0\n5\n",
-         "run-time error F6513: READ(prova_001_lido.out)"},
-        {"dt too small to move the clock", "1\n1 1\n", "1\n0\n10\n0\n0\n0\n1\n16777216\n",
-         "run-time error F6513: READ(prova_001_lido.out)"},
-        {"negative dt", "1\n1 1\n", "1\n0\n10\n0\n0\n0\n-1\n0\n",
-         "run-time error F6513: READ(prova_001_lido.out)"},
-    };
-    for (const Case& c : cases) {
-        TempDir scratch;
-        scratch.write("costa.inp", c.costa);
-        if (!c.wave.empty()) {
-            scratch.write("prova_001_lido.out", c.wave);
+// The battery's failures in costa.inp and the wave-climate files come from the readers alone, on
+// the file's bytes: the same report and the same place, which is what a tool reading the files
+// through them meets. (The program's own bytes for them: tests/hostile.)
+TEST(InputReaders, RefuseTheBatterysFilesAsTheProgramDoes) {
+    auto records = std::make_unique<model::SessionRecords>();
+    int checked = 0;
+    for (const hostile::Case& c : hostile::cases()) {
+        if (!c.at || (c.at->stage != driver::Stage::Coastline &&
+                      c.at->stage != driver::Stage::WaveClimate)) {
+            continue;
         }
-        RunResult result = runLidoIn(scratch, answers);
-        EXPECT_EQ(result.exitStatus, 1) << c.what;
-        EXPECT_EQ(reportLine(result), c.report) << c.what;
-        // Nothing of the failing run was written.
-        EXPECT_FALSE(scratch.exists("prova_001_001.scr")) << c.what;
+        SCOPED_TRACE(c.name);
+        const bool coastline = c.at->stage == driver::Stage::Coastline;
+        const std::string name =
+            coastline ? "costa.inp" : driver::waveFileName("p", c.at->place.file);
+        const auto entry = std::find_if(c.entries.begin(), c.entries.end(),
+                                        [&](const hostile::Entry& e) { return e.name == name; });
+        if (entry == c.entries.end()) {
+            continue;  // a file the session could not open: no reader's refusal
+        }
+        records::InputSource source(entry->bytes, name);
+        try {
+            if (coastline) {
+                input::readCoastline(source, records->coastline);
+            } else {
+                input::readWaveClimate(source, records->climate, records->window);
+            }
+            ADD_FAILURE() << "read without an error";
+        } catch (const RunTimeError& error) {
+            EXPECT_EQ(error.report(), c.err);
+            EXPECT_EQ(error.place().line, c.at->place.line);
+            EXPECT_EQ(error.place().column, c.at->place.column);
+        }
+        ++checked;
     }
+    EXPECT_GT(checked, 0) << "the battery has no failure of an input file";
 }
 
 TEST_F(InputFiles, MissingFiles) {

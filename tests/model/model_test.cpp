@@ -4,26 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdio>
 #include <memory>
 #include <random>
 
 #include "failure.h"
+#include "float_bits.h"
 
 namespace lido::model {
 namespace {
-
-std::string bits(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.9g (0x%08x)", static_cast<double>(value),
-                  std::bit_cast<std::uint32_t>(value));
-    return text;
-}
-
-#define EXPECT_SAME_FLOAT(actual, expected)                                                 \
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(actual), std::bit_cast<std::uint32_t>(expected)) \
-        << bits(actual) << " vs " << bits(expected)
 
 // The model's records with helpers to set up and read them, allocated once per test.
 struct Records : SessionRecords {
@@ -304,20 +292,11 @@ TEST(SweepEnds, RandomCoastlinesAndClimates) {
         w->climate.endTime = static_cast<float>(random() % 5);
         w->window = input::deriveRunWindow(w->climate, "test");
         // Every step must end with the active points at or above their limits.
-        resetClock(*w);
-        while (!(w->state.clock > w->climate.endTime)) {
-            for (int j = 0; j <= n; ++j) {
-                w->state.shoreOld[static_cast<std::size_t>(j)] =
-                    w->coastline.shore[static_cast<std::size_t>(j)];
-            }
-            prepareRun(*w);
-            computeTransportRates(*w);
-            w->state.flux[static_cast<std::size_t>(w->window.activeFirst)] = 0;
-            w->state.flux[static_cast<std::size_t>(w->window.activeLast) + 1] = 0;
-            updateShoreline(*w);
+        prepareRun(*w);
+        const std::int64_t steps = stepCount(w->climate.dt, w->climate.endTime).value();
+        for (std::int64_t step = 0; step < steps; ++step) {
+            runStep(*w);
             expectAtOrAboveLimit(*w);
-            w->state.clock =
-                static_cast<float>(static_cast<double>(w->state.clock) + w->climate.dt);
         }
     }
 }

@@ -78,6 +78,7 @@ std::map<std::string, std::string> inputsOf(const fs::path& caseDir) {
 
 // The shore positions after each run, as the session leaves them.
 struct ShoreRecorder : driver::SessionObserver {
+    virtual ~ShoreRecorder() = default;
     void runFinished(const driver::Session& session) override {
         char run[32];
         std::snprintf(run, sizeof run, "ref_%03d_%03d", session.year(), session.file());

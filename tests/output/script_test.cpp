@@ -65,6 +65,7 @@ TEST(GoldenScript, WrittenDirectly) {
 // Keeps the size of every block written to it, and the bytes.
 class SizeSink : public records::BlockSink {
   public:
+    virtual ~SizeSink() = default;
     int writeBlock(const char* bytes, std::size_t count) override {
         sizes.push_back(count);
         all.append(bytes, count);

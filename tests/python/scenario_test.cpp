@@ -4,15 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "fixtures.h"
+#include "float_bits.h"
 #include "model/diagnostics.h"
 #include "plot/evolution.h"
 #include "python/scripts.h"
@@ -24,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using scenario::Answers;
-using scenario::Outcome;
+using scenario::SessionOutcome;
 
 std::map<std::string, std::string> inputsOf(const fs::path& folder) {
     std::map<std::string, std::string> files;
@@ -47,7 +49,7 @@ Answers answersOf(const std::string& text) {
 
 const Answers kExample{"spiaggia", 3, 4};
 
-std::map<std::string, std::string> scriptMap(const Outcome& outcome) {
+std::map<std::string, std::string> scriptMap(const SessionOutcome& outcome) {
     return {outcome.scripts.begin(), outcome.scripts.end()};
 }
 
@@ -75,7 +77,7 @@ TEST(Scenarios, TheBundledExampleAsTheProgramRunsIt) {
         runLidoIn(program, readFile(fs::path(LIDO_EXAMPLE_DIR) / "answers.txt"));
     ASSERT_EQ(byProgram.exitStatus, 0) << byProgram.err;
 
-    const Outcome memory = scenario::runInMemory(inputs, kExample);
+    const SessionOutcome memory = scenario::runInMemory(inputs, kExample);
     EXPECT_EQ(memory.exitStatus, 0);
     EXPECT_EQ(memory.out, byProgram.out);
     EXPECT_EQ(memory.err, "");
@@ -86,7 +88,7 @@ TEST(Scenarios, TheBundledExampleAsTheProgramRunsIt) {
     ASSERT_EQ(memory.scripts.size(), 12U);
     EXPECT_EQ(memory.scripts[5].first, "spiaggia_002_002.scr");  // in the order written
     for (std::size_t r = 0; r < memory.runs.size(); ++r) {
-        const scenario::RunRecord& run = memory.runs[r];
+        const scenario::CompletedRun& run = memory.runs[r];
         EXPECT_EQ(run.year, static_cast<int>(r / 4 + 1));
         EXPECT_EQ(run.file, static_cast<int>(r % 4 + 1));
         EXPECT_EQ(run.shore.size(), 60U);
@@ -101,7 +103,7 @@ TEST(Scenarios, TheBundledExampleAsTheProgramRunsIt) {
     // On a real folder, writing: the same files as the program's, and the scripts read back.
     TempDir written;
     writeAll(written, inputs);
-    const Outcome real = scenario::runOnFolder(written.path().string(), kExample, true);
+    const SessionOutcome real = scenario::runOnFolder(written.path().string(), kExample, true);
     EXPECT_EQ(real.out, byProgram.out);
     EXPECT_TRUE(filesOf(written.path()) == filesOf(program.path()));
     EXPECT_TRUE(scriptMap(real) == scriptsOn(program.path()));
@@ -111,7 +113,7 @@ TEST(Scenarios, TheBundledExampleAsTheProgramRunsIt) {
     writeAll(readOnly, inputs);
     readOnly.write("spiaggia_001_001.scr", "an older script");
     const auto before = filesOf(readOnly.path());
-    const Outcome overlay = scenario::runOnFolder(readOnly.path().string(), kExample, false);
+    const SessionOutcome overlay = scenario::runOnFolder(readOnly.path().string(), kExample, false);
     EXPECT_TRUE(filesOf(readOnly.path()) == before);
     EXPECT_TRUE(scriptMap(overlay) == scriptsOn(program.path()));
     for (std::size_t r = 0; r < memory.runs.size(); ++r) {
@@ -123,13 +125,13 @@ TEST(Scenarios, TheBundledExampleAsTheProgramRunsIt) {
 // The shore positions after each run against the independent reference model, bit for bit.
 TEST(Scenarios, ExactShorelinesOfTheReferenceCases) {
     for (const auto& entry : fs::directory_iterator(LIDO_REFERENCE_CASES)) {
-        const fs::path caseDir = entry.path();
+        const fs::path& caseDir = entry.path();
         SCOPED_TRACE(caseDir.filename().string());
-        const Outcome outcome =
+        const SessionOutcome outcome =
             scenario::runInMemory(inputsOf(caseDir), answersOf(readFile(caseDir / "answers.txt")));
         ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
         std::size_t compared = 0;
-        for (const scenario::RunRecord& run : outcome.runs) {
+        for (const scenario::CompletedRun& run : outcome.runs) {
             char name[40];
             std::snprintf(name, sizeof name, "ref_%03d_%03d.shore.expected", run.year, run.file);
             if (!fs::exists(caseDir / name)) {
@@ -140,7 +142,9 @@ TEST(Scenarios, ExactShorelinesOfTheReferenceCases) {
             std::size_t j = 0;
             for (; expected >> bits; ++j) {
                 ASSERT_LT(j, run.shore.size()) << name;
-                EXPECT_EQ(std::bit_cast<std::uint32_t>(run.shore[j]), std::stoul(bits, nullptr, 16))
+                EXPECT_SAME_FLOAT(
+                    run.shore[j],
+                    floatOfBits(static_cast<std::uint32_t>(std::stoul(bits, nullptr, 16))))
                     << name << " point " << j + 1;
             }
             EXPECT_EQ(j, run.shore.size()) << name;
@@ -172,7 +176,7 @@ TEST(Scenarios, AFailedSessionKeepsWhatItDidBeforeItsError) {
         TempDir program;
         writeAll(program, c.files);
         const RunResult byProgram = runLidoIn(program, "fill\n1\n2\n");
-        const Outcome outcome = scenario::runInMemory(c.files, {"fill", 1, 2});
+        const SessionOutcome outcome = scenario::runInMemory(c.files, {"fill", 1, 2});
         EXPECT_EQ(outcome.exitStatus, 1);
         EXPECT_EQ(outcome.err, byProgram.err);
         EXPECT_EQ(outcome.out, byProgram.out);
@@ -185,7 +189,7 @@ TEST(Scenarios, AFailedSessionKeepsWhatItDidBeforeItsError) {
         EXPECT_EQ(outcome.scripts.size(), c.scripts);
         EXPECT_TRUE(scriptMap(outcome) == scriptsOn(program.path()));
     }
-    const Outcome noCoast = scenario::runInMemory({}, {"fill", 1, 2});
+    const SessionOutcome noCoast = scenario::runInMemory({}, {"fill", 1, 2});
     EXPECT_EQ(errorCode(noCoast.failure->error()), "F6416");
     EXPECT_FALSE(noCoast.coastlineLoaded);
     EXPECT_TRUE(noCoast.initial.empty() && noCoast.runs.empty() && noCoast.scripts.empty());
@@ -211,7 +215,7 @@ TEST(Scenarios, ScriptsAreTheFilesTheSessionCreated) {
         entry.bytes = "old bytes";
         entry.writable = c.writable;
         folder.entries["fill_001_001.scr"] = entry;
-        const Outcome outcome = scenario::runSession(folder, {"fill", 1, 1});
+        const SessionOutcome outcome = scenario::runSession(folder, {"fill", 1, 1});
         ASSERT_TRUE(outcome.failure.has_value());
         EXPECT_EQ(errorCode(outcome.failure->error()), c.code);
         EXPECT_TRUE(outcome.scripts.empty());
@@ -232,6 +236,7 @@ TEST(AnswerText, BaseNamesReadBackAsGiven) {
         {"   ", "                "},        {"a name longer than sixteen", "a name longer th"},
     };
     struct Capture : driver::SessionObserver {
+        virtual ~Capture() = default;
         void answered(const driver::Session& session) override {
             kept.assign(session.baseName().begin(), session.baseName().end());
             years = session.years();
@@ -251,22 +256,63 @@ TEST(AnswerText, BaseNamesReadBackAsGiven) {
         EXPECT_EQ(capture.kept, c.kept);
         EXPECT_EQ(capture.years, -3);
     }
-    for (const char* refused : {"", "a\nb", "a\rb"}) {
-        EXPECT_THROW(scenario::answerText({refused, 1, 1}), std::invalid_argument) << refused;
+    // The longest value lido reads is 519 bytes; an apostrophe, doubled in the answer, counts once.
+    const std::string longest = std::string(518, 'x') + "'";
+    EXPECT_EQ(scenario::baseNameProblem(longest), "");
+    const std::string refusals[] = {
+        "", "a\nb", "a\rb", std::string("a\0b", 3), std::string(520, 'x'), longest + "'"};
+    for (const std::string& refused : refusals) {
+        EXPECT_THROW(scenario::answerText({refused, 1, 1}), std::invalid_argument)
+            << refused.substr(0, 8);
     }
-    EXPECT_THROW(scenario::answerText({std::string("a\0b", 3), 1, 1}), std::invalid_argument);
+    EXPECT_NE(scenario::baseNameProblem(std::string(520, 'x')).find("F6505"), std::string::npos);
+    // ... as lido itself, given them quoted.
+    for (const auto& [base, exitStatus] : {std::pair{longest, 0}, {std::string(520, 'x'), 1}}) {
+        io::MemoryFolder folder(std::map<std::string, std::string>{{"costa.inp", "0\n"}});
+        std::string answer = "'";
+        for (const char c : base) {
+            answer += c == '\'' ? "''" : std::string(1, c);
+        }
+        io::MemoryStreams streams(answer + "'\n1\n0\n");
+        driver::Session session(folder, streams);
+        EXPECT_EQ(session.run(), exitStatus) << streams.err;
+        if (exitStatus == 1) {
+            ASSERT_TRUE(session.failure().has_value());
+            EXPECT_EQ(errorCode(session.failure()->error()), "F6505");
+        }
+    }
 }
 
-TEST(AnswerText, NamesAsLidoComposesThem) {
-    EXPECT_EQ(scenario::waveFileName("prova", 3), "prova_003_lido.out");
-    EXPECT_EQ(scenario::scriptName("prova", 2, 3), "prova_002_003.scr");
-    EXPECT_EQ(scenario::waveFileName("abcdefghijklm", 1), "abcdefghijklm_001_lido.ou");
-    EXPECT_EQ(scenario::scriptName("abcdefghijklmn", 1, 1), "abcdefghijklmn_001_001.sc");
-    EXPECT_EQ(scenario::scriptName("a name longer than sixteen", 1, 1),
-              "a name longer th_001_001.");
-    EXPECT_EQ(scenario::waveFileName("  lead", 1), "lead_001_lido.out");
-    EXPECT_EQ(scenario::waveFileName("   ", 1), "_001_lido.out");
-    EXPECT_EQ(scenario::scriptName("p", 1, 1000), "p_001_***.scr");
+// A stop from another thread ends the session at its next step or run, as the Python module's
+// interrupts do; a stop asked for before the session starts ends it before its first run.
+TEST(SessionStops, EndTheSessionCleanly) {
+    auto files = fillScenario();
+    WaveFile slow;
+    slow.dt = 1;
+    slow.endTime = 1e7f;  // ten million steps: far longer than the test
+    files["fill_001_lido.out"] = slow.uniformRows(50, 1, 5, 0.1f).text();
+    scenario::SessionStop stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop.request();
+    });
+    const SessionOutcome stopped = scenario::runInMemory(files, {"fill", 1, 1}, &stop);
+    stopper.join();
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.exitStatus, driver::kStoppedStatus);
+    EXPECT_FALSE(stopped.failure.has_value());
+    EXPECT_EQ(stopped.err, "");
+    EXPECT_TRUE(stopped.runs.empty());
+    // The script holds what it had when the stop came: its header.
+    ASSERT_EQ(stopped.scripts.size(), 1U);
+    EXPECT_EQ(stopped.scripts[0].second.substr(0, 18), "osmode 0\r\n_pline\r\n");
+
+    // Asked before, the stop ends every session given it, before a run.
+    const SessionOutcome before = scenario::runInMemory(fillScenario(), {"fill", 1, 2}, &stop);
+    EXPECT_TRUE(before.stopped);
+    EXPECT_TRUE(before.scripts.empty());
+    EXPECT_TRUE(before.coastlineLoaded);
+    EXPECT_TRUE(stop.requested());
 }
 
 // The scripts read back with lido-plot's readers show the exact shorelines truncated to
@@ -275,7 +321,7 @@ TEST(ReadScripts, TheHundredthsOfTheExactShorelines) {
     const auto inputs = inputsOf(LIDO_EXAMPLE_DIR);
     TempDir dir;
     writeAll(dir, inputs);
-    const Outcome outcome = scenario::runOnFolder(dir.path().string(), kExample, true);
+    const SessionOutcome outcome = scenario::runOnFolder(dir.path().string(), kExample, true);
     ASSERT_EQ(outcome.exitStatus, 0);
     const scenario::ScriptSet set = scenario::readScripts(dir.path(), "spiaggia");
     ASSERT_EQ(set.runs.size(), outcome.runs.size());

@@ -1,9 +1,16 @@
-"""What the Python tests share: the bundled example, the executable run as a user runs it, small
-scenarios for ensembles, and comparisons of results bit for bit."""
+"""What the Python tests share: the bundled example, the executable run as a user runs it, the
+hostile battery's cases, small scenarios for ensembles, and comparisons of results bit for
+bit."""
 from __future__ import annotations
 
+import atexit
+import functools
+import json
 import os
+import re
+import shutil
 import subprocess
+import tempfile
 from pathlib import Path
 from typing import NamedTuple
 
@@ -119,3 +126,27 @@ def assert_same_outcome(got, want, index: int) -> None:
     else:
         assert isinstance(got, lido.Result), f"scenario {index}: {got}"
         assert_same_result(got, want)
+
+
+@functools.cache
+def hostile_cases() -> tuple[Path, list[dict]]:
+    """The hostile battery (tests/support/hostile_cases.cpp), the one table of failure cases,
+    written by lido_hostile_export into a folder removed at exit: the folder, and cases.json
+    (one dict per case) read."""
+    tool = os.environ.get("LIDO_HOSTILE_EXPORT")
+    assert tool and os.access(tool, os.X_OK), \
+        "LIDO_HOSTILE_EXPORT must name lido_hostile_export (CTest sets it)"
+    where = Path(tempfile.mkdtemp(prefix="lido-hostile-"))
+    atexit.register(shutil.rmtree, where, ignore_errors=True)
+    subprocess.run([tool, str(where / "cases")], check=True, timeout=300)
+    return where / "cases", json.loads((where / "cases" / "cases.json").read_text())
+
+
+def plain_answers(case: dict) -> tuple[bytes, int, int] | None:
+    """A case's answers as the module gives them, (base, years, files), when they are those three
+    plain lines and the case needs no command line nor a limit of descriptors; else None."""
+    data = (hostile_cases()[0] / case["name"] / "answers").read_bytes()
+    match = re.fullmatch(rb"([A-Za-z0-9_]+)\n(-?[0-9]+)\n(-?[0-9]+)\n?", data)
+    if not match or case["args"] or case["fileLimitAfterStart"] >= 0:
+        return None
+    return match[1], int(match[2]), int(match[3])

@@ -31,6 +31,10 @@ CASES = [
     (lambda: lido.run_in_memory(GOOD, "two\nlines", 1, 1), ValueError, "line end"),
     (lambda: lido.run_in_memory(GOOD, b"a\rb", 1, 1), ValueError, "line end"),
     (lambda: lido.run_in_memory(GOOD, "a\0b", 1, 1), ValueError, "zero byte"),
+    (lambda: lido.run_in_memory(GOOD, "x" * 520, 1, 1), ValueError,
+     "520 bytes long, and lido reads no value longer than 519"),
+    (lambda: lido.run(".", b"x" * 519 + b"'", 1, 1), ValueError, "longer than 519"),
+    (lambda: lido.script_name("x" * 600, 1, 1), ValueError, "longer than 519"),
     # the counts
     (lambda: lido.run_in_memory(GOOD, "p", "3", 1), TypeError, "years must be an integer, not str"),
     (lambda: lido.run_in_memory(GOOD, "p", 3.0, 1), TypeError, "years must be an integer, not float"),
@@ -44,8 +48,10 @@ CASES = [
     (lambda: lido.run(__file__, "p", 1, 1), NotADirectoryError, "test_arguments.py"),
     (lambda: lido.run(".", "p", 1, 1, write="no"), TypeError, "write must be True or False"),
     # read_scripts
-    (lambda: lido.read_scripts(".", b"p"), TypeError, "base must be a str"),
-    (lambda: lido.read_scripts(".", "a/b"), ValueError, "not a file name prefix"),
+    (lambda: lido.read_scripts(".", 5), TypeError, "base must be a str or bytes, not int"),
+    (lambda: lido.read_scripts(".", ""), ValueError, "the base name is empty"),
+    (lambda: lido.read_scripts(".", "a/b"), ValueError, "lie in another folder"),
+    (lambda: lido.read_scripts(".", "abcdefghijklmn"), ValueError, "at most 13 bytes"),
     (lambda: lido.read_scripts("/nonexistent/lido-folder", "p"), FileNotFoundError, "costa.inp"),
     # the input builder
     (lambda: lido.make_inputs("p", [1, 2], 0, WAVES), TypeError, "waves must be a sequence"),

@@ -24,6 +24,8 @@ class Captured {
         close(fds_[0]);
         close(fds_[1]);
     }
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
     ConsoleWriter& writer() { return *writer_; }
     std::string bytes() {
         char buffer[4096];

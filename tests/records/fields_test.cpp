@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include "decimal.h"
 #include "failure.h"
+#include "float_bits.h"
 #include "output/output.h"
 #include "records/fields.h"
 #include "run_program.h"
@@ -199,10 +199,10 @@ TEST(RealField, FieldOverflow) {
 
 TEST(RealField, NotAFiniteNumber) {
     const float infinity = std::numeric_limits<float>::infinity();
-    const float defaultNaN = std::bit_cast<float>(0xFFC00000U);
-    const float quiet = std::bit_cast<float>(0x7FC00000U);
-    const float negativeQuiet = std::bit_cast<float>(0xFFC00001U);
-    const float signalling = std::bit_cast<float>(0x7F800001U);
+    const float defaultNaN = lido::testing::floatOfBits(0xFFC00000U);
+    const float quiet = lido::testing::floatOfBits(0x7FC00000U);
+    const float negativeQuiet = lido::testing::floatOfBits(0xFFC00001U);
+    const float signalling = lido::testing::floatOfBits(0x7F800001U);
     // clang-format off
     const RealCase cases[] = {
         {infinity, 3, 2,          "1#I"},
@@ -235,7 +235,7 @@ TEST(RealField, SeventeenDigitDecimalForm) {
         {16777216.0F, 16777216000000000ULL, 8},
     };
     for (const Case& c : cases) {
-        const auto bits = std::bit_cast<std::uint32_t>(c.value);
+        const std::uint32_t bits = lido::testing::floatBits(c.value);
         const std::uint32_t biased = bits >> 23;
         const std::uint32_t significand =
             biased == 0 ? bits & 0x7FFFFF : (bits & 0x7FFFFF) | 0x800000;
@@ -282,6 +282,7 @@ TEST(TextField, CutOrPadded) {
 // Keeps every block written to it; can be told to refuse the n-th block.
 class RecordingSink : public BlockSink {
   public:
+    virtual ~RecordingSink() = default;
     int writeBlock(const char* bytes, std::size_t count) override {
         if (static_cast<int>(blocks.size()) == failAt) {
             ++refused;

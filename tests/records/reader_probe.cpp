@@ -25,83 +25,21 @@
 #include <string_view>
 #include <vector>
 
+#include "reader_slots.h"
 #include "real_io.h"
 #include "records/reader.h"
 #include "runtime/errors.h"
 
 namespace {
 
-using lido::records::Destination;
-
-constexpr std::int32_t kUnsetInteger = 20202020;
-constexpr std::uint32_t kUnsetRealBits = 0x7f7fabcd;
-constexpr char kUnsetText = '~';
-
-struct Slot {
-    char kind = 0;
-    std::int32_t integer = kUnsetInteger;
-    float real = 0;
-    std::vector<char> text;
-};
-
 void writeRaw(const std::string& bytes) {
     lido::io::writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
-std::vector<Slot> makeSlots(std::string_view list) {
-    std::vector<Slot> slots;
-    while (!list.empty()) {
-        std::string_view item = list.substr(0, list.find(','));
-        list.remove_prefix(item.size() < list.size() ? item.size() + 1 : item.size());
-        Slot slot;
-        slot.kind = item.empty() ? '?' : item[0];
-        std::memcpy(&slot.real, &kUnsetRealBits, sizeof slot.real);
-        if (slot.kind == 't') {
-            std::size_t length = 0;
-            std::from_chars(item.data() + 1, item.data() + item.size(), length);
-            slot.text.assign(length, kUnsetText);
-        }
-        slots.push_back(std::move(slot));
-    }
-    return slots;
-}
-
 std::string readInto(lido::records::InputSource& source, std::string_view list) {
-    std::vector<Slot> slots = makeSlots(list);
-    std::vector<Destination> destinations;
-    for (Slot& slot : slots) {
-        if (slot.kind == 'i') {
-            destinations.push_back(Destination::integer(slot.integer));
-        } else if (slot.kind == 'r') {
-            destinations.push_back(Destination::real(slot.real));
-        } else {
-            destinations.push_back(Destination::text(slot.text));
-        }
-    }
-    lido::records::read(source, destinations);
-    std::string shown;
-    for (const Slot& slot : slots) {
-        if (!shown.empty()) {
-            shown += ' ';
-        }
-        if (slot.kind == 'i') {
-            shown += slot.integer == kUnsetInteger ? "_" : std::to_string(slot.integer);
-        } else if (slot.kind == 'r') {
-            std::uint32_t bits;
-            std::memcpy(&bits, &slot.real, sizeof bits);
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(bits));
-            shown += bits == kUnsetRealBits ? "_" : hex;
-        } else if (std::string(slot.text.size(), kUnsetText) ==
-                   std::string_view(slot.text.data(), slot.text.size())) {
-            shown += "_";
-        } else {
-            shown += '[';
-            shown.append(slot.text.data(), slot.text.size());
-            shown += ']';
-        }
-    }
-    return shown;
+    std::vector<lido::testing::Slot> slots = lido::testing::slotsFor(list, ',');
+    lido::records::read(source, lido::testing::destinationsOf(slots));
+    return lido::testing::shown(slots, lido::testing::RealForm::Hex);
 }
 
 int channelOf(std::string_view step) {

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "reader_slots.h"
 #include "real_io.h"
 #include "records/reader.h"
 #include "run_program.h"
@@ -36,65 +37,11 @@ using lido::records::InputFile;
 using lido::records::InputSource;
 using lido::records::SourceKind;
 
-// Destinations start at values no case stores, so a destination a null value left alone shows.
-constexpr std::int32_t kUnsetInteger = 20202020;
-constexpr float kUnsetReal = 0x1.abcdp+100f;
-constexpr char kUnsetText = '~';
-
-std::uint32_t bitsOf(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-// One destination and the text of what it holds. Reals are written in their shortest round-trip
-// form, which differs for any two bit patterns ("-0" is not "0").
-struct Slot {
-    char kind = 0;
-    std::int32_t integer = kUnsetInteger;
-    float real = kUnsetReal;
-    std::string text;
-
-    Destination destination() {
-        if (kind == 'i') {
-            return Destination::integer(integer);
-        }
-        if (kind == 'r') {
-            return Destination::real(real);
-        }
-        return Destination::text(std::span<char>(text.data(), text.size()));
-    }
-    std::string shown() const {
-        if (kind == 'i') {
-            return integer == kUnsetInteger ? "_" : std::to_string(integer);
-        }
-        if (kind == 'r') {
-            if (bitsOf(real) == bitsOf(kUnsetReal)) {
-                return "_";
-            }
-            char digits[32];
-            auto end = std::to_chars(digits, digits + sizeof digits, real).ptr;
-            return std::string(digits, end);
-        }
-        return text == std::string(text.size(), kUnsetText) ? "_" : "[" + text + "]";
-    }
-};
-
-// "i" an integer, "r" a real, "t<n>" a text of n bytes; blanks between them.
-std::vector<Slot> slotsFor(std::string_view layout) {
-    std::vector<Slot> slots;
-    while (!layout.empty()) {
-        std::string_view item = layout.substr(0, layout.find(' '));
-        layout.remove_prefix(std::min(layout.size(), item.size() + 1));
-        Slot slot;
-        slot.kind = item[0];
-        if (slot.kind == 't') {
-            slot.text.assign(std::stoul(std::string(item.substr(1))), kUnsetText);
-        }
-        slots.push_back(slot);
-    }
-    return slots;
-}
+using lido::testing::floatBits;
+using lido::testing::kUnsetInteger;
+using lido::testing::kUnsetReal;
+using lido::testing::Slot;
+using lido::testing::slotsFor;
 
 // Performs one read per layout and shows the destinations of each, " | " between reads. A
 // run-time error shows as " F<number>" after the destinations of the read that failed.
@@ -102,10 +49,7 @@ std::string performReads(InputSource& source, const std::vector<std::string_view
     std::string shown;
     for (std::size_t r = 0; r < layouts.size(); ++r) {
         std::vector<Slot> slots = slotsFor(layouts[r]);
-        std::vector<Destination> destinations;
-        for (Slot& slot : slots) {
-            destinations.push_back(slot.destination());
-        }
+        const std::vector<Destination> destinations = lido::testing::destinationsOf(slots);
         std::string failure;
         try {
             lido::records::read(source, destinations);
@@ -115,9 +59,7 @@ std::string performReads(InputSource& source, const std::vector<std::string_view
         if (r > 0) {
             shown += " | ";
         }
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            shown += (i > 0 ? " " : "") + slots[i].shown();
-        }
+        shown += lido::testing::shown(slots);
         if (!failure.empty()) {
             return shown + failure;
         }
@@ -375,6 +317,7 @@ TEST(LineNumbers, LineOfTheLastValue) {
 // What a tool is shown of each read: where it starts, the text and place of every value stored,
 // and an unused rest of a line that holds more than blanks.
 struct Journal : lido::records::ReadObserver {
+    virtual ~Journal() = default;
     void readStarting(const InputSource&) override { events.push_back("read"); }
     void valueRead(const InputSource& source, std::int64_t line, std::int64_t column,
                    std::string_view text) override {
@@ -518,12 +461,12 @@ void checkReals(const std::vector<RealCase>& cases) {
         try {
             lido::records::read(source, {Destination::real(value)});
             EXPECT_EQ(c.error, 0) << "read " << value;
-            EXPECT_EQ(bitsOf(value), bitsOf(c.value))
+            EXPECT_EQ(floatBits(value), floatBits(c.value))
                 << std::hexfloat << value << " (" << std::defaultfloat << value << ") instead of "
                 << std::hexfloat << c.value;
         } catch (const RunTimeError& error) {
             EXPECT_EQ(error.number(), c.error);
-            EXPECT_EQ(bitsOf(value), bitsOf(kUnsetReal));
+            EXPECT_EQ(floatBits(value), floatBits(kUnsetReal));
         }
     }
 }
@@ -703,10 +646,7 @@ TEST(ErrorReports, NumberNameAndDescription) {
         SCOPED_TRACE(c.input.substr(0, 20));
         InputSource source(c.input, "costa.inp");
         std::vector<Slot> slots = slotsFor(c.layout);
-        std::vector<Destination> destinations;
-        for (Slot& slot : slots) {
-            destinations.push_back(slot.destination());
-        }
+        const std::vector<Destination> destinations = lido::testing::destinationsOf(slots);
         try {
             lido::records::read(source, destinations);
             ADD_FAILURE() << "the read succeeded";

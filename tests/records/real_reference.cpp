@@ -270,7 +270,7 @@ namespace {
 constexpr int kChunkBits = 20;  // values per task: 2^20, eight tasks per binade
 constexpr std::size_t kMaxExamples = 20;
 
-void note(SweepResult& result, std::string description) {
+void note(SweepResult& result, const std::string& description) {
     ++result.mismatches;
     if (result.mismatches <= kMaxExamples) {
         result.examples += description;

@@ -66,12 +66,10 @@ TEST_P(LidoRunBattery, RealProgramEndsAsLidoDoes) {
 // In process, on folders in memory: lido-run's session gives the bytes of lido's session.
 TEST_P(LidoRunBattery, InProcessSameBytesAsLido) {
     const Case& c = GetParam();
-    io::MemoryFolder lidoFolder;
-    hostile::populate(lidoFolder, c);
+    io::MemoryFolder lidoFolder = hostile::inMemory(c);
     const SessionResult lido = runSession(lidoFolder, c.answers, c.args);
 
-    io::MemoryFolder folder;
-    hostile::populate(folder, c);
+    io::MemoryFolder folder = hostile::inMemory(c);
     io::MemoryStreams streams;
     const int status = run::runSession(folder, streams, c.answers, c.args, {});
     EXPECT_EQ(status, lido.exitStatus);

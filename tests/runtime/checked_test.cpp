@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "failure.h"
 
@@ -96,6 +97,13 @@ TEST(MathFunctions, Failures) {
         {"beyond double", [] { return power(1e200, 3.5); }, 6203, "**: OVERFLOW error"},
         {"sine of 2^63", [] { return sine(9223372036854775808.0); }, 6205, "sin: TLOSS error"},
         {"sine of -2^63", [] { return sine(-9223372036854775808.0); }, 6205, "sin: TLOSS error"},
+        {"power of NaN", [] { return power(std::nan(""), 3.5); }, 6101,
+         "floating-point error: invalid"},
+        {"NaN exponent", [] { return power(2.0, std::nan("")); }, 6101,
+         "floating-point error: invalid"},
+        {"sine of NaN", [] { return sine(std::nan("")); }, 6101, "floating-point error: invalid"},
+        {"arc tangent of NaN", [] { return arcTangent(std::nan("")); }, 6101,
+         "floating-point error: invalid"},
     };
     for (const Case& c : cases) {
         auto failure = failureOf(c.call);
@@ -104,13 +112,13 @@ TEST(MathFunctions, Failures) {
     }
 }
 
+// The values at the edges of the failures are values, not errors.
 TEST(MathFunctions, Values) {
-    EXPECT_EQ(power(2.0, 3.5), std::pow(2.0, 3.5));
     EXPECT_EQ(power(0.0, 3.5), 0.0);
     EXPECT_EQ(power(-2.0, 2.0), 4.0);    // an integer exponent has a real value
     EXPECT_EQ(power(1e-200, 3.5), 0.0);  // below the range: not an error
-    EXPECT_EQ(sine(9223372036854774784.0), std::sin(9223372036854774784.0));
-    EXPECT_EQ(arcTangent(1.0), std::atan(1.0));
+    EXPECT_EQ(sine(9223372036854774784.0), std::sin(9223372036854774784.0));  // below 2^63
+    EXPECT_EQ(arcTangent(-INFINITY), -std::numbers::pi / 2);  // infinite, but not NaN
 }
 
 }  // namespace

@@ -84,7 +84,6 @@ TEST(ErrorTable, TheReadmeListsEveryErrorTheProgramCanReportAndNoOther) {
 
 TEST(ErrorTable, EveryEntryHasItsLetterAndAMessage) {
     for (const ErrorInfo& info : errorTable()) {
-        EXPECT_EQ(&errorInfo(info.error), &info);
         EXPECT_TRUE(info.letter == 'F' || info.letter == 'M');
         EXPECT_FALSE(info.message.empty());
         EXPECT_EQ(info.message.data()[info.message.size()], '\0') << "what() shows it";

@@ -34,6 +34,8 @@ class Scratch {
         fs::permissions(path_, fs::perms::owner_all, ignored);
         fs::remove_all(path_, ignored);
     }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
     const fs::path& path() const { return path_; }
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(path_ / name, std::ios::binary) << bytes;

@@ -1,9 +1,11 @@
 #include "hostile_cases.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 
 #include "fixtures.h"
+#include "model/model.h"
 #include "run_program.h"
 
 namespace lido::testing::hostile {
@@ -67,6 +69,198 @@ std::string bytes0To255(int times) {
         }
     }
     return text;
+}
+
+FailurePoint readingCoastline(std::int64_t line, std::int64_t column) {
+    return {driver::Stage::Coastline, {line, column, 0, 0, -1, 0}};
+}
+FailurePoint readingWaves(std::int64_t line, std::int64_t column) {
+    return {driver::Stage::WaveClimate, {line, column, 1, 1, -1, 0}};
+}
+// A refusal of the run window derived from the values read: at no value of its own.
+FailurePoint windowOfTheRun() {
+    return {driver::Stage::WaveClimate, {0, 0, 1, 1, -1, 0}};
+}
+FailurePoint inTheRun(driver::Stage stage, std::int64_t step, std::int32_t point) {
+    return {stage, {0, 0, 1, 1, step, point}};
+}
+
+// One case of every kind of run-time error, each where it happens, on a run of one year and
+// one file: costa.inp and the wave-climate file as given.
+std::vector<Case> failureCases() {
+    const std::string costa50 = uniformCosta(50, 100, 95);
+    // 50 rows under oblique waves, two steps, changed as the case needs.
+    auto waves50 = [](const std::function<void(WaveFile&)>& change) {
+        WaveFile wave;
+        wave.endTime = 2;
+        wave.uniformRows(50, 1, 5, 0.1f);
+        change(wave);
+        return wave.text();
+    };
+    auto failing = [](std::string name, std::string costa, std::string wave, std::string err,
+                      FailurePoint at) {
+        Case c{std::move(name), {file("costa.inp", std::move(costa))}};
+        if (!wave.empty()) {
+            c.entries.push_back(file("p_001_lido.out", std::move(wave)));
+        }
+        c.err = std::move(err);
+        // A run that failed once its script was created leaves the script's header.
+        if (at.stage == driver::Stage::TimeLoop) {
+            c.scripts = {{"p_001_001.scr", kHeader}};
+        }
+        c.at = at;
+        return c;
+    };
+    const std::string noSuchFile = "file not found: no such file or directory";
+    const std::string integerCharacter = "invalid character in an integer value";
+    const std::string endOfInput = "end of input before the read is complete";
+    const std::string noClock = "the time step dt never advances the clock past endTime";
+    const std::string rowsOutside =
+        "wave-climate rows outside 1 to 10000: the wave table holds rows 1 to 10000";
+    std::vector<Case> list;
+
+    // The files missing.
+    {
+        Case c = failing("NoCoastline", "", "", report("F6416: OPEN(costa.inp)", noSuchFile),
+                         {driver::Stage::Coastline, {0, 0, 0, 0, -1, 0}});
+        c.entries = {file("p_001_lido.out", waves(3))};
+        list.push_back(c);
+    }
+    list.push_back(failing("NoWaveFile", kCosta3, "",
+                           report("F6416: OPEN(p_001_lido.out)", noSuchFile),
+                           {driver::Stage::WaveClimate, {0, 0, 1, 1, -1, 0}}));
+
+    // The reader's refusals in costa.inp, each at its value.
+    struct CoastlineRefusal {
+        const char* name;
+        const char* costa;
+        const char* head;  // the report's first line
+        const char* message;
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const CoastlineRefusal refusals[] = {
+        {"DecimalPointInThePointCount", "3.0\n1 1\n1 1\n1 1\n", "F6101: READ(costa.inp)",
+         "invalid character in an integer value", 1, 1},
+        {"RealBeyondDouble", "1\n1e400 0\n", "F6102: READ(costa.inp)",
+         "real value beyond the double-precision range", 2, 1},
+        {"MalformedShorePosition", "2\n100 95\n100 x5\n", "F6103: READ(costa.inp)",
+         "invalid real value", 3, 5},
+        {"TwoHashesInAnInteger", "16#1#1\n", "F6302: READ(costa.inp)",
+         "second # in an integer value", 1, 1},
+        {"IntegerBaseBeyond36", "37#1\n", "F6303: READ(costa.inp)", "integer base outside 2 to 36",
+         1, 1},
+        {"RepeatCountInsideARepeat", "1\n2*3*4\n", "F6503: READ(costa.inp)",
+         "repeat count given while copies of another are still due", 2, 1},
+        {"QuotedNumber", "1\n'5' 0\n", "F6504: READ(costa.inp)",
+         "quoted or parenthesised value for a number", 2, 1},
+        {"FewerPointLinesThanThePointCount", "3\n1 1\n1 1\n", "F6501: READ(costa.inp)",
+         "end of input before the read is complete", 4, 1},
+    };
+    for (const CoastlineRefusal& r : refusals) {
+        list.push_back(failing(r.name, r.costa, "", report(r.head, r.message),
+                               readingCoastline(r.line, r.column)));
+    }
+
+    // The wave-climate file's refusals, each at its value, and the run window's.
+    const std::string costa1 = "1\n1 1\n";
+    list.push_back(
+        failing("DecimalPointInTheFirstRow", costa1, "1.0\n1\n10\n0\n0\n0\n1\n-1\n1 1 1 1 1\n",
+                report("F6101: READ(p_001_lido.out)", integerCharacter), readingWaves(1, 1)));
+    list.push_back(failing("WaveFileOneRowShort", costa50,
+                           waves50([](WaveFile& w) { w.rows.pop_back(); }),
+                           report("F6501: READ(p_001_lido.out)", endOfInput), readingWaves(58, 1)));
+    list.push_back(failing("FirstRowZero", costa1,
+                           "0\n2\n10\n0\n0\n0\n1\n-1\n1 1 1 1 1\n1 1 1 1 1\n",
+                           report("F6511: READ(p_001_lido.out)", rowsOutside), readingWaves(2, 1)));
+    list.push_back(failing("RowsBeyondTheTable", costa1, "1\n  10001\n10\n0\n0\n0\n1\n1\n",
+                           report("F6511: READ(p_001_lido.out)", rowsOutside), readingWaves(2, 3)));
+    list.push_back(failing("PointTermBeyond32Bits", costa1, "1\n0\n1e-30\n0\n1e10\n0\n1\n-1\n",
+                           report("F6512: READ(p_001_lido.out)",
+                                  "the point-term index pointTermPos / dx + 1 - firstRow lies "
+                                  "outside the 32-bit integer range"),
+                           windowOfTheRun()));
+    for (const auto& [name, values] : {std::pair{"TimeStepZero", "0\n5\n"},
+                                       {"TimeStepTooSmallToMoveTheClock", "1\n16777216\n"},
+                                       {"NegativeTimeStep", "-1\n0\n"}}) {
+        list.push_back(failing(name, costa1, std::string("1\n0\n10\n0\n0\n0\n") + values,
+                               report("F6513: READ(p_001_lido.out)", noClock), windowOfTheRun()));
+    }
+    list.push_back(failing("ZeroSpacing", costa1, "1\n0\n0\n0\n25\n0\n1\n-1\n",
+                           report("M6103: MATH", "floating-point error: divide by zero"),
+                           inTheRun(driver::Stage::WaveClimate, -1, 0)));
+    list.push_back(failing("ZeroSpacingWithThePointTermAtZero", costa50,
+                           waves50([](WaveFile& w) { w.dx = 0; }),
+                           report("M6101: MATH", "floating-point error: invalid"),
+                           inTheRun(driver::Stage::WaveClimate, -1, 0)));
+
+    // The model's arithmetic in the time loop, at its step and point.
+    list.push_back(failing("ZeroActiveDepth", costa50,
+                           waves50([](WaveFile& w) { w.rows[19][3] = 0; }),
+                           report("M6103: MATH", "floating-point error: divide by zero"),
+                           inTheRun(driver::Stage::TimeLoop, 1, 20)));
+    list.push_back(failing(
+        "NegativeWaveHeight", costa50, waves50([](WaveFile& w) { w.rows[19][1] = -3; }),
+        report("M6201: MATH", "**: DOMAIN error"), inTheRun(driver::Stage::TimeLoop, 1, 19)));
+    {
+        // In the second run: the first one's script is complete, the second one's has its header.
+        Case c = failing("NegativeWaveHeightInTheSecondFile", costa50, waves(50),
+                         report("M6201: MATH", "**: DOMAIN error"),
+                         {driver::Stage::TimeLoop, {0, 0, 1, 2, 1, 19}});
+        c.entries.push_back(
+            file("p_002_lido.out", waves50([](WaveFile& w) { w.rows[19][1] = -3; })));
+        c.answers = "p\n1\n2\n";
+        c.scripts = {{"p_001_001.scr", straightScript(50)}, {"p_001_002.scr", kHeader}};
+        c.runsDone = 1;
+        list.push_back(c);
+    }
+    list.push_back(failing("HugeWaveHeight", costa50,
+                           waves50([](WaveFile& w) { w.rows[19][1] = 1e30f; }),
+                           report("M6104: MATH", "floating-point error: overflow"),
+                           inTheRun(driver::Stage::TimeLoop, 1, 19)));
+    list.push_back(failing(
+        "AngleTooLargeForTheSine", costa50, waves50([](WaveFile& w) { w.rows[19][4] = 1e19f; }),
+        report("M6205: MATH", "sin: TLOSS error"), inTheRun(driver::Stage::TimeLoop, 1, 20)));
+    list.push_back(
+        failing("ClockOverflowsAfterItsLastStep", costa50, waves50([](WaveFile& w) {
+                    w.dt = 1e37f;
+                    w.endTime = 3.4e38f;
+                }),
+                report("M6104: MATH", "floating-point error: overflow"),
+                inTheRun(driver::Stage::TimeLoop, *model::stepCount(1e37f, 3.4e38f), 0)));
+    {
+        // The script's second vertex lies beyond 2^63: the vertex line before it stays.
+        Case c = failing("ShorePositionBeyondTwoTo63", "3\n1 0\n1e19 0\n1 0\n",
+                         "1\n0\n10\n0\n0\n0\n1\n-1\n",
+                         report("M6101: MATH", "floating-point error: invalid"),
+                         inTheRun(driver::Stage::Vertices, -1, 2));
+        c.scripts = {{"p_001_001.scr", kHeader + "1.00,0.00\r\n"}};
+        list.push_back(c);
+    }
+
+    // A file system that refuses: a name too long for it (from the command line, since a base
+    // name makes names of at most 25 bytes), and an existing script in a read-only folder.
+    {
+        const std::string longName(300, 'w');
+        Case c = failing(
+            "NameTooLongForTheFileSystem", kCosta3, "",
+            report("F6412: OPEN(" + longName + ")", "invalid argument: the file name is not valid"),
+            {driver::Stage::WaveClimate, {0, 0, 1, 1, -1, 0}});
+        c.answers = std::string("\0\n1\n1\n", 6);
+        c.args = {longName};
+        list.push_back(c);
+    }
+    {
+        Case c = failing(
+            "ExistingScriptInAReadOnlyFolder", kCosta3, waves(3),
+            report("F6421: WRITE(p_001_001.scr)", "access denied: the file cannot be written"),
+            {driver::Stage::Script, {0, 0, 1, 1, -1, 0}});
+        c.entries.push_back(file("p_001_001.scr", "old bytes\r\n"));
+        c.scripts = {};
+        c.readOnlyFolder = true;
+        list.push_back(c);
+    }
+    return list;
 }
 
 }  // namespace
@@ -317,31 +511,28 @@ std::vector<Case> cases() {
         c.fileLimitAfterStart = 3;
         list.push_back(c);
     }
+    for (Case& c : failureCases()) {
+        list.push_back(std::move(c));
+    }
     return list;
 }
 
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
+const std::map<std::string, std::string>& codesLeftOut() {
+    static const std::map<std::string, std::string> leftOut = {
+        {"F6407", "a typed line: only a terminal gives one (tests/records, TypedLineLimit)"},
+        {"F6410",
+         "an open the system refuses for a reason of its own, such as a loop of links "
+         "(ELOOP), which a folder in memory cannot hold"},
+        {"F6415",
+         "a file that exists: lido never creates a file exclusively, so no open of "
+         "its fails so"},
+        {"F6423", "standard output refused (tests/records, ConsoleWriteFailures)"},
+    };
+    return leftOut;
 }
 
-void populate(const TempDir& dir, const Case& c) {
-    dir.write(kOldScript, straightScript(2));
-    for (const Entry& entry : c.entries) {
-        switch (entry.kind) {
-            case Entry::Kind::File:
-                dir.write(entry.name, entry.bytes);
-                break;
-            case Entry::Kind::Folder:
-                std::filesystem::create_directory(dir.path() / entry.name);
-                break;
-            case Entry::Kind::Link:
-                std::filesystem::create_symlink(entry.bytes, dir.path() / entry.name);
-                break;
-        }
-    }
-}
-
-void populate(io::MemoryFolder& folder, const Case& c) {
+io::MemoryFolder inMemory(const Case& c) {
+    io::MemoryFolder folder;
     folder.addFile(kOldScript, straightScript(2));
     for (const Entry& entry : c.entries) {
         switch (entry.kind) {
@@ -365,6 +556,32 @@ void populate(io::MemoryFolder& folder, const Case& c) {
     if (c.fileLimitAfterStart >= 0) {
         folder.openLimit = 0;
     }
+    return folder;
+}
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+void populate(const std::filesystem::path& folder, const Case& c) {
+    writeFile(folder / kOldScript, straightScript(2));
+    for (const Entry& entry : c.entries) {
+        switch (entry.kind) {
+            case Entry::Kind::File:
+                writeFile(folder / entry.name, entry.bytes);
+                break;
+            case Entry::Kind::Folder:
+                std::filesystem::create_directory(folder / entry.name);
+                break;
+            case Entry::Kind::Link:
+                std::filesystem::create_symlink(entry.bytes, folder / entry.name);
+                break;
+        }
+    }
+}
+
+void populate(const TempDir& dir, const Case& c) {
+    populate(dir.path(), c);
 }
 
 void makeReadOnly(const std::filesystem::path& folder) {

@@ -5,11 +5,14 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "driver/session.h"
 #include "run_program.h"
+#include "runtime/errors.h"
 #include "runtime/io.h"
 
 namespace lido::testing::hostile {
@@ -33,6 +36,13 @@ struct Entry {
     std::string bytes;  // a file's content, or a link's target
 };
 
+// Where a failure happened, which the report never shows: the stage the session ended in and the
+// error's place.
+struct FailurePoint {
+    driver::Stage stage;
+    ErrorPlace place;
+};
+
 struct Case {
     std::string name;
     std::vector<Entry> entries;
@@ -47,16 +57,28 @@ struct Case {
     std::string outTail = "";       // bytes written after the last line (a name prompt)
     bool readOnlyFolder = false;    // the folder is made read-only, the program runs unprivileged
     long fileLimitAfterStart = -1;  // RLIMIT_NOFILE set once the program waits for its answers
+    // For the cases of one kind of failure each: where it happened.
+    std::optional<FailurePoint> at = std::nullopt;
 };
 
+// The battery: the hostile inputs, then one case (or a few) of every run-time error the program
+// reports, with where it happens. It is the one table of failure cases: the program runs it
+// (tests/hostile), and so do sessions in memory (tests/driver: where), the input readers on the
+// files alone (tests/input), lido-check (tests/check) and the Python module (tests/python).
 std::vector<Case> cases();
 
+// The codes of run-time errors that no case of the battery gives, each with why: those only a
+// terminal, standard output or an open the system refuses for an odd reason can give.
+const std::map<std::string, std::string>& codesLeftOut();
+
 // The case's folder on disk: the older script and the case's entries.
+void populate(const std::filesystem::path& folder, const Case& c);
 void populate(const TempDir& dir, const Case& c);
-// The same folder in memory, made as the real one is: a link to /dev/full is the full device, a
-// read-only folder run unprivileged refuses new files and writes to files another user owns,
+// The case's folder in memory, made as the real one is: a link to /dev/full is the full device,
+// a read-only folder run unprivileged refuses new files and writes to files another user owns,
 // and a limit of three descriptors leaves none to open.
-void populate(io::MemoryFolder& folder, const Case& c);
+io::MemoryFolder inMemory(const Case& c);
+
 // Read and search for everyone, writable by nobody.
 void makeReadOnly(const std::filesystem::path& folder);
 

@@ -445,11 +445,7 @@ TempDir::~TempDir() {
 }
 
 void TempDir::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream file(path_ / name, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
-        throw std::runtime_error("cannot write " + name);
-    }
+    writeFile(path_ / name, bytes);
 }
 
 std::string TempDir::read(const std::string& name) const {
@@ -468,6 +464,14 @@ std::vector<std::string> TempDir::entries() const {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 std::string readFile(const std::filesystem::path& path) {

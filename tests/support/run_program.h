@@ -64,6 +64,8 @@ class TempDir {
 
 // Bytes of a file; throws if it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+// Makes the file hold exactly these bytes; throws if it cannot be written.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // True when running as root: permission tests then drop privileges.
 bool runningAsRoot();

@@ -71,6 +71,7 @@ class Session {
     Session(io::Folder& folder, io::Streams& streams, std::vector<std::string> arguments = {});
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
+    ~Session() = default;
 
     void setObserver(SessionObserver* observer) { observer_ = observer; }
     // Sees every read of the answers (source "CON") and of the input files.

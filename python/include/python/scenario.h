@@ -1,11 +1,13 @@
 // One scenario run as a whole session with its answers given as values, and everything a tool
 // wants back from it: the dialogue, the exit status, the exact shoreline after every run, the
 // scripts and the error that ended it. The Python module is a thin layer over this; C++ tools
-// use it directly.
+// use it directly. The file-system names of a run's files are driver::waveFileName and
+// driver::scriptName.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,10 +27,12 @@ struct Answers {
     std::int32_t files = 0;
 };
 
-// Why lido could not be given this base name, or "" when it can: lido reads a line end inside a
-// quoted value as nothing and drops the next line's first byte, so a base name holding CR or LF
-// cannot be typed; an empty one is read as no answer, which leaves the name empty so that lido
-// asks for every file name at the console; a zero byte cuts every file name made from it.
+// Why lido could not be given this base name, or "" when it can. The quoted answer is read back
+// with lido's own reader, which must give exactly the 16 bytes lido keeps of it: it refuses a
+// value over 519 bytes, and reads a line end inside a quoted value as nothing and drops the next
+// line's first byte, so a base name holding CR or LF cannot be typed. An empty one is read as no
+// answer, which leaves the name empty so that lido asks for every file name at the console; a
+// zero byte cuts every file name made from it.
 std::string baseNameProblem(std::string_view base);
 
 // The bytes lido reads on standard input for the answers: the base name quoted with apostrophes
@@ -36,14 +40,8 @@ std::string baseNameProblem(std::string_view base);
 // years and the files, one line each. Throws std::invalid_argument naming baseNameProblem.
 std::string answerText(const Answers& answers);
 
-// The file-system names lido gives a run's wave-climate file and script for this base name: the
-// base fitted into 16 bytes, the name composed and cut to 25, and leading and trailing blanks
-// dropped.
-std::string waveFileName(std::string_view base, std::int32_t file);
-std::string scriptName(std::string_view base, std::int32_t year, std::int32_t file);
-
-// One run that wrote its script.
-struct RunRecord {
+// A run whose script was written and closed.
+struct CompletedRun {
     std::int32_t year = 0;
     std::int32_t file = 0;
     float dx = 0;  // the wave-climate file's header, as read
@@ -54,7 +52,7 @@ struct RunRecord {
     std::vector<float> shore;  // points 1 to N after the run, exactly as the model holds them
 };
 
-struct Outcome {
+struct SessionOutcome {
     int exitStatus = -1;
     std::string out;  // standard output: the dialogue and the progress lines
     std::string err;  // standard error: the report of a run-time error
@@ -62,24 +60,50 @@ struct Outcome {
     bool coastlineLoaded = false;
     std::vector<float> initial;
     std::vector<float> limit;
-    std::vector<RunRecord> runs;  // the runs whose scripts were written, in order
-    // Every script the session opened, by file-system name, in the order first opened, with the
-    // bytes the folder holds for it afterwards: the complete scripts, and what the run that
-    // failed wrote of its own.
+    std::vector<CompletedRun> runs;  // in the order run
+    // Every script the session created, by file-system name, in the order first created, with
+    // the bytes the folder holds for it afterwards: the complete scripts, and what the run that
+    // failed or was stopped wrote of its own.
     std::vector<std::pair<std::string, std::string>> scripts;
     std::optional<RunTimeError> failure;
+    bool stopped = false;  // a SessionStop ended it (exit status driver::kStoppedStatus)
     driver::Stage stage = driver::Stage::Dialogue;
 };
 
+// Stops sessions from another thread: request() asks every session attached to it, now or later,
+// to end at its next clean point (driver::Session::requestStop). Any thread may call it, before,
+// while or after the sessions run (not a signal handler: it takes a lock).
+class SessionStop {
+  public:
+    SessionStop() = default;
+    SessionStop(const SessionStop&) = delete;
+    SessionStop& operator=(const SessionStop&) = delete;
+    ~SessionStop() = default;
+
+    void request();
+    bool requested() const;
+
+    // runSession attaches its session for as long as it runs.
+    void attach(driver::Session& session);
+    void detach(driver::Session& session);
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<driver::Session*> sessions_;
+    bool requested_ = false;
+};
+
 // A session on the folder, with the answers on standard input (not a terminal).
-Outcome runSession(io::Folder& folder, const Answers& answers);
+SessionOutcome runSession(io::Folder& folder, const Answers& answers, SessionStop* stop = nullptr);
 
 // A session on a folder in memory holding these files; nothing is written anywhere.
-Outcome runInMemory(const std::map<std::string, std::string>& files, const Answers& answers);
+SessionOutcome runInMemory(const std::map<std::string, std::string>& files, const Answers& answers,
+                           SessionStop* stop = nullptr);
 
 // A session on a real folder: with `write`, exactly as lido run there; without, the folder is
 // read as lido reads it and nothing in it changes (the scripts are kept in memory). Throws
 // std::system_error when the folder cannot be opened.
-Outcome runOnFolder(const std::string& path, const Answers& answers, bool write);
+SessionOutcome runOnFolder(const std::string& path, const Answers& answers, bool write,
+                           SessionStop* stop = nullptr);
 
 }  // namespace lido::scenario

@@ -77,6 +77,7 @@ class InputSource {
     InputSource(std::string_view bytes, std::string displayName);
     InputSource(const InputSource&) = delete;
     InputSource& operator=(const InputSource&) = delete;
+    ~InputSource() = default;
 
     const std::string& displayName() const { return displayName_; }
     SourceKind kind() const { return kind_; }

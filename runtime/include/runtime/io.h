@@ -165,6 +165,8 @@ class OverlayFolder : public Folder {
   public:
     explicit OverlayFolder(RealFolder& below) : below_(below) {}
     ~OverlayFolder() override;
+    OverlayFolder(const OverlayFolder&) = delete;
+    OverlayFolder& operator=(const OverlayFolder&) = delete;
 
     // The files the session made or changed, with the bytes they would hold.
     const std::map<std::string, std::string>& written() const { return written_; }

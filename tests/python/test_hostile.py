@@ -1,0 +1,128 @@
+"""The hostile battery (tests/support/hostile_cases.cpp: 10 MB lines, zero bytes, boundary values,
+10001 points, a folder named like an input, a full disk, a read-only folder) through the module:
+on a real folder, writing and without writing, and in memory, each case gives lido's exact
+dialogue, report, exit status and scripts, and changes nothing it should not, inside the folder
+or beside it. Cases the module cannot pose are left out, named: answers that are not a base name,
+years and files, command-line names, and a limit of descriptors set on lido's process; in memory
+also folders, links and permissions among the entries, which a dict of files cannot hold."""
+import os
+import pickle
+import shutil
+import tempfile
+from pathlib import Path
+
+import pytest
+
+import lido
+from support import hostile_cases, plain_answers
+
+NOBODY = 65534
+
+
+CASES, _ = hostile_cases()
+
+
+def posable():
+    """(case, how) for every case the module can pose, each way it can pose it."""
+    for case in hostile_cases()[1]:
+        if plain_answers(case) is None:
+            continue
+        folder = CASES / case["name"] / "folder"
+        only_files = all(p.is_file() and not p.is_symlink() for p in folder.iterdir())
+        for how in ("folder", "read-only view", "memory"):
+            if how != "memory" or (only_files and not case["readOnlyFolder"]):
+                yield pytest.param(case, how, id=f"{how}-{case['name']}")
+
+
+def snapshot(folder: Path) -> dict[str, object]:
+    """Every entry and what it holds (a link by its target, a folder as such)."""
+    entries = {}
+    for path in sorted(folder.iterdir()):
+        if path.is_symlink():
+            entries[path.name] = ("link", os.readlink(path))
+        elif path.is_dir():
+            entries[path.name] = ("folder",)
+        else:
+            entries[path.name] = path.read_bytes()
+    return entries
+
+
+def outcome(call):
+    """What a session gave, as plain values that pickle: stdout, stderr, exit status, scripts."""
+    try:
+        result = call()
+    except lido.RunTimeError as error:
+        result = error.result
+    return result.stdout, result.stderr, result.exit_status, result.scripts
+
+
+def unprivileged(call):
+    """The call in a child process as an unprivileged user, so that file permissions apply to
+    it as to a user's lido; its outcome comes back through a pipe."""
+    read_end, write_end = os.pipe()
+    child = os.fork()
+    if child == 0:
+        status = 1
+        try:
+            os.close(read_end)
+            os.setgroups([])
+            os.setgid(NOBODY)
+            os.setuid(NOBODY)
+            with os.fdopen(write_end, "wb") as pipe:
+                pickle.dump(outcome(call), pipe)
+            status = 0
+        finally:
+            os._exit(status)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        data = pipe.read()
+    _, status = os.waitpid(child, 0)
+    assert os.waitstatus_to_exitcode(status) == 0, "the unprivileged session failed"
+    return pickle.loads(data)
+
+
+@pytest.mark.parametrize("case,how", posable())
+def test_the_case_ends_as_lido_ends_it(case, how):
+    given = CASES / case["name"]
+    base, years, files = plain_answers(case)
+    want_out = (given / "out").read_bytes()
+    want_err = (given / "err").read_bytes()
+    want_scripts = {p.name: p.read_bytes() for p in (given / "scripts").iterdir()}
+
+    # A folder of its own, beside an untouched file, both where an unprivileged user may go.
+    place = Path(tempfile.mkdtemp(prefix="lido-hostile-case-"))
+    try:
+        os.chmod(place, 0o755)
+        folder = place / "folder"
+        shutil.copytree(given / "folder", folder, symlinks=True)
+        (place / "beside.txt").write_bytes(b"untouched")
+        before = snapshot(folder)
+        inputs = {p.name: p.read_bytes() for p in folder.iterdir()
+                  if p.is_file() and not p.is_symlink()}
+        if how == "folder":
+            call = lambda: lido.run(folder, base, years, files)  # noqa: E731
+        elif how == "read-only view":
+            call = lambda: lido.run(folder, base, years, files, write=False)  # noqa: E731
+        else:
+            call = lambda: lido.run_in_memory(inputs, base, years, files)  # noqa: E731
+        if case["readOnlyFolder"]:
+            os.chmod(folder, 0o555)
+            got = unprivileged(call) if os.geteuid() == 0 else outcome(call)
+            os.chmod(folder, 0o755)
+        else:
+            got = outcome(call)
+
+        out, err, status, scripts = got
+        assert (out, err, status) == (want_out, want_err, case["exitStatus"])
+        assert scripts == want_scripts
+        after = snapshot(folder)
+        if how == "folder":
+            assert after == {**before, **want_scripts}
+        else:
+            assert after == before, "the folder changed"
+        assert sorted(p.name for p in place.iterdir()) == ["beside.txt", "folder"]
+        assert (place / "beside.txt").read_bytes() == b"untouched"
+    finally:
+        if (place / "folder").exists():
+            os.chmod(place / "folder", 0o755)
+        shutil.rmtree(place)
