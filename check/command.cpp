@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "check/check.h"
-#include "text.h"
+#include "words.h"
 
 namespace lido::check {
 
@@ -47,13 +47,13 @@ check itself, 74 the report could not be written.
 std::string readAnswers(const std::string& path) {
     const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw UsageError("cannot read the answers " + text::quoted(text::shown(path)) + ": " +
+        throw UsageError("cannot read the answers " + words::quoted(words::shown(path)) + ": " +
                          std::strerror(errno));
     }
     struct stat status;
     if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
         ::close(fd);
-        throw UsageError("the answers " + text::quoted(text::shown(path)) +
+        throw UsageError("the answers " + words::quoted(words::shown(path)) +
                          " are a folder, not a file");
     }
     std::string bytes;
@@ -68,7 +68,7 @@ std::string readAnswers(const std::string& path) {
             if (fd != STDIN_FILENO) {
                 ::close(fd);
             }
-            throw UsageError("cannot read the answers " + text::quoted(text::shown(path)) + ": " +
+            throw UsageError("cannot read the answers " + words::quoted(words::shown(path)) + ": " +
                              std::strerror(error));
         }
         if (got == 0) {
@@ -124,7 +124,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             }
             line.answersFile = *value;
         } else {
-            throw UsageError("unknown option " + text::quoted(text::shown(name)));
+            throw UsageError("unknown option " + words::quoted(words::shown(name)));
         }
         if (value && name != "-a" && name != "--answers") {
             throw UsageError(name + " takes no value");
@@ -145,7 +145,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                             positional.begin() + static_cast<std::ptrdiff_t>(answerCount));
     for (const std::string& answer : line.answerLines) {
         if (answer.find_first_of("\r\n") != std::string::npos) {
-            throw UsageError("the answer " + text::quoted(text::shown(answer)) +
+            throw UsageError("the answer " + words::quoted(words::shown(answer)) +
                              " holds a line end: give one answer line each");
         }
     }
@@ -163,7 +163,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         line = parseCommandLine(args);
         if (line.help) {
             out << kUsage;
-            return kExitClean;
+            return kExitSuccess;
         }
         if (line.answersFile) {
             answers = readAnswers(*line.answersFile);
@@ -175,7 +175,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         try {
             folder = realFolder(line.folder);
         } catch (const std::system_error& error) {
-            throw UsageError("cannot check the folder " + text::quoted(text::shown(line.folder)) +
+            throw UsageError("cannot check the folder " + words::quoted(words::shown(line.folder)) +
                              ": " +
                              (error.code().value() == ENOTDIR ? std::string("not a folder")
                                                               : error.code().message()));

@@ -3,9 +3,49 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/model.h"
-
 namespace lido::model {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+}  // namespace
+
+std::vector<Face> stretchFaces(const SessionRecords& records) {
+    std::vector<Face> faces;
+    const WaveClimate& climate = records.climate;
+    const Coastline& coast = records.coastline;
+    const double dx = static_cast<double>(climate.dx);
+    for (std::int32_t i = records.window.activeFirst; i < records.window.activeLast; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        Face face;
+        face.point = i;
+        face.slope =
+            (static_cast<double>(coast.shore[k + 1]) - static_cast<double>(coast.shore[k - 1])) /
+            2.0 / dx;
+        const double raw = static_cast<double>(climate.waveAngle[k]) - std::atan(face.slope);
+        face.angle = std::isfinite(raw) ? raw - kPi * std::round(raw / kPi) : raw;
+        face.height =
+            static_cast<double>(static_cast<float>((static_cast<double>(climate.waveHeight[k + 1]) +
+                                                    static_cast<double>(climate.waveHeight[k])) /
+                                                   2.0));
+        face.factor =
+            face.height > 0 ? kTransportFactor * std::pow(face.height, kHeightExponent) : 0.0;
+        face.rate = std::sin(2.0 * face.angle) * face.factor;
+        face.depth = std::min(static_cast<double>(climate.activeDepth[k]),
+                              static_cast<double>(climate.activeDepth[k + 1]));
+        faces.push_back(face);
+    }
+    return faces;
+}
+
+double stabilityNumber(const Face& face, double dt, double dx) {
+    return 2.0 * face.factor * std::cos(2.0 * face.angle) * dt / (face.depth * dx * dx);
+}
+
+double largestStableDt(const Face& face, double dx) {
+    return face.depth * dx * dx / (4.0 * face.factor * std::cos(2.0 * face.angle));
+}
 
 OddEven oddEvenMode(std::span<const double> shore) {
     OddEven mode;

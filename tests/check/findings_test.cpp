@@ -125,7 +125,7 @@ Outcome checkThenRun(const Fixture& fixture) {
     outcome.before = snapshot(dir);
     const auto folder = check::realFolder(dir.path().string());
     outcome.report = check::check(*folder, fixture.answers, fixture.args);
-    for (const check::RunRecord& run : outcome.report.runs) {
+    for (const check::ForeseenRun& run : outcome.report.runs) {
         if (const std::string* bytes = folder->written(run.script); bytes != nullptr) {
             outcome.predicted[run.script] = *bytes;
         }
@@ -230,7 +230,7 @@ TEST_P(Findings, PredictWhatLidoThenDoes) {
         EXPECT_EQ(finding.remedy.back(), '.') << finding.kind;
         // An error is a failure of lido, or what makes one certain.
         if (finding.severity == kError) {
-            EXPECT_EQ(report.exitStatus(), check::kExitLidoFails);
+            EXPECT_EQ(report.exitStatus(), kExitLidoFails);
         }
     }
 
@@ -281,7 +281,7 @@ TEST(OddEven, MeasuredOnLidosScriptsWithinTheirResolution) {
         SCOPED_TRACE(name);
         const Outcome outcome = checkThenRun(fixture(name));
         ASSERT_EQ(outcome.report.runs.size(), 1U);
-        const check::RunRecord& run = outcome.report.runs.front();
+        const check::ForeseenRun& run = outcome.report.runs.front();
         ASSERT_TRUE(run.oddEven.has_value());
         const auto lidoScript = outcome.afterLido.find(run.script);
         ASSERT_NE(lidoScript, outcome.afterLido.end());

@@ -174,7 +174,7 @@ TEST(CommandLine, HelpAndWrongCommandLines) {
         }
         SCOPED_TRACE(shown);
         const RunResult result = runCheck(w.args, dir.path());
-        EXPECT_EQ(result.exitStatus, check::kExitUsage);
+        EXPECT_EQ(result.exitStatus, kExitUsage);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("lido-check: ", 0), 0U) << result.err;
         EXPECT_NE(result.err.find(w.says), std::string::npos) << result.err;
@@ -192,7 +192,7 @@ TEST(CommandLine, ReportThatCannotBeWritten) {
                                 (laid.dir.path() / "err.txt").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), check::kExitCannotWrite);
+    EXPECT_EQ(WEXITSTATUS(status), kExitCannotWrite);
     EXPECT_EQ(laid.dir.read("err.txt"), "lido-check: cannot write the report to standard output\n");
 }
 

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/exit_status.h"
 #include "runtime/io.h"
 
 namespace lido::check {
@@ -29,33 +30,34 @@ const char* severityName(Severity severity);
 // A value that a finding carries for scripts and notebooks (the JSON report's "data").
 using Datum = std::variant<bool, std::int64_t, double, std::string, std::vector<std::int64_t>>;
 struct Field {
-    std::string key;
-    Datum value;
+    std::string key{};
+    Datum value{};
 };
 
 // One thing the check found.
 struct Finding {
     Severity severity = Severity::Note;
-    std::string kind;       // a stable name: "odd-even", "missing-input", ...
+    std::string kind{};     // a stable name: "odd-even", "missing-input", ...
     std::int32_t year = 0;  // the run it belongs to; 0 and 0 before the first run
     std::int32_t file = 0;
-    std::string source;     // the file it is about, as lido names it ("" when none)
+    std::string source{};   // the file it is about, as lido names it ("" when none)
     std::int64_t line = 0;  // where in that file, from 1; 0 when it has no place there
     std::int64_t column = 0;
-    std::int64_t step = 0;           // the time step of the run, from 1; 0 when none
-    std::int32_t point = 0;          // the coastline point; 0 when none
-    std::optional<double> distance;  // that point's alongshore distance
-    std::string message;             // what it means, one sentence
-    std::string remedy;              // what to do, one sentence
-    std::vector<Field> data;
+    std::int64_t step = 0;             // the time step of the run, from 1; 0 when none
+    std::int32_t point = 0;            // the coastline point; 0 when none
+    std::optional<double> distance{};  // that point's alongshore distance
+    std::string message{};             // what it means, one sentence
+    std::string remedy{};              // what to do, one sentence
+    std::vector<Field> data{};
 };
 
-// One run of the session as the dry run saw it.
-struct RunRecord {
+// One run of the session as the dry run foresees it: what it reads and writes, its stretch and
+// step, and the measures of its result.
+struct ForeseenRun {
     std::int32_t year = 0;
     std::int32_t file = 0;
-    std::string waveFile;
-    std::string script;     // "" when the run ended before its script was opened
+    std::string waveFile{};
+    std::string script{};   // "" when the run ended before its script was opened
     bool finished = false;  // its script was written and closed
     std::int32_t activeFirst = 0;
     std::int32_t activeLast = 0;
@@ -63,38 +65,39 @@ struct RunRecord {
     double dx = 0;
     double dt = 0;
     double endTime = 0;
-    std::int64_t steps = 0;                 // steps the run takes (or took until it failed)
-    double modelTime = 0;                   // steps times dt
-    std::optional<double> stabilityNumber;  // the largest r = eps dt / dx^2 of the stretch
-    std::optional<double> largestStableDt;
-    std::optional<double> oddEvenAtStart;  // the odd-even mode's amplitude as the run starts
-    std::optional<double> oddEven;         // ... in the run's result
-    std::optional<double> oddEvenScript;   // ... measured on the script's bytes
+    std::int64_t steps = 0;                   // steps the run takes (or took until it failed)
+    double modelTime = 0;                     // steps times dt
+    std::optional<double> stabilityNumber{};  // the largest r = eps dt / dx^2 of the stretch
+    std::optional<double> largestStableDt{};
+    std::optional<double> oddEvenAtStart{};  // the odd-even mode's amplitude as the run starts
+    std::optional<double> oddEven{};         // ... in the run's result
+    std::optional<double> oddEvenScript{};   // ... measured on the script's bytes
 };
 
 // What lido will do, and everything the check found.
 struct Report {
-    std::string folder;         // as the command line named it
-    std::string answersSource;  // the answers' name in places: the file, or "answers"
-    bool answered = false;      // the three answers were read
-    std::string baseName;       // the base name as lido composes names with it
+    std::string folder{};         // as the command line named it
+    std::string answersSource{};  // the answers' name in places: the file, or "answers"
+    bool answered = false;        // the three answers were read
+    std::string baseName{};       // the base name as lido composes names with it
     std::int32_t years = 0;
     std::int32_t files = 0;
 
     // The prediction. `foreseen` is false when the dry run had to stop before lido would end
     // (lido would read from a FIFO or a device), and then the rest says what came before.
     bool foreseen = true;
-    int lidoStatus = 0;   // 0, or 1 after a run-time error
-    std::string lidoOut;  // standard output: the dialogue and the progress lines
-    std::string lidoErr;  // standard error: the run-time error report
-    std::string stage;    // where lido ends: "dialogue", "coastline", ..., "done"
+    int lidoStatus = 0;     // 0, or 1 after a run-time error
+    std::string lidoOut{};  // standard output: the dialogue and the progress lines
+    std::string lidoErr{};  // standard error: the run-time error report
+    std::string stage{};    // where lido ends: "dialogue", "coastline", ..., "done"
     std::int64_t runsDone = 0;
 
-    std::vector<RunRecord> runs;
-    std::vector<Finding> findings;  // those before the first run first, then run by run
+    std::vector<ForeseenRun> runs{};
+    std::vector<Finding> findings{};  // those before the first run first, then run by run
 
     int count(Severity severity) const;
-    // 0 nothing to report (notes only), 1 warnings only, 2 lido would fail (an error).
+    // kExitSuccess nothing to report (notes only), kExitProblem warnings only, kExitLidoFails
+    // lido would fail (an error).
     int exitStatus() const;
 };
 
@@ -132,14 +135,9 @@ std::string textReport(const Report& report);
 // The same as JSON (the schema is in docs/lido-check.md); plain ASCII.
 std::string jsonReport(const Report& report);
 
-// The command line.
-inline constexpr int kExitClean = 0;
-inline constexpr int kExitWarnings = 1;
-inline constexpr int kExitLidoFails = 2;
-inline constexpr int kExitUsage = 64;
-inline constexpr int kExitInternal = 70;     // a fault of the check itself
-inline constexpr int kExitCannotWrite = 74;  // standard output refused the report
-
+// The command line. Its exit statuses are the tools' own (runtime/exit_status.h): 0 nothing to
+// report, 1 warnings, 2 lido would fail, 64 a wrong command line, 70 a fault of the check, 74 a
+// report that could not be written.
 class UsageError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

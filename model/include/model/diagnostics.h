@@ -1,12 +1,39 @@
-// Measures of a shoreline and a run that tools report beside the model's results: the odd-even
-// (2 dx) mode that this model's stencil does not damp, and the model time a run covers.
+// Measures of a shoreline and a run that tools report beside the model's results: the faces of
+// the active stretch as the rate formula sees them and the explicit step's stability there, the
+// odd-even (2 dx) mode that this model's stencil does not damp, and the model time a run covers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "model/model.h"
 
 namespace lido::model {
+
+// One inner face of the run's active stretch, face point + 1, at the shoreline the records hold.
+// Its rate takes the slope and the wave angle of `point`, and the mean height of `point` and
+// point + 1, exactly as the model computes them (the mean stored as single precision).
+struct Face {
+    std::int32_t point = 0;
+    double height = 0;  // the mean wave height h
+    double factor = 0;  // K = kTransportFactor h^3.5, the rate at 45 degrees; 0 when h <= 0
+    double slope = 0;   // the shoreline's slope at point, (y[point+1] - y[point-1]) / (2 dx)
+    // The wave angle relative to the local shoreline, waveAngle - atan(slope), brought into
+    // -pi/2 to pi/2: the rate depends on twice the angle, through its sine.
+    double angle = 0;
+    double rate = 0;   // sin(2 angle) K, positive towards higher points
+    double depth = 0;  // the smaller active depth of the two points
+};
+// The faces activeFirst + 1 to activeLast, in order.
+std::vector<Face> stretchFaces(const SessionRecords& records);
+
+// The explicit step's stability number at a face, r = eps dt / dx^2 with eps = 2 K cos(2 angle) /
+// D, the diffusion coefficient of the linearised one-line equation; and the dt that makes it 1/2.
+// Both are for waves within 45 degrees of the shore (cos 2 angle > 0) and a positive depth.
+double stabilityNumber(const Face& face, double dt, double dx);
+double largestStableDt(const Face& face, double dx);
 
 // The odd-even mode: a shoreline that alternates from point to point, y0 + a (-1)^i. The rate of
 // face i + 1 takes the slope centred on point i, and a zig-zag has zero central slope everywhere,

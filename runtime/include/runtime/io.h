@@ -164,6 +164,8 @@ class MemoryFolder : public Folder {
 class OverlayFolder : public Folder {
   public:
     explicit OverlayFolder(RealFolder& below) : below_(below) {}
+    OverlayFolder(const OverlayFolder&) = delete;
+    OverlayFolder& operator=(const OverlayFolder&) = delete;
     ~OverlayFolder() override;
 
     // The files the session made or changed, with the bytes they would hold.
