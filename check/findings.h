@@ -17,6 +17,7 @@
 #include "driver/session.h"
 #include "model/diagnostics.h"
 #include "model/model.h"
+#include "monitor.h"
 #include "records/reader.h"
 
 namespace lido::check {
@@ -132,13 +133,12 @@ std::optional<Finding> shoreBelowLimitFinding(const model::Coastline& coast, con
 // Run findings
 // ---------------------------------------------------------------------------------------------
 
-// A run as the inspector follows it: what its start showed.
+// A run as the inspector follows it: what its start showed, and its steps.
 struct RunWatch {
-    RunPlace place;
+    RunPlace place{};
     std::string waveFile{};
-    std::vector<model::Face> startFaces{};
-    std::vector<std::int64_t> highAngle{};  // points whose waves meet the shore above 45 degrees
-    std::vector<double> startShore{};       // the drawn points of the stretch
+    std::vector<double> startShore{};  // the drawn points of the stretch
+    StepWatch steps{};
 };
 
 // The wave-climate file's rows, stretch and point term (wave_file.cpp), drawn once, in the
@@ -146,14 +146,56 @@ struct RunWatch {
 std::vector<Finding> waveFileFindings(const model::SessionRecords& model, const FileSeen* reads,
                                       const RunWatch& watch);
 
-// The step's stability and the waves above 45 degrees at the run's start, and a run without a
-// step (stability.cpp); the stability's numbers go into `run`.
+// Every step of the run, taken once more and measured (stability.cpp); the measures go into
+// `run`.
+void measureSteps(const model::SessionRecords& model, RunWatch& watch, ForeseenRun& run);
+// The step's findings from those measures: its stability, short waves that grow, waves above 45
+// degrees, sand that rounding loses, and a run without a step.
 std::vector<Finding> stepFindings(const model::SessionRecords& model, const FileSeen* reads,
-                                  RunWatch& watch, ForeseenRun& run);
+                                  const RunWatch& watch, const ForeseenRun& run);
 
-// The odd-even mode in the run's result (odd_even.cpp); its measures go into `run`.
-std::optional<Finding> oddEvenFinding(const model::SessionRecords& model, const RunWatch& watch,
-                                      ForeseenRun& run, const std::string* scriptBytes);
+// A run's odd-even mode as the dry run measured it at the run's end (odd_even.cpp), kept until
+// the session's end, when the drift across the low end of every run of the same file is known.
+struct OddEvenSeen {
+    RunPlace place{};
+    std::string waveFile{};
+    std::string script{};
+    double dx = 0;
+    std::int32_t firstRow = 0;
+    std::int32_t activeFirst = 0;
+    std::int32_t activeLast = 0;
+    std::int32_t sourceIndex = 0;
+    double pointTerm = 0;
+    std::vector<std::int64_t> highAngle{};
+    double lowDriftStart = 0;
+    double lowDriftLeast = 0;
+    double lowDriftMost = 0;
+    double lowDriftMean = 0;
+    double highDriftMean = 0;
+    double largestRate = 0;
+    bool unstable = false;
+    double largestR = 0;
+    double safeDt = 0;
+    model::OddEven mode{};
+    double atStart = 0;
+    double tolerance = 0;  // between the measures on the model and on the script
+    std::optional<double> inScript{};
+    std::vector<std::int64_t> held{};  // points on their limit at the end
+};
+// The drift across face activeFirst + 1 over the session's runs of the same activeFirst, and as
+// the first run of the wave-climate file in question starts, on the shoreline the file's point
+// term would keep.
+struct DriftRange {
+    double least = 0;
+    double most = 0;
+    double largest = 0;  // the largest rate of the stretch in those runs
+    bool any = false;
+    void take(const OddEvenSeen& seen);
+};
+// The measures; they go into `run` too. None when no drawn point moves.
+std::optional<OddEvenSeen> measureOddEven(const model::SessionRecords& model, const RunWatch& watch,
+                                          ForeseenRun& run, const std::string* scriptBytes);
+Finding oddEvenFinding(const OddEvenSeen& seen, const DriftRange& session, double fileDrift);
 
 // Vertex lines of the script written as asterisks (asterisks.cpp).
 std::optional<Finding> asteriskFinding(const model::SessionRecords& model, RunPlace place,

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "runtime/exit_status.h"
-
 namespace lido::check {
 
 namespace {
@@ -91,14 +89,16 @@ void Inspector::runStarting(const driver::Session& session) {
                                            lines_));
         append(runFindings_, waveFileFindings(model, reads, watch_));
     }
-    watch_.startFaces = model::stretchFaces(model);
-    append(runFindings_, stepFindings(model, reads, watch_, run));
     // The shoreline the run starts from, over the drawn points of the stretch.
     const std::int32_t last = std::min(model.window.activeLast, model.coastline.pointCount);
     for (std::int32_t j = model.window.activeFirst; j <= last; ++j) {
         watch_.startShore.push_back(
             static_cast<double>(model.coastline.shore[static_cast<std::size_t>(j)]));
     }
+    if (run.steps > 0) {
+        measureSteps(model, watch_, run);
+    }
+    append(runFindings_, stepFindings(model, reads, watch_, run));
     report_.runs.push_back(std::move(run));
 }
 
@@ -109,8 +109,11 @@ void Inspector::runFinished(const driver::Session& session) {
     run.steps = session.model().state.steps;
     run.modelTime = static_cast<double>(run.steps) * run.dt;
     const std::string* bytes = folder_.written(run.script);
-    if (auto finding = oddEvenFinding(session.model(), watch_, run, bytes)) {
-        runFindings_.push_back(std::move(*finding));
+    if (auto seen = measureOddEven(session.model(), watch_, run, bytes)) {
+        drifts_[seen->activeFirst].take(*seen);
+        fileDrifts_.try_emplace(seen->waveFile, seen->lowDriftStart);
+        // Its finding waits for the session's end, when every run of the file is known.
+        oddEven_.emplace_back(runFindings_.size(), std::move(*seen));
     }
     if (bytes != nullptr) {
         if (auto finding = asteriskFinding(session.model(), watch_.place, run.script, *bytes)) {
@@ -170,34 +173,14 @@ void Inspector::conclude(const driver::Session& session) {
                          lines_));
     append(answerFindings_, answerFindings(session, report_, reads_, lidoArguments_));
     append(fileFindings_, fileFindings(session, report_, folder_, listing_));
+    for (auto seen = oddEven_.rbegin(); seen != oddEven_.rend(); ++seen) {
+        runFindings_.insert(runFindings_.begin() + static_cast<std::ptrdiff_t>(seen->first),
+                            oddEvenFinding(seen->second, drifts_[seen->second.activeFirst],
+                                           fileDrifts_[seen->second.waveFile]));
+    }
     for (auto* list : {&answerFindings_, &fileFindings_, &coastFindings_, &runFindings_}) {
         append(report_.findings, std::move(*list));
     }
-}
-
-const char* severityName(Severity severity) {
-    switch (severity) {
-        case Severity::Note:
-            return "note";
-        case Severity::Warning:
-            return "warning";
-        case Severity::Error:
-            break;
-    }
-    return "error";
-}
-
-int Report::count(Severity severity) const {
-    return static_cast<int>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
-        return f.severity == severity;
-    }));
-}
-
-int Report::exitStatus() const {
-    if (count(Severity::Error) > 0 || lidoStatus != 0 || !foreseen) {
-        return kExitLidoFails;
-    }
-    return count(Severity::Warning) > 0 ? kExitProblem : kExitSuccess;
 }
 
 Report check(CheckedFolder& folder, std::string_view answers,

@@ -68,6 +68,12 @@ class Inspector final : public driver::SessionObserver {
     InputLines lines_;
     std::set<std::string> filesReported_;
     RunWatch watch_;  // the run under way
+    // The odd-even measures of each run, with where their findings go among the run findings;
+    // the drift at the low end of the session's runs, by activeFirst, and as each wave-climate
+    // file's first run starts.
+    std::vector<std::pair<std::size_t, OddEvenSeen>> oddEven_;
+    std::map<std::int32_t, DriftRange> drifts_;
+    std::map<std::string, double> fileDrifts_;
 
     std::vector<Finding> answerFindings_, fileFindings_, coastFindings_, runFindings_;
 };

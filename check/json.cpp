@@ -1,4 +1,6 @@
 // The JSON form of a check's report (the schema is in docs/lido-check.md).
+#include <algorithm>
+
 #include "check/check.h"
 #include "runtime/text.h"
 
@@ -66,6 +68,62 @@ std::string orNull(std::int64_t value, bool present) {
     return present ? std::to_string(value) : "null";
 }
 
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        out += (k == 0 ? "" : ",") + items[k];
+    }
+    return out;
+}
+
+// By kind, in the order the kinds first appear: the count by severity, the runs, the largest
+// measure and where, and whether the kind was accepted.
+std::string kindsJson(const Report& report) {
+    std::vector<std::string> order;
+    for (const Finding& finding : report.findings) {
+        if (std::find(order.begin(), order.end(), finding.kind) == order.end()) {
+            order.push_back(finding.kind);
+        }
+    }
+    std::vector<std::string> items;
+    for (const std::string& kind : order) {
+        int errors = 0, warnings = 0, notes = 0;
+        bool accepted = true;
+        std::vector<std::string> runs;
+        const Finding* worst = nullptr;
+        for (const Finding& finding : report.findings) {
+            if (finding.kind != kind) {
+                continue;
+            }
+            (finding.severity == Severity::Error     ? errors
+             : finding.severity == Severity::Warning ? warnings
+                                                     : notes) += 1;
+            accepted = accepted && finding.accepted;
+            if (finding.year != 0 || finding.file != 0) {
+                runs.push_back("[" + std::to_string(finding.year) + "," +
+                               std::to_string(finding.file) + "]");
+            }
+            if (finding.measure && (worst == nullptr || *finding.measure > *worst->measure)) {
+                worst = &finding;
+            }
+        }
+        Object item("      ");
+        item.add("kind", text::jsonString(kind))
+            .add("errors", std::to_string(errors))
+            .add("warnings", std::to_string(warnings))
+            .add("notes", std::to_string(notes))
+            .add("runs", "[" + joined(runs) + "]")
+            .add("largest", worst == nullptr ? "null" : text::jsonNumber(*worst->measure))
+            .add("largestAt",
+                 worst == nullptr || (worst->year == 0 && worst->file == 0)
+                     ? "null"
+                     : "[" + std::to_string(worst->year) + "," + std::to_string(worst->file) + "]")
+            .add("accepted", accepted ? "true" : "false");
+        items.push_back(item.text());
+    }
+    return jsonArray(items, "    ");
+}
+
 }  // namespace
 
 std::string jsonReport(const Report& report) {
@@ -101,7 +159,12 @@ std::string jsonReport(const Report& report) {
             .add("steps", std::to_string(run.steps))
             .add("modelTime", text::jsonNumber(run.modelTime))
             .add("stabilityNumber", jsonOptional(run.stabilityNumber))
+            .add("stabilityStep", std::to_string(run.stabilityStep))
             .add("largestStableDt", jsonOptional(run.largestStableDt))
+            .add("stretchLimit", jsonOptional(run.stretchLimit))
+            .add("safeDt", jsonOptional(run.safeDt))
+            .add("roundingVolume", jsonOptional(run.roundingVolume))
+            .add("volumeMoved", jsonOptional(run.volumeMoved))
             .add("oddEvenAtStart", jsonOptional(run.oddEvenAtStart))
             .add("oddEven", jsonOptional(run.oddEven))
             .add("oddEvenScript", jsonOptional(run.oddEvenScript));
@@ -128,6 +191,8 @@ std::string jsonReport(const Report& report) {
             .add("distance", jsonOptional(finding.distance))
             .add("message", text::jsonString(finding.message))
             .add("remedy", text::jsonString(finding.remedy))
+            .add("measure", jsonOptional(finding.measure))
+            .add("accepted", finding.accepted ? "true" : "false")
             .add("data", data.text());
         findings.push_back(item.text());
     }
@@ -135,12 +200,27 @@ std::string jsonReport(const Report& report) {
     Object summary("  ");
     summary.add("errors", std::to_string(report.count(Severity::Error)))
         .add("warnings", std::to_string(report.count(Severity::Warning)))
-        .add("notes", std::to_string(report.count(Severity::Note)));
+        .add("notes", std::to_string(report.count(Severity::Note)))
+        .add("accepted", std::to_string(report.countAccepted()))
+        .add("kinds", kindsJson(report));
+
+    std::vector<std::string> accepted;
+    for (const Acceptance& acceptance : report.accepted) {
+        std::vector<std::string> kinds;
+        for (const std::string& kind : acceptance.kinds) {
+            kinds.push_back(text::jsonString(kind));
+        }
+        Object item("    ");
+        item.add("kinds", "[" + joined(kinds) + "]")
+            .add("reason", text::jsonString(acceptance.reason));
+        accepted.push_back(item.text());
+    }
 
     Object top("");
     top.add("schema", text::jsonString("lido-check/1"))
         .add("folder", text::jsonString(report.folder))
         .add("answers", answers.text())
+        .add("accepted", jsonArray(accepted, "  "))
         .add("lido", lido.text())
         .add("runs", jsonArray(runs, "  "))
         .add("findings", jsonArray(findings, "  "))

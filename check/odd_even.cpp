@@ -1,8 +1,13 @@
 // The odd-even mode in a run's result: its amplitude, measured on the model's positions and on
-// the script's bytes, its likely causes in the run and what removes it.
+// the script's bytes, its causes in the run and what removes it. The mode is born where a
+// point's own position does not enter the face it drains through: at the stretch's first point
+// (the rate of face activeFirst + 1 takes the slope from the points on either side of it), next
+// to held points and at the point term's point; never at the high end, where the last point's
+// position enters the rate of face activeLast.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "findings.h"
 #include "words.h"
@@ -13,9 +18,8 @@ namespace {
 
 using words::number;
 
-constexpr double kStabilityLimit = 0.5;
-// A drift through a closed end of the stretch counts when it is at least this share of the
-// largest rate of the stretch.
+// A drift across the low end counts when it reaches this share of the largest rate of the
+// stretch.
 constexpr double kEndDriftShare = 0.01;
 
 // The shore positions of the points from..to in a script's bytes, or nothing when one of them
@@ -47,169 +51,198 @@ std::optional<std::vector<double>> scriptShore(const std::string& bytes, std::in
     return shore;
 }
 
-double largestRate(const std::vector<model::Face>& faces) {
-    double largest = 0;
-    for (const model::Face& face : faces) {
-        if (std::isfinite(face.rate)) {
-            largest = std::max(largest, std::fabs(face.rate));
-        }
-    }
-    return largest;
-}
-
-// The drift next to a closed end, as the run starts and as it ends: the rate of the first or of
-// the last inner face, the larger of the two.
-double endDrift(const std::vector<model::Face>& started, const std::vector<model::Face>& ended,
-                bool low) {
-    const double first = started.empty() ? 0.0 : low ? started.front().rate : started.back().rate;
-    const double last = ended.empty() ? 0.0 : low ? ended.front().rate : ended.back().rate;
-    return std::fabs(last) > std::fabs(first) ? last : first;
+std::string driftText(double least, double most) {
+    return std::fabs(most - least) <= 0.05 * std::max(std::fabs(most), std::fabs(least))
+               ? "of " + number((least + most) / 2.0, 3)
+               : "of " + number(least, 3) + " to " + number(most, 3);
 }
 
 struct Causes {
     std::vector<std::string> causes;
     std::vector<std::string> remedies;
-    double lowDrift = 0;
-    double highDrift = 0;
+    std::optional<double> term;  // the point term that balances the low end
 };
 
-Causes causesOf(const model::SessionRecords& model, const RunWatch& watch, const ForeseenRun& run,
-                const std::vector<std::int64_t>& held, std::int32_t centre, double atStart) {
+// The low end: its drift, and the point term that balances it, or why none can.
+void lowEnd(const OddEvenSeen& seen, const DriftRange& session, double fileDrift, Causes& found) {
+    // What the point's balance keeps of the drift: the point term there takes its part.
+    const double feed = seen.sourceIndex == seen.activeFirst ? seen.pointTerm : 0.0;
+    const double share = kEndDriftShare * seen.largestRate;
+    if (!(std::max(std::fabs(seen.lowDriftLeast + feed), std::fabs(seen.lowDriftMost + feed)) >
+          share)) {
+        return;
+    }
+    const std::string face = std::to_string(seen.activeFirst + 1);
+    const std::string point = std::to_string(seen.activeFirst);
+    found.causes.push_back(
+        "a drift " + driftText(seen.lowDriftLeast, seen.lowDriftMost) + " across face " + face +
+        " at the stretch's low end, which drains or " + "feeds point " + point +
+        " without its own position in the rate" +
+        (feed != 0 ? " (the point term there takes " + number(feed, 4) + ")" : ""));
+    const double sessionShare = kEndDriftShare * session.largest;
+    if (session.least < -sessionShare && session.most > sessionShare) {
+        found.remedies.push_back(
+            "no single point term balances the low end: the drift across face " + face +
+            " runs both ways in this session (" + number(session.least, 3) + " to " +
+            number(session.most, 3) +
+            "), so the end is closed for good (a headland, a pocket beach), and a term that "
+            "feeds the drift one way would push sand through it; read the values smoothed 1-2-1, "
+            "(y[i-1] + 2 y[i] + y[i+1]) / 4, which removes the zig-zag exactly, or run the "
+            "face-centred scheme (lido-run --scheme face-centred)");
+        return;
+    }
+    // The term that makes point activeFirst's balance Q - 0 + s zero: s = -Q, whatever Q's sign,
+    // with Q the drift of the shoreline the term then keeps, as the file's first run starts.
+    const double term = -fileDrift;
+    found.term = term;
+    const double position =
+        static_cast<double>(std::int64_t{seen.activeFirst} + seen.firstRow - 1) * seen.dx;
+    const std::string through = " through the point term (pointTerm " + number(term, 4) +
+                                " at pointTermPos " + number(position) + ", point " + point + ")";
+    found.remedies.push_back(
+        (term < 0 ? "feed the low end" + through + ": it brings point " + point +
+                        " the sand the drift across face " + face + " takes from it"
+                  : "let the drift out at the low end" + through + ": it takes from point " +
+                        point + " the sand the drift across face " + face + " brings it") +
+        "; or move the stretch's low end to where the drift is zero");
+}
+
+Causes causesOf(const OddEvenSeen& seen, const DriftRange& session, double fileDrift) {
     Causes found;
-    std::vector<std::string>& causes = found.causes;
-    std::vector<std::string>& remedies = found.remedies;
-    const std::int32_t first = model.window.activeFirst;
-    const std::int32_t activeLast = model.window.activeLast;
-    const std::vector<model::Face> ending = model::stretchFaces(model);
-    const double largest = std::max(largestRate(watch.startFaces), largestRate(ending));
-    found.lowDrift = endDrift(watch.startFaces, ending, true);
-    found.highDrift = endDrift(watch.startFaces, ending, false);
-    const bool lowEnd = largest > 0 && std::fabs(found.lowDrift) > kEndDriftShare * largest;
-    const bool highEnd = largest > 0 && std::fabs(found.highDrift) > kEndDriftShare * largest;
-    if (lowEnd) {
-        causes.push_back("a drift of up to " + number(found.lowDrift, 3) + " across face " +
-                         std::to_string(first + 1) + " at the closed low end (point " +
-                         std::to_string(first) + ")");
+    if (seen.unstable) {
+        found.causes.push_back("the unstable step (r up to " + number(seen.largestR, 3) + ")");
+        found.remedies.push_back("first make the step stable (dt at most " +
+                                 number(seen.safeDt, 4) + ")");
     }
-    if (highEnd) {
-        causes.push_back("a drift of up to " + number(found.highDrift, 3) + " across face " +
-                         std::to_string(activeLast) + " at the closed high end (point " +
-                         std::to_string(activeLast) + ")");
+    lowEnd(seen, session, fileDrift, found);
+    if (!seen.held.empty()) {
+        found.causes.push_back(std::to_string(seen.held.size()) + " " +
+                               pointsWord(seen.held.size()) + " held on the limit line (" +
+                               words::ranges(seen.held) + ")");
+        const bool smoothed =
+            !found.remedies.empty() && found.remedies.back().find("1-2-1") != std::string::npos;
+        found.remedies.push_back(
+            smoothed ? std::string("next to held points the mode is the scheme's own too")
+                     : std::string("next to held points the mode is the scheme's own: read the "
+                                   "values there smoothed 1-2-1, (y[i-1] + 2 y[i] + y[i+1]) / 4"));
     }
-    if (!held.empty()) {
-        causes.push_back(std::to_string(held.size()) + " " + pointsWord(held.size()) +
-                         " held on the limit line (" + words::ranges(held) + ")");
+    // A point term at the first point is part of the low end's balance above.
+    if (seen.pointTerm != 0 && seen.sourceIndex > seen.activeFirst &&
+        seen.sourceIndex <= seen.activeLast) {
+        found.causes.push_back("the point term at point " + std::to_string(seen.sourceIndex));
     }
-    const model::WaveClimate& climate = model.climate;
-    const std::int32_t s = model.window.sourceIndex;
-    if (climate.pointTerm != 0.0F && s >= first && s <= activeLast) {
-        causes.push_back("the point term at point " + std::to_string(s));
+    if (!seen.highAngle.empty()) {
+        found.causes.push_back("waves at more than 45 degrees to the shoreline at " +
+                               pointsWord(seen.highAngle.size()) + " " +
+                               words::ranges(seen.highAngle));
     }
-    const bool unstable = run.stabilityNumber && *run.stabilityNumber > kStabilityLimit;
-    if (unstable) {
-        causes.insert(causes.begin(),
-                      "the unstable step (r = " + number(*run.stabilityNumber, 3) + ", above 0.5)");
+    if (seen.atStart > model::kOddEvenThreshold) {
+        found.causes.push_back("the runs before, which left it at " +
+                               words::fixed(seen.atStart, 3) + " as this run started");
     }
-    if (!watch.highAngle.empty()) {
-        causes.push_back("waves at more than 45 degrees to the shoreline at " +
-                         pointsWord(watch.highAngle.size()) + " " + words::ranges(watch.highAngle));
-    }
-    if (atStart > model::kOddEvenThreshold) {
-        causes.push_back("the runs before, which left it at " + words::fixed(atStart, 3) +
-                         " as this run started");
-    }
-    if (lowEnd || highEnd) {
-        // One point term per file. The term that balances an end point is -Q at the low end
-        // (face first + 1 drains it when Q is positive) and Q at the high end: negative, it
-        // feeds an updrift end, where the mode starts; positive, it lets the drift leave a
-        // downdrift end. An updrift end comes first, then the end nearer the mode's centre.
-        const bool lowFeeds = lowEnd && -found.lowDrift < 0;
-        const bool highFeeds = highEnd && found.highDrift < 0;
-        const bool lowNearer = centre - first <= activeLast - centre;
-        const bool low = lowFeeds != highFeeds ? lowFeeds : lowEnd != highEnd ? lowEnd : lowNearer;
-        const std::int32_t point = low ? first : activeLast;
-        const double term = low ? -found.lowDrift : found.highDrift;
-        const double position = static_cast<double>(std::int64_t{point} + climate.firstRow - 1) *
-                                static_cast<double>(climate.dx);
-        const std::string through = "through the point term (pointTerm " + number(term, 4) +
-                                    " at pointTermPos " + number(position) + ", point " +
-                                    std::to_string(point) + ")";
-        remedies.push_back((term < 0 ? "feed the updrift end with its drift " + through
-                                     : "let the drift leave the downdrift end " + through) +
-                           ", or move the stretch's ends to where the drift is zero");
-    }
-    if (!held.empty()) {
-        remedies.push_back(
-            "next to held points the mode is the scheme's own: read the values there smoothed "
-            "1-2-1, (y[i-1] + 2 y[i] + y[i+1]) / 4");
-    }
-    if (unstable) {
-        remedies.insert(remedies.begin(), "first make the step stable (dt at most " +
-                                              number(*run.largestStableDt, 4) + ")");
-    } else {
-        remedies.push_back("a smaller dt does not remove it");
+    if (!seen.unstable) {
+        found.remedies.push_back("a smaller dt does not remove it");
     }
     return found;
 }
 
 }  // namespace
 
-std::optional<Finding> oddEvenFinding(const model::SessionRecords& model, const RunWatch& watch,
-                                      ForeseenRun& run, const std::string* scriptBytes) {
+void DriftRange::take(const OddEvenSeen& seen) {
+    least = any ? std::min(least, seen.lowDriftLeast) : seen.lowDriftLeast;
+    most = any ? std::max(most, seen.lowDriftMost) : seen.lowDriftMost;
+    largest = std::max(largest, seen.largestRate);
+    any = true;
+}
+
+std::optional<OddEvenSeen> measureOddEven(const model::SessionRecords& model, const RunWatch& watch,
+                                          ForeseenRun& run, const std::string* scriptBytes) {
     const std::int32_t first = model.window.activeFirst;
     const std::int32_t last = std::min(model.window.activeLast, model.coastline.pointCount);
     if (first > last) {
         return std::nullopt;
     }
+    const StepWatch& steps = watch.steps;
+    OddEvenSeen seen{
+        .place = watch.place,
+        .waveFile = watch.waveFile,
+        .script = run.script,
+        .dx = run.dx,
+        .firstRow = model.climate.firstRow,
+        .activeFirst = first,
+        .activeLast = model.window.activeLast,
+        .sourceIndex = model.window.sourceIndex,
+        .pointTerm = static_cast<double>(model.climate.pointTerm),
+        .highAngle = steps.highAngle,
+        .lowDriftStart = steps.lowDriftStart,
+        .lowDriftLeast = steps.lowDriftLeast,
+        .lowDriftMost = steps.lowDriftMost,
+        .lowDriftMean = steps.lowDriftMean,
+        .highDriftMean = steps.highDriftMean,
+        .largestRate = steps.largestRate,
+        .unstable = steps.growth.has_value() || (run.stabilityNumber && run.stretchLimit &&
+                                                 *run.stabilityNumber > *run.stretchLimit),
+        .largestR = run.stabilityNumber.value_or(0),
+        .safeDt = run.safeDt.value_or(run.largestStableDt.value_or(0)),
+    };
     std::vector<double> shore;
-    std::vector<std::int64_t> held;
+    double largest = 0;
     for (std::int32_t j = first; j <= last; ++j) {
         const auto k = static_cast<std::size_t>(j);
         shore.push_back(static_cast<double>(model.coastline.shore[k]));
+        largest = std::max(largest, std::fabs(shore.back()));
         if (model.coastline.shore[k] == model.coastline.limit[k]) {
-            held.push_back(j);
+            seen.held.push_back(j);
         }
     }
-    const model::OddEven mode = model::oddEvenMode(shore);
-    const model::OddEven atStart = model::oddEvenMode(watch.startShore);
-    run.oddEven = mode.amplitude;
-    run.oddEvenAtStart = atStart.amplitude;
+    seen.mode = model::oddEvenMode(shore);
+    seen.atStart = model::oddEvenMode(watch.startShore).amplitude;
+    seen.tolerance = model::oddEvenScriptTolerance(largest);
+    run.oddEven = seen.mode.amplitude;
+    run.oddEvenAtStart = seen.atStart;
     if (scriptBytes != nullptr) {
         if (const auto fromScript = scriptShore(*scriptBytes, first, last)) {
             run.oddEvenScript = model::oddEvenMode(*fromScript).amplitude;
+            seen.inScript = run.oddEvenScript;
         }
     }
-    const double dx = run.dx;
-    const auto centre = static_cast<std::int32_t>(first + static_cast<std::int32_t>(mode.centre));
-    const bool strong = mode.amplitude > model::kOddEvenThreshold;
+    return seen;
+}
+
+Finding oddEvenFinding(const OddEvenSeen& seen, const DriftRange& session, double fileDrift) {
+    const bool strong = seen.mode.amplitude > model::kOddEvenThreshold;
     Finding finding{
         .severity = strong ? Severity::Warning : Severity::Note,
         .kind = "odd-even",
-        .year = watch.place.year,
-        .file = watch.place.file,
-        .source = run.script,
-        .data = {{"amplitude", mode.amplitude},
-                 {"amplitudeAtStart", atStart.amplitude},
-                 {"threshold", model::kOddEvenThreshold}},
+        .year = seen.place.year,
+        .file = seen.place.file,
+        .source = seen.script,
+        .measure = seen.mode.amplitude,
+        .data = {{"amplitude", seen.mode.amplitude},
+                 {"amplitudeAtStart", seen.atStart},
+                 {"threshold", model::kOddEvenThreshold},
+                 {"scriptTolerance", seen.tolerance}},
     };
-    if (run.oddEvenScript) {
-        finding.data.push_back({"amplitudeInScript", *run.oddEvenScript});
+    if (seen.inScript) {
+        finding.data.push_back({"amplitudeInScript", *seen.inScript});
     }
     const std::string script =
-        run.oddEvenScript ? ", " + words::fixed(*run.oddEvenScript, 3) + " measured on the script"
-                          : std::string();
+        seen.inScript ? ", " + words::fixed(*seen.inScript, 3) + " measured on the script"
+                      : std::string();
     if (!strong) {
         finding.message =
             "The odd-even mode, a shoreline alternating from point to point, has an amplitude "
             "of " +
-            words::fixed(mode.amplitude, 3) + " at the end of the run" + script + ", below the " +
-            number(model::kOddEvenThreshold) + " the check warns at.";
+            words::fixed(seen.mode.amplitude, 3) + " at the end of the run" + script +
+            ", below the " + number(model::kOddEvenThreshold) + " the check warns at.";
         finding.remedy = "None needed.";
         return finding;
     }
+    const auto centre =
+        static_cast<std::int32_t>(seen.activeFirst + static_cast<std::int32_t>(seen.mode.centre));
     finding.point = centre;
-    finding.distance = distanceOf(centre, dx);
-    const Causes causes = causesOf(model, watch, run, held, centre, atStart.amplitude);
+    finding.distance = distanceOf(centre, seen.dx);
+    const Causes causes = causesOf(seen, session, fileDrift);
     std::string remedy;
     for (std::size_t k = 0; k < causes.remedies.size(); ++k) {
         remedy += (k == 0 ? "" : "; ") + causes.remedies[k];
@@ -217,16 +250,20 @@ std::optional<Finding> oddEvenFinding(const model::SessionRecords& model, const 
     finding.message =
         "The shoreline alternates from point to point (the odd-even mode, which the scheme does "
         "not damp) with an amplitude of " +
-        words::fixed(mode.amplitude, 3) + " around point " + std::to_string(centre) +
-        " (x = " + number(distanceOf(centre, dx)) + ") at the end of the run" + script +
+        words::fixed(seen.mode.amplitude, 3) + " around point " + std::to_string(centre) +
+        " (x = " + number(distanceOf(centre, seen.dx)) + ") at the end of the run" + script +
         (causes.causes.empty() ? "; none of the usual causes shows in this run, and sharp steps "
                                  "in the shoreline (the edges of a fill) carry it too"
                                : "; likely causes: " + words::listed(causes.causes)) +
         ".";
     finding.remedy = words::sentence(remedy) + ".";
-    finding.data.push_back({"lowEndDrift", causes.lowDrift});
-    finding.data.push_back({"highEndDrift", causes.highDrift});
-    finding.data.push_back({"heldPoints", capped(held)});
+    finding.data.push_back({"lowEndDrift", seen.lowDriftMean});
+    finding.data.push_back({"lowEndDriftLeast", seen.lowDriftLeast});
+    finding.data.push_back({"lowEndDriftMost", seen.lowDriftMost});
+    finding.data.push_back({"highEndDrift", seen.highDriftMean});
+    finding.data.push_back({"suggestedPointTerm",
+                            causes.term ? *causes.term : std::numeric_limits<double>::quiet_NaN()});
+    finding.data.push_back({"heldPoints", capped(seen.held)});
     return finding;
 }
 

@@ -22,7 +22,6 @@ class LineCollector {
   public:
     explicit LineCollector(std::set<std::int64_t> wanted) : wanted_(std::move(wanted)) {}
 
-    bool done() const { return wanted_.empty() || line_ > *wanted_.rbegin(); }
     void take(std::string_view bytes) {
         while (!bytes.empty()) {
             const std::size_t end = bytes.find('\n');
@@ -53,27 +52,126 @@ class LineCollector {
     bool ended_ = false;
 };
 
-// A comma right between two runs of digits reads as two values: a decimal comma, as "7,0".
-std::string decimalCommaOf(const ReadSeen& read, const std::map<std::int64_t, std::string>& lines) {
-    for (std::size_t v = 0; v + 1 < read.values.size(); ++v) {
-        const ValueSeen& a = read.values[v];
-        const ValueSeen& b = read.values[v + 1];
-        const auto line = lines.find(a.line);
-        const auto at = static_cast<std::size_t>(a.column - 1) + a.text.size();
-        if (line != lines.end() && b.line == a.line && plainInteger(a.text) &&
-            plainInteger(b.text) && b.column == static_cast<std::int64_t>(at) + 2 &&
-            at < line->second.size() && line->second[at] == ',') {
-            return a.text + "," + b.text;
-        }
+// A decimal comma: a comma right between two runs of digits, which lido reads as two values,
+// as "7,0" or "12,5". Found between two values of a read, or between its last value and the
+// rest of its line.
+struct Comma {
+    std::size_t read;
+    std::size_t value;  // the value before the comma
+    bool beforeRest;    // the digits after it are the rest of the line, left unread
+    std::int64_t line;
+    std::string text;  // "12,5"
+};
+
+// The digits at the start of a text.
+std::string leadingDigits(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+        ++end;
     }
-    return {};
+    return std::string(text.substr(0, end));
 }
 
-std::optional<Finding> extraValuesFinding(const ReadsOf& input, InputLines& lines) {
+std::vector<Comma> decimalCommas(const ReadsOf& input, InputLines& lines) {
     const FileSeen& reads = *input.reads;
+    // Candidates by place: the next value or the rest one byte after a whole number.
+    std::vector<Comma> candidates;
+    std::set<std::int64_t> wanted;
+    for (std::size_t k = 0; k < reads.size(); ++k) {
+        const ReadSeen& read = reads[k];
+        for (std::size_t v = 0; v < read.values.size(); ++v) {
+            const ValueSeen& a = read.values[v];
+            const bool last = v + 1 == read.values.size();
+            const ValueSeen* b = !last ? &read.values[v + 1] : read.rest ? &*read.rest : nullptr;
+            const std::string digits = b == nullptr ? std::string() : leadingDigits(b->text);
+            if (b == nullptr || !plainInteger(a.text) || b->line != a.line ||
+                b->column != a.column + static_cast<std::int64_t>(a.text.size()) + 1 ||
+                digits.empty() || (!last && digits != b->text)) {
+                continue;
+            }
+            candidates.push_back({k, v, last, a.line, a.text + "," + digits});
+            wanted.insert(a.line);
+        }
+    }
+    if (candidates.empty()) {
+        return {};
+    }
+    const auto text = lines.linesOf(input.source, wanted);
+    std::vector<Comma> commas;
+    for (const Comma& comma : candidates) {
+        const ValueSeen& a = reads[comma.read].values[comma.value];
+        const auto line = text.find(comma.line);
+        const auto at = static_cast<std::size_t>(a.column - 1) + a.text.size();
+        if (line != text.end() && at < line->second.size() && line->second[at] == ',') {
+            commas.push_back(comma);
+        }
+    }
+    return commas;
+}
+
+std::optional<Finding> decimalCommaFinding(const ReadsOf& input, const std::vector<Comma>& commas) {
+    if (commas.empty()) {
+        return std::nullopt;
+    }
+    const Comma& first = commas.front();
+    const ReadSeen& read = (*input.reads)[first.read];
+    const ValueSeen& value = read.values[first.value];
+    const std::size_t split = first.text.find(',');
+    const std::string meant = first.text.substr(0, split) + "." + first.text.substr(split + 1);
+    std::vector<std::int64_t> others;
+    for (const Comma& comma : commas) {
+        if (comma.line != first.line && (others.empty() || others.back() != comma.line)) {
+            others.push_back(comma.line);
+        }
+    }
+    std::string consequence;
+    if (first.beforeRest) {
+        consequence = ", and leaves " + quoted(read.rest->text) + " unread";
+    } else {
+        std::vector<std::string> values;
+        for (const ValueSeen& taken : read.values) {
+            values.push_back(quoted(taken.text));
+        }
+        consequence = ", and the values after it shift: the read takes " + words::listed(values);
+        if (input.names.name(first.read).rfind("row ", 0) == 0 && read.values.size() == 5) {
+            consequence += ", so its active depth is " + quoted(read.values[3].text) +
+                           " and its wave angle " + quoted(read.values[4].text);
+        }
+    }
+    return Finding{
+        .severity = Severity::Warning,
+        .kind = "decimal-comma",
+        .year = input.run.year,
+        .file = input.run.file,
+        .source = input.placeName,
+        .line = value.line,
+        .column = value.column,
+        .message =
+            "Line " + std::to_string(value.line) + " writes " + quoted(first.text) +
+            " with a decimal comma, which lido reads as a separator between two values: "
+            "the read of " +
+            input.names.name(first.read) + " takes " + quoted(value.text) + ", not " +
+            quoted(meant) + consequence +
+            (others.empty() ? std::string()
+                            : (others.size() == 1 ? "; line " : "; lines ") + ranges(others) +
+                                  (others.size() == 1 ? " has a decimal comma too"
+                                                      : " have decimal commas too")) +
+            ".",
+        .remedy = "Write decimal points, not commas (" + meant + "): a comma separates values.",
+        .data = {{"lines", capped(others)}, {"decimalComma", first.text}, {"taken", value.text}},
+    };
+}
+
+std::optional<Finding> extraValuesFinding(const ReadsOf& input, const std::vector<Comma>& commas) {
+    const FileSeen& reads = *input.reads;
+    // Lines whose rest a decimal comma explains are told by its own finding.
+    std::set<std::int64_t> explained;
+    for (const Comma& comma : commas) {
+        explained.insert(comma.line);
+    }
     std::vector<std::size_t> withRest;
     for (std::size_t k = 0; k < reads.size(); ++k) {
-        if (reads[k].rest) {
+        if (reads[k].rest && explained.count(reads[k].rest->line) == 0) {
             withRest.push_back(k);
         }
     }
@@ -82,11 +180,6 @@ std::optional<Finding> extraValuesFinding(const ReadsOf& input, InputLines& line
     }
     const std::size_t k = withRest.front();
     const ReadSeen& read = reads[k];
-    std::set<std::int64_t> wanted;
-    for (const ValueSeen& value : read.values) {
-        wanted.insert(value.line);
-    }
-    const std::string decimalComma = decimalCommaOf(read, lines.linesOf(input.source, wanted));
     std::vector<std::string> values;
     for (const ValueSeen& value : read.values) {
         values.push_back(quoted(value.text));
@@ -108,11 +201,6 @@ std::optional<Finding> extraValuesFinding(const ReadsOf& input, InputLines& line
                   ranges(std::vector<std::int64_t>(lineNumbers.begin() + 1, lineNumbers.end())) +
                   " hold more values too"
             : std::string();
-    const std::string comma =
-        decimalComma.empty()
-            ? std::string()
-            : " (a decimal comma in " + quoted(decimalComma) + " makes two values of one?)";
-    const std::size_t split = decimalComma.find(',');
     return Finding{
         .severity = Severity::Warning,
         .kind = "extra-values",
@@ -124,15 +212,10 @@ std::optional<Finding> extraValuesFinding(const ReadsOf& input, InputLines& line
         .message = "Line " + std::to_string(read.rest->line) +
                    " holds more values than the read of " + input.names.name(k) +
                    " takes: " + quoted(read.rest->text) + " is left unread, and the read takes " +
-                   (taken.empty() ? std::string("no value") : taken) + comma + others + ".",
-        .remedy = decimalComma.empty()
-                      ? "Remove what the read does not take, or move it to where it belongs: " +
-                            input.names.layout(k) + "."
-                      : "Write decimal points, not commas (" + decimalComma.substr(0, split) + "." +
-                            decimalComma.substr(split + 1) + "): a comma separates values.",
-        .data = {{"lines", capped(lineNumbers)},
-                 {"rest", read.rest->text},
-                 {"decimalComma", decimalComma}},
+                   (taken.empty() ? std::string("no value") : taken) + others + ".",
+        .remedy = "Remove what the read does not take, or move it to where it belongs: " +
+                  input.names.layout(k) + ".",
+        .data = {{"lines", capped(lineNumbers)}, {"rest", read.rest->text}},
     };
 }
 
@@ -238,19 +321,7 @@ std::map<std::int64_t, std::string> InputLines::linesOf(const std::string& name,
         return std::move(collector).lines();
     }
     // The file was read without harm by the dry run: a regular file, read once more.
-    const io::Opened opened = folder_.open(name, io::Access::ReadOnly, false);
-    if (opened.handle < 0) {
-        return {};
-    }
-    char block[65536];
-    while (!collector.done()) {
-        const long got = folder_.read(opened.handle, block, sizeof block);
-        if (got <= 0) {
-            break;
-        }
-        collector.take(std::string_view(block, static_cast<std::size_t>(got)));
-    }
-    folder_.close(opened.handle);
+    collector.take(io::readWhole(folder_, name).bytes);
     return std::move(collector).lines();
 }
 
@@ -295,7 +366,11 @@ std::vector<Finding> valueFindings(const ReadsOf& input, InputLines& lines) {
     if (input.reads == nullptr) {
         return found;
     }
-    if (auto finding = extraValuesFinding(input, lines)) {
+    const std::vector<Comma> commas = decimalCommas(input, lines);
+    if (auto finding = decimalCommaFinding(input, commas)) {
+        found.push_back(std::move(*finding));
+    }
+    if (auto finding = extraValuesFinding(input, commas)) {
         found.push_back(std::move(*finding));
     }
     if (auto finding = nonAsciiFinding(input)) {

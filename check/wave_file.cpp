@@ -248,6 +248,41 @@ std::optional<Finding> pointTermFinding(const model::SessionRecords& model, cons
     };
 }
 
+// An endTime that is a whole number of steps: the clock steps at endTime too, one step more than
+// endTime / dt.
+std::optional<Finding> endTimeFinding(const model::WaveClimate& climate, const FileSeen* reads,
+                                      const RunWatch& watch) {
+    const double dt = static_cast<double>(climate.dt);
+    const double end = static_cast<double>(climate.endTime);
+    const double whole = end / dt;
+    const std::optional<std::int64_t> steps = model::stepCount(climate.dt, climate.endTime);
+    if (!(dt > 0) || !(whole >= 1) || whole != std::floor(whole) || whole > 1e15 || !steps ||
+        *steps != static_cast<std::int64_t>(whole) + 1) {
+        return std::nullopt;
+    }
+    const auto [line, column] = placeOf(reads, 7);
+    const std::string count = std::to_string(static_cast<std::int64_t>(whole));
+    const std::string intended = number(end - dt / 2.0, 8);
+    return Finding{
+        .severity = Severity::Note,
+        .kind = "end-time",
+        .year = watch.place.year,
+        .file = watch.place.file,
+        .source = watch.waveFile,
+        .line = line,
+        .column = column,
+        .message = "endTime " + number(end, 8) + " is " + count + " times dt " + number(dt) +
+                   ": the clock runs 0, dt, ... up to endTime and steps at endTime too, so the "
+                   "run takes " +
+                   std::to_string(*steps) + " steps, one more than endTime / dt, and covers " +
+                   number(static_cast<double>(*steps) * dt, 8) + " of model time.",
+        .remedy = "None needed if " + std::to_string(*steps) + " steps are meant; for " + count +
+                  " steps, covering " + number(end, 8) + ", give endTime " + intended +
+                  " (endTime - dt / 2, which the clock's rounding cannot reach).",
+        .data = {{"steps", *steps}, {"intendedEndTime", end - dt / 2.0}},
+    };
+}
+
 }  // namespace
 
 std::vector<Finding> waveFileFindings(const model::SessionRecords& model, const FileSeen* reads,
@@ -257,6 +292,9 @@ std::vector<Finding> waveFileFindings(const model::SessionRecords& model, const 
         found.push_back(std::move(finding));
     }
     if (auto finding = pointTermFinding(model, reads, watch)) {
+        found.push_back(std::move(*finding));
+    }
+    if (auto finding = endTimeFinding(model.climate, reads, watch)) {
         found.push_back(std::move(*finding));
     }
     return found;

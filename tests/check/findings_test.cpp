@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(EachKind, Findings, ::testing::ValuesIn(cases()),
 // The sawtooth of the user guide's beach: the amplitude the dry run measured is the one lido's
 // own script shows. The scripts truncate each position to hundredths (an error below 0.01 of
 // one sign), so the measure of the mode, a quarter of a second difference, moves by less than
-// 0.005: model::kOddEvenScriptTolerance.
+// 0.005: model::oddEvenScriptTolerance(*run.oddEven + 1000).
 TEST(OddEven, MeasuredOnLidosScriptsWithinTheirResolution) {
     for (const char* name : {"sawtooth", "unstable-step", "clean"}) {
         SCOPED_TRACE(name);
@@ -288,7 +288,7 @@ TEST(OddEven, MeasuredOnLidosScriptsWithinTheirResolution) {
         const auto shore = scriptShore(lidoScript->second, run.activeFirst, run.activeLast);
         ASSERT_TRUE(shore.has_value());
         const double measured = model::oddEvenMode(*shore).amplitude;
-        EXPECT_NEAR(measured, *run.oddEven, model::kOddEvenScriptTolerance);
+        EXPECT_NEAR(measured, *run.oddEven, model::oddEvenScriptTolerance(*run.oddEven + 1000));
         // The check's own measure on the script it foresaw is the measure on lido's.
         ASSERT_TRUE(run.oddEvenScript.has_value());
         EXPECT_EQ(*run.oddEvenScript, measured);

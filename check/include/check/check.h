@@ -48,7 +48,28 @@ struct Finding {
     std::optional<double> distance{};  // that point's alongshore distance
     std::string message{};             // what it means, one sentence
     std::string remedy{};              // what to do, one sentence
+    // The finding's size, by which the worst of a kind is told: the odd-even amplitude, the
+    // stability number, the sand lost ...; none for kinds without one.
+    std::optional<double> measure{};
     std::vector<Field> data{};
+    bool accepted = false;  // of a kind the user accepted: it does not raise the exit status
+};
+
+// A kind of finding: its name, whether it can be an error (which cannot be accepted), and what
+// its measure is ("" for kinds without one).
+struct KindInfo {
+    std::string_view name;
+    bool error;
+    std::string_view measure;
+};
+// Every kind, in the order of the user guide.
+const std::vector<KindInfo>& findingKinds();
+const KindInfo* kindInfo(std::string_view name);
+
+// Kinds of finding that the user has understood, with the reason.
+struct Acceptance {
+    std::vector<std::string> kinds{};
+    std::string reason{};
 };
 
 // One run of the session as the dry run foresees it: what it reads and writes, its stretch and
@@ -65,10 +86,21 @@ struct ForeseenRun {
     double dx = 0;
     double dt = 0;
     double endTime = 0;
-    std::int64_t steps = 0;                   // steps the run takes (or took until it failed)
-    double modelTime = 0;                     // steps times dt
-    std::optional<double> stabilityNumber{};  // the largest r = eps dt / dx^2 of the stretch
+    std::int64_t steps = 0;  // steps the run takes (or took until it failed)
+    double modelTime = 0;    // steps times dt
+    // The step's stability over the whole run, measured on the shoreline before every step: the
+    // largest r = eps dt / dx^2 of any face, at which step, and the dt that makes it 1/2 there;
+    // the stretch's own limit in r at that step, from its linearised update; and the dt that
+    // keeps every face stable whatever the shoreline turns to.
+    std::optional<double> stabilityNumber{};
+    std::int64_t stabilityStep = 0;
     std::optional<double> largestStableDt{};
+    std::optional<double> stretchLimit{};
+    std::optional<double> safeDt{};
+    // The sand the steps' rounding added (negative: lost), and the sand that moved, in the unit
+    // of positions times dx times depth.
+    std::optional<double> roundingVolume{};
+    std::optional<double> volumeMoved{};
     std::optional<double> oddEvenAtStart{};  // the odd-even mode's amplitude as the run starts
     std::optional<double> oddEven{};         // ... in the run's result
     std::optional<double> oddEvenScript{};   // ... measured on the script's bytes
@@ -92,10 +124,12 @@ struct Report {
     std::string stage{};    // where lido ends: "dialogue", "coastline", ..., "done"
     std::int64_t runsDone = 0;
 
+    std::vector<Acceptance> accepted{};
     std::vector<ForeseenRun> runs{};
     std::vector<Finding> findings{};  // those before the first run first, then run by run
 
     int count(Severity severity) const;
+    int countAccepted() const;
     // kExitSuccess nothing to report (notes only), kExitProblem warnings only, kExitLidoFails
     // lido would fail (an error).
     int exitStatus() const;
@@ -130,8 +164,14 @@ Report check(CheckedFolder& folder, std::string_view answers,
              const std::vector<std::string>& lidoArguments, std::string folderName = ".",
              std::string answersSource = "answers");
 
-// The readable report, grouped by run; plain ASCII, one finding per block.
-std::string textReport(const Report& report);
+// Marks the report's findings of the accepted kinds; they still show, but no longer raise the
+// exit status.
+void accept(Report& report, std::vector<Acceptance> accepted);
+
+// The readable report: a summary by kind, the findings before the first run, then the runs'
+// findings, each given once with the runs it occurs in (the worst one shown), or, `eachRun`, run
+// by run under each run's heading; plain ASCII, one finding per block.
+std::string textReport(const Report& report, bool eachRun = false);
 // The same as JSON (the schema is in docs/lido-check.md); plain ASCII.
 std::string jsonReport(const Report& report);
 
@@ -146,6 +186,8 @@ class UsageError : public std::runtime_error {
 struct CommandLine {
     bool help = false;
     bool json = false;
+    bool eachRun = false;
+    std::vector<Acceptance> accept{};
     std::optional<std::string> answersFile;  // "-" for standard input
     std::vector<std::string> answerLines;    // BASE YEARS FILES, one answer line each
     std::string folder = ".";
