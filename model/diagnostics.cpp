@@ -138,8 +138,9 @@ OddEven oddEvenMode(std::span<const double> shore) {
 double oddEvenScriptTolerance(double largest) {
     // A change of every position by between lo and hi moves a fourth difference by at most
     // 8 (hi - lo), whose weights are +1, -4, +6, -4, +1, and the measure by a sixteenth of that.
-    const double spread = std::fabs(largest) < 65536.0 ? 0.01 : 0.019375 + 0.005;
-    return spread / 2.0;
+    const double spread = std::fabs(largest) < 131072.0 ? 0.01 : 0.019375 + 0.005;
+    // And the script's decimals read back as the nearest doubles.
+    return spread / 2.0 + 1e-9;
 }
 
 double runDuration(float dt, float endTime) {

@@ -70,7 +70,7 @@ TEST(OddEvenMode, HundredthsMoveItByLessThanTheTolerance) {
     }
     EXPECT_NEAR(oddEvenMode(shown).amplitude, oddEvenMode(exact).amplitude,
                 oddEvenScriptTolerance(110));
-    EXPECT_LT(oddEvenScriptTolerance(110), oddEvenScriptTolerance(70000));
+    EXPECT_LT(oddEvenScriptTolerance(110), oddEvenScriptTolerance(140000));
 }
 
 // Known spectra, each hidden by a similarity transform of fixed random entries.

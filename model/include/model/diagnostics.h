@@ -102,8 +102,8 @@ inline constexpr double kOddEvenThreshold = 0.1;
 
 // How far the mode measured on a script's positions can lie from the one measured on the model's,
 // for shore positions of at most `largest` in magnitude. Measured over every single-precision
-// position: a script shows 0 to 0.01 less than the position below 65536, and from 0.019375 less
-// to 0.005 more from 65536 on, where its hundredths are formed in single precision.
+// position: a script shows 0 to 0.01 less than the position below 131072 (2^17), and from 0.019375
+// less to 0.005 more from there on, where its hundredths are formed in single precision.
 double oddEvenScriptTolerance(double largest);
 
 // The model time a run covers: its number of steps (stepCount) times dt, for a clock that passes
