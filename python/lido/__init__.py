@@ -10,6 +10,7 @@ many scenarios on threads, processes or a Dask cluster.
 Every session is the whole program, as ``lido < answers`` would run it: the same dialogue on
 standard output, the same scripts byte for byte, the same run-time errors.
 """
+from ._check import CheckReport, Finding, check, check_in_memory
 from ._core import ScriptError
 from ._ensemble import Scenario, ScenarioError, ensemble
 from ._session import (UNKNOWN, ErrorPlace, Result, RunTimeError, Scripts, answer_text,
@@ -21,8 +22,8 @@ ScriptError.__doc__ = ("A drawing script or costa.inp that lido-plot's readers r
 ScriptError.__module__ = "lido"
 
 __all__ = [
-    "ErrorPlace", "Result", "RunTimeError", "Scenario", "ScenarioError", "ScriptError",
-    "Scripts", "UNKNOWN", "answer_text", "coastline_file", "ensemble", "make_inputs",
-    "read_scripts", "real_text", "run", "run_in_memory", "script_name", "wave_file",
-    "wave_file_name",
+    "CheckReport", "ErrorPlace", "Finding", "Result", "RunTimeError", "Scenario", "ScenarioError",
+    "ScriptError", "Scripts", "UNKNOWN", "answer_text", "check", "check_in_memory",
+    "coastline_file", "ensemble", "make_inputs", "read_scripts", "real_text", "run",
+    "run_in_memory", "script_name", "wave_file", "wave_file_name",
 ]
