@@ -156,9 +156,9 @@ std::optional<Finding> highAngleFinding(const RunWatch& watch, const ForeseenRun
         .year = watch.place.year,
         .file = watch.place.file,
         .source = watch.waveFile,
-        .step = steps.highAngleStep,
-        .point = static_cast<std::int32_t>(points.front()),
-        .distance = distanceOf(points.front(), run.dx),
+        .step = steps.steepestStep,
+        .point = steps.steepestPoint,
+        .distance = distanceOf(steps.steepestPoint, run.dx),
         .message =
             "At " + pointsWord(points.size()) + " " + words::ranges(points) +
             " the waves meet the shoreline at more than 45 degrees" +
@@ -255,8 +255,15 @@ void measureSteps(const model::SessionRecords& model, RunWatch& watch, ForeseenR
     if (steps.largestR) {
         run.largestStableDt = steps.rLargestStableDt;
         if (*steps.largestR > 0.4) {
-            const double limit =
-                model::stretchStepLimit(steps.worstFaces, model.climate, model.window);
+            // The step's own stability: faces whose waves meet the shore above 45 degrees, which
+            // grow whatever the step (the high-angle finding tells them), are left out.
+            std::vector<model::Face> faces = steps.worstFaces;
+            for (model::Face& face : faces) {
+                if (!(std::cos(2.0 * face.angle) > 0)) {
+                    face.factor = 0;
+                }
+            }
+            const double limit = model::stretchStepLimit(faces, model.climate, model.window);
             if (std::isfinite(limit)) {
                 run.stretchLimit = *steps.largestR * limit / run.dt;
             }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,64 @@ TEST(Report, ALongSessionFitsOnAFewScreens) {
     EXPECT_NE(compact.find("stability: 999 notes in 999 runs (years 1 to 999)"), std::string::npos)
         << compact;
     EXPECT_NE(compact.find("years 1 to 999"), std::string::npos) << compact;
+}
+
+// Every number examples/beach/README.md gives is one the check finds on the example.
+TEST(BundledExample, EveryClaimOfItsReadmeIsTheChecks) {
+    const auto folder = check::realFolder(LIDO_EXAMPLE_DIR);
+    const Report report = check::check(*folder, "spiaggia\n3\n4\n", {});
+    ASSERT_EQ(report.runs.size(), 12U);
+    EXPECT_EQ(report.exitStatus(), 1);  // without the kinds its check accepts
+    std::set<std::string> warned;
+    for (const Finding& finding : report.findings) {
+        if (finding.severity != Severity::Note) {
+            warned.insert(finding.kind);
+        }
+    }
+    EXPECT_EQ(warned, (std::set<std::string>{"odd-even", "frozen-points"}));
+    // Stability: the safe dt of each season, and r below 0.0194 at every step.
+    const double safe[] = {154.8, 423.6, 1751, 293};
+    double least = 0, most = 0;
+    for (const check::ForeseenRun& run : report.runs) {
+        EXPECT_NEAR(*run.safeDt, safe[run.file - 1], 0.05);
+        EXPECT_LT(*run.stabilityNumber, 0.0194);
+        EXPECT_LT(std::fabs(*run.roundingVolume), 1.0);
+        EXPECT_EQ(run.steps, 365);
+        EXPECT_EQ(run.modelTime, 2190);
+    }
+    EXPECT_NEAR(*report.runs[0].roundingVolume, -0.19, 0.005);
+    // The odd-even mode: 0.20 after the first winter, 1.7 after three years, at point 7; the
+    // drift across face 5 both ways, so no point term; the held points.
+    std::vector<const Finding*> modes;
+    for (const Finding& finding : report.findings) {
+        if (finding.kind == "odd-even") {
+            modes.push_back(&finding);
+            least = std::min(least, std::get<double>(*datum(finding, "lowEndDriftLeast")));
+            most = std::max(most, std::get<double>(*datum(finding, "lowEndDriftMost")));
+            EXPECT_TRUE(std::isnan(std::get<double>(*datum(finding, "suggestedPointTerm"))));
+            EXPECT_EQ(finding.point, 7);
+        }
+    }
+    ASSERT_EQ(modes.size(), 12U);
+    EXPECT_NEAR(least, -0.056, 0.0005);
+    EXPECT_NEAR(most, 0.154, 0.0005);
+    EXPECT_NEAR(*modes.front()->measure, 0.20, 0.005);
+    EXPECT_NEAR(*modes.back()->measure, 1.7, 0.05);
+    using Points = std::vector<std::int64_t>;
+    EXPECT_EQ(std::get<Points>(*datum(*modes[3], "heldPoints")), Points{});
+    EXPECT_EQ(std::get<Points>(*datum(*modes[4], "heldPoints")), Points{10});
+    EXPECT_EQ(std::get<Points>(*datum(*modes[8], "heldPoints")), (Points{10, 11, 12, 13}));
+    // The headlands' points, which the files give rows for and which never move.
+    const Finding* frozen = find(report, "frozen-points");
+    ASSERT_NE(frozen, nullptr);
+    Points rock{1, 2, 3};
+    for (std::int64_t j = 49; j <= 60; ++j) {
+        rock.push_back(j);
+    }
+    EXPECT_EQ(std::get<Points>(*datum(*frozen, "withRows")), rock);
+    const Finding* end = find(report, "end-time");
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(std::get<std::int64_t>(*datum(*end, "steps")), 365);
 }
 
 }  // namespace

@@ -96,6 +96,22 @@ std::vector<Fixture> build() {
     }
     list.push_back(seawallBeach("sawtooth", 12));
     list.push_back(seawallBeach("unstable-step", 100));
+    // r about 0.6: above the 0.5 of an endless coast, within the stretch's own limit.
+    list.push_back(seawallBeach("step-may-amplify", 50));
+    {
+        // Small steps on a shore 2000 m from its baseline: 2000 steps of 0.01, each moving the
+        // positions by a few units in their last place.
+        std::vector<std::pair<float, float>> points;
+        for (int j = 1; j <= 50; ++j) {
+            points.emplace_back(static_cast<float>(2000.0 + 5.0 * std::sin(j / 3.0)), 1950.0f);
+        }
+        WaveFile wave;
+        wave.dt = 0.01f;
+        wave.endTime = 19.995f;
+        wave.uniformRows(50, 1, 5, 0.1f);
+        list.push_back(
+            {"small-steps", {{"costa.inp", costaFile(points)}, {"p_001_lido.out", wave.text()}}});
+    }
     {
         Fixture f = plain("high-angle");
         f.files["p_001_lido.out"] = plainWaves(50, 0.9f).text();

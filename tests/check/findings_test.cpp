@@ -156,6 +156,8 @@ const std::vector<Case>& cases() {
           {"stability", kNote}}},
         {"unstable-step", 1, {{"stability", kWarning, 0, 0, 1}, {"growth", kWarning, 0, 0, 1}}},
         {"fillet-rough", 1, {{"stability", kWarning, 0, 0, 1}}},
+        {"step-may-amplify", 1, {{"stability", kWarning, 0, 0, 1}}},
+        {"small-steps", 1, {{"precision", kWarning, 0, 0, 1}}},
         {"fillet-safe", 1, {{"stability", kNote, 0, 0, 1}}},
         {"drift-towards-low-end", 1, {{"odd-even", kWarning, 0, 0, 1}}},
         {"zig-zag-on-a-parabola", 1, {{"odd-even", kWarning, 0, 0, 1}}},
