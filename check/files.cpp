@@ -235,7 +235,8 @@ std::optional<Finding> unusedWaveFiles(const Session& s, const std::vector<std::
 }  // namespace
 
 std::vector<Finding> fileFindings(const driver::Session& session, const Report& report,
-                                  CheckedFolder& folder, const std::vector<std::string>& listing) {
+                                  CheckedFolder& folder,
+                                  const std::optional<std::vector<std::string>>& listing) {
     const Session s{
         .session = session,
         .report = report,
@@ -248,10 +249,24 @@ std::vector<Finding> fileFindings(const driver::Session& session, const Report& 
     if (!s.named) {
         return found;
     }
-    for (Finding& finding : scriptFindings(s, listing)) {
+    if (!listing) {
+        found.push_back({
+            .severity = Severity::Note,
+            .kind = "folder-not-listed",
+            .source = ".",
+            .message = "The folder can be searched but not read, so the check cannot list its "
+                       "entries (lido needs no more to run in it): it does not tell the scripts an "
+                       "earlier session left, which this one would replace or leave as they are, "
+                       "nor the wave-climate files the session never reads.",
+            .remedy = "None needed; to have them told, let the check read the folder (chmod u+r) "
+                      "or look at its entries yourself.",
+        });
+        return found;
+    }
+    for (Finding& finding : scriptFindings(s, *listing)) {
         found.push_back(std::move(finding));
     }
-    if (auto finding = unusedWaveFiles(s, listing, needed)) {
+    if (auto finding = unusedWaveFiles(s, *listing, needed)) {
         found.push_back(std::move(*finding));
     }
     return found;

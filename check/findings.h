@@ -229,8 +229,10 @@ std::vector<Finding> answerFindings(const driver::Session& session, const Report
                                     const std::vector<std::string>& lidoArguments);
 
 // The files before anything runs: the inputs the session needs, the scripts it overwrites, and
-// scripts of this base name that do not belong to it (files.cpp).
+// scripts of this base name that do not belong to it, or that the folder cannot be listed
+// (files.cpp).
 std::vector<Finding> fileFindings(const driver::Session& session, const Report& report,
-                                  CheckedFolder& folder, const std::vector<std::string>& listing);
+                                  CheckedFolder& folder,
+                                  const std::optional<std::vector<std::string>>& listing);
 
 }  // namespace lido::check

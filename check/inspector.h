@@ -62,7 +62,7 @@ class Inspector final : public driver::SessionObserver {
     GuardedFolder& guard_;
     Report& report_;
     const std::vector<std::string>& lidoArguments_;
-    std::vector<std::string> listing_;  // the folder before the dry run
+    std::optional<std::vector<std::string>> listing_;  // the folder before the dry run
 
     ReadLog reads_;
     InputLines lines_;

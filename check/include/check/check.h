@@ -147,14 +147,15 @@ class CheckedFolder {
     virtual io::Folder& sessionFolder() = 0;
     // What a name is in the folder as it was before the dry run (links followed).
     virtual Kind kind(const std::string& name) = 0;
-    // The folder's entries before the dry run, sorted.
-    virtual std::vector<std::string> list() = 0;
-    // The bytes the dry run left in a file it wrote, or nullptr.
+    // The folder's entries before the dry run, sorted; none when the folder can be searched but
+    // not read.
+    virtual std::optional<std::vector<std::string>> list() = 0;
+    // The bytes the dry run left in the file a name reaches, or nullptr when it wrote none there.
     virtual const std::string* written(const std::string& name) = 0;
 };
 
-// A real folder, read without writing.
-std::unique_ptr<CheckedFolder> realFolder(const std::string& path);  // throws std::system_error
+// A real folder, read without writing; search permission is enough. Throws std::system_error.
+std::unique_ptr<CheckedFolder> realFolder(const std::string& path);
 // A folder in memory (tests and fuzzing): the dry run works on a copy.
 std::unique_ptr<CheckedFolder> memoryFolder(const io::MemoryFolder& folder);
 
