@@ -18,6 +18,7 @@
 
 #include "check/check.h"
 #include "fixtures.h"
+#include "folder_layout.h"
 #include "permissions.h"
 #include "run_program.h"
 
@@ -25,28 +26,6 @@ namespace lido::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// One entry of a folder: a file, a folder, a symbolic link (to `text`) or a hard link (to the
-// file `text`), laid out in that order.
-struct Entry {
-    enum class Kind { File, Folder, Link, HardLink };
-    Kind kind;
-    std::string name;
-    std::string text;
-};
-
-Entry file(std::string name, std::string bytes) {
-    return {Entry::Kind::File, std::move(name), std::move(bytes)};
-}
-Entry folder(std::string name) {
-    return {Entry::Kind::Folder, std::move(name), {}};
-}
-Entry link(std::string name, std::string target) {
-    return {Entry::Kind::Link, std::move(name), std::move(target)};
-}
-Entry hardLink(std::string name, std::string target) {
-    return {Entry::Kind::HardLink, std::move(name), std::move(target)};
-}
 
 struct Scenario {
     std::vector<Entry> entries;
@@ -66,28 +45,6 @@ std::string waves(float angle = 0.1f) {
     return wave.text();
 }
 
-// Every entry under a folder by its path, links not followed: a file's bytes, a link's target and
-// the bytes it reaches, a folder as such.
-std::map<std::string, std::string> tree(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
-        const std::string name = it->path().lexically_relative(root).string();
-        const auto status = fs::symlink_status(it->path());
-        if (fs::is_symlink(status)) {
-            std::error_code error;
-            const bool reaches = fs::is_regular_file(it->path(), error);
-            entries[name] = "link to " + fs::read_symlink(it->path()).string() +
-                            (reaches ? ": " + readFile(it->path()) : std::string());
-        } else if (fs::is_directory(status)) {
-            entries[name] = "folder";
-        } else {
-            entries[name] = readFile(it->path());
-        }
-    }
-    return entries;
-}
-
 struct Outcome {
     check::Report report;
     RunResult lido;
@@ -95,38 +52,12 @@ struct Outcome {
     std::vector<std::string> differences;  // names whose bytes lido left otherwise than foreseen
 };
 
-// The scenario's folder, "run", in a parent of its own, which also holds a file the links may
-// reach.
-fs::path layOut(const TempDir& parent, const Scenario& scenario) {
-    parent.write("outside.txt", "a file outside the folder\n");
-    const fs::path dir = parent.path() / "run";
-    fs::create_directory(dir);
-    for (const Entry& entry : scenario.entries) {
-        const fs::path path = dir / entry.name;
-        switch (entry.kind) {
-            case Entry::Kind::File:
-                std::ofstream(path, std::ios::binary) << entry.text;
-                break;
-            case Entry::Kind::Folder:
-                fs::create_directory(path);
-                break;
-            case Entry::Kind::Link:
-                fs::create_symlink(entry.text, path);
-                break;
-            case Entry::Kind::HardLink:
-                fs::create_hard_link(dir / entry.text, path);
-                break;
-        }
-    }
-    return dir;
-}
-
 // The check in one copy of the scenario's folder, lido in another: what lido left under every
 // name against what the check foresaw there.
 Outcome checkThenRun(const Scenario& scenario) {
     TempDir checkedParent, lidoParent;
-    const fs::path checkedDir = layOut(checkedParent, scenario);
-    const fs::path lidoDir = layOut(lidoParent, scenario);
+    const fs::path checkedDir = layOut(checkedParent, scenario.entries);
+    const fs::path lidoDir = layOut(lidoParent, scenario.entries);
     Outcome outcome;
     const auto before = tree(checkedParent.path());
     const auto checked = check::realFolder(checkedDir.string());

@@ -520,6 +520,10 @@ TEST(UserGuide, ExamplesAreWhatTheCheckPrints) {
             << block << "is not in its report:\n"
             << report;
     }
+    for (const check::KindInfo& kind : check::findingKinds()) {
+        EXPECT_NE(guide.find("\n#### " + std::string(kind.name) + "\n"), std::string::npos)
+            << "the user guide has no section for " << kind.name;
+    }
     for (const Fixture& f : fixtures()) {
         TempDir dir;
         lay(f, dir);

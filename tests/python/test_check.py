@@ -81,3 +81,28 @@ def test_a_session_lido_would_end_with_an_error():
 def test_bad_arguments(call, error):
     with pytest.raises(error):
         call()
+
+
+def test_run_without_writing_reads_back_what_a_link_was_written_through(tmp_path):
+    """lido.run(write=False) keeps the writes by the file they reach: the first season's script is
+    a link to the second season's wave file, so the second run reads the script, as lido does."""
+    for kind in ("symlink", "hardlink"):
+        folders = []
+        for name in ("program", "in-process"):
+            folder = tmp_path / kind / name
+            shutil.copytree(EXAMPLE, folder)
+            script = folder / "spiaggia_001_001.scr"
+            if kind == "symlink":
+                script.symlink_to("spiaggia_002_lido.out")
+            else:
+                os.link(folder / "spiaggia_002_lido.out", script)
+            folders.append(folder)
+        done = subprocess.run([os.environ["LIDO_EXECUTABLE"]], input=b"spiaggia\n1\n2\n",
+                              cwd=folders[0], capture_output=True, check=False)
+        assert done.returncode == 1
+        before = {p.name: p.read_bytes() for p in folders[1].iterdir()}
+        with pytest.raises(lido.RunTimeError) as failure:
+            lido.run(folders[1], "spiaggia", 1, 2, write=False)
+        assert failure.value.report.encode() == done.stderr
+        assert failure.value.code == "F6101" and failure.value.file_name == "spiaggia_002_lido.out"
+        assert {p.name: p.read_bytes() for p in folders[1].iterdir()} == before
