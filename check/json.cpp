@@ -124,6 +124,59 @@ std::string kindsJson(const Report& report) {
     return jsonArray(items, "    ");
 }
 
+std::string runJson(const ForeseenRun& run) {
+    Object item("    ");
+    item.add("year", std::to_string(run.year))
+        .add("file", std::to_string(run.file))
+        .add("waveFile", text::jsonString(run.waveFile))
+        .add("script", run.script.empty() ? "null" : text::jsonString(run.script))
+        .add("finished", run.finished ? "true" : "false")
+        .add("activeFirst", std::to_string(run.activeFirst))
+        .add("activeLast", std::to_string(run.activeLast))
+        .add("sourceIndex", std::to_string(run.sourceIndex))
+        .add("dx", text::jsonNumber(run.dx))
+        .add("dt", text::jsonNumber(run.dt))
+        .add("endTime", text::jsonNumber(run.endTime))
+        .add("steps", std::to_string(run.steps))
+        .add("modelTime", text::jsonNumber(run.modelTime))
+        .add("stabilityNumber", jsonOptional(run.stabilityNumber))
+        .add("stabilityStep", std::to_string(run.stabilityStep))
+        .add("largestStableDt", jsonOptional(run.largestStableDt))
+        .add("stretchLimit", jsonOptional(run.stretchLimit))
+        .add("safeDt", jsonOptional(run.safeDt))
+        .add("roundingVolume", jsonOptional(run.roundingVolume))
+        .add("volumeMoved", jsonOptional(run.volumeMoved))
+        .add("oddEvenAtStart", jsonOptional(run.oddEvenAtStart))
+        .add("oddEven", jsonOptional(run.oddEven))
+        .add("oddEvenScript", jsonOptional(run.oddEvenScript));
+    return item.text();
+}
+
+std::string findingJson(const Finding& finding) {
+    const bool inRun = finding.year != 0 || finding.file != 0;
+    Object data("      ");
+    for (const Field& field : finding.data) {
+        data.add(field.key, jsonDatum(field.value));
+    }
+    Object item("    ");
+    item.add("severity", text::jsonString(severityName(finding.severity)))
+        .add("kind", text::jsonString(finding.kind))
+        .add("year", orNull(finding.year, inRun))
+        .add("file", orNull(finding.file, inRun))
+        .add("source", finding.source.empty() ? "null" : text::jsonString(finding.source))
+        .add("line", orNull(finding.line, finding.line > 0))
+        .add("column", orNull(finding.column, finding.column > 0))
+        .add("step", orNull(finding.step, finding.step > 0))
+        .add("point", orNull(finding.point, finding.point != 0))
+        .add("distance", jsonOptional(finding.distance))
+        .add("message", text::jsonString(finding.message))
+        .add("remedy", text::jsonString(finding.remedy))
+        .add("measure", jsonOptional(finding.measure))
+        .add("accepted", finding.accepted ? "true" : "false")
+        .add("data", data.text());
+    return item.text();
+}
+
 }  // namespace
 
 std::string jsonReport(const Report& report) {
@@ -144,57 +197,12 @@ std::string jsonReport(const Report& report) {
 
     std::vector<std::string> runs;
     for (const ForeseenRun& run : report.runs) {
-        Object item("    ");
-        item.add("year", std::to_string(run.year))
-            .add("file", std::to_string(run.file))
-            .add("waveFile", text::jsonString(run.waveFile))
-            .add("script", run.script.empty() ? "null" : text::jsonString(run.script))
-            .add("finished", run.finished ? "true" : "false")
-            .add("activeFirst", std::to_string(run.activeFirst))
-            .add("activeLast", std::to_string(run.activeLast))
-            .add("sourceIndex", std::to_string(run.sourceIndex))
-            .add("dx", text::jsonNumber(run.dx))
-            .add("dt", text::jsonNumber(run.dt))
-            .add("endTime", text::jsonNumber(run.endTime))
-            .add("steps", std::to_string(run.steps))
-            .add("modelTime", text::jsonNumber(run.modelTime))
-            .add("stabilityNumber", jsonOptional(run.stabilityNumber))
-            .add("stabilityStep", std::to_string(run.stabilityStep))
-            .add("largestStableDt", jsonOptional(run.largestStableDt))
-            .add("stretchLimit", jsonOptional(run.stretchLimit))
-            .add("safeDt", jsonOptional(run.safeDt))
-            .add("roundingVolume", jsonOptional(run.roundingVolume))
-            .add("volumeMoved", jsonOptional(run.volumeMoved))
-            .add("oddEvenAtStart", jsonOptional(run.oddEvenAtStart))
-            .add("oddEven", jsonOptional(run.oddEven))
-            .add("oddEvenScript", jsonOptional(run.oddEvenScript));
-        runs.push_back(item.text());
+        runs.push_back(runJson(run));
     }
 
     std::vector<std::string> findings;
     for (const Finding& finding : report.findings) {
-        const bool inRun = finding.year != 0 || finding.file != 0;
-        Object data("      ");
-        for (const Field& field : finding.data) {
-            data.add(field.key, jsonDatum(field.value));
-        }
-        Object item("    ");
-        item.add("severity", text::jsonString(severityName(finding.severity)))
-            .add("kind", text::jsonString(finding.kind))
-            .add("year", orNull(finding.year, inRun))
-            .add("file", orNull(finding.file, inRun))
-            .add("source", finding.source.empty() ? "null" : text::jsonString(finding.source))
-            .add("line", orNull(finding.line, finding.line > 0))
-            .add("column", orNull(finding.column, finding.column > 0))
-            .add("step", orNull(finding.step, finding.step > 0))
-            .add("point", orNull(finding.point, finding.point != 0))
-            .add("distance", jsonOptional(finding.distance))
-            .add("message", text::jsonString(finding.message))
-            .add("remedy", text::jsonString(finding.remedy))
-            .add("measure", jsonOptional(finding.measure))
-            .add("accepted", finding.accepted ? "true" : "false")
-            .add("data", data.text());
-        findings.push_back(item.text());
+        findings.push_back(findingJson(finding));
     }
 
     Object summary("  ");

@@ -106,155 +106,183 @@ void toHessenberg(Square& a) {
     }
 }
 
+// A Hessenberg matrix addressed by signed indices, as the QR steps count them.
+class Hessenberg {
+  public:
+    explicit Hessenberg(Square& a) : a_(a) {}
+    double& operator()(long i, long j) {
+        return a_(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
+    }
+    long size() const { return static_cast<long>(a_.size()); }
+
+  private:
+    Square& a_;
+};
+
+// The last l at or below nn whose subdiagonal entry is negligible (zeroed), or 0.
+long splitAt(Hessenberg& a, long nn, double norm) {
+    long l = nn;
+    for (; l >= 1; --l) {
+        double s = std::fabs(a(l - 1, l - 1)) + std::fabs(a(l, l));
+        if (s == 0) {
+            s = norm;
+        }
+        if (std::fabs(a(l, l - 1)) + s == s) {
+            a(l, l - 1) = 0;
+            break;
+        }
+    }
+    return std::max(l, 0L);
+}
+
+// Where the double step starts: the highest m from which two consecutive small subdiagonal
+// entries leave the shifts' first column (p, q, r) to act on rows m to nn.
+long stepStart(Hessenberg& a, long l, long nn, double x, double y, double w, double& p, double& q,
+               double& r) {
+    long m = nn - 2;
+    for (; m >= l; --m) {
+        const double z = a(m, m);
+        const double rr = x - z;
+        const double ss = y - z;
+        p = (rr * ss - w) / a(m + 1, m) + a(m, m + 1);
+        q = a(m + 1, m + 1) - z - rr - ss;
+        r = a(m + 2, m + 1);
+        const double scale = std::fabs(p) + std::fabs(q) + std::fabs(r);
+        p /= scale;
+        q /= scale;
+        r /= scale;
+        if (m == l) {
+            break;
+        }
+        const double u = std::fabs(a(m, m - 1)) * (std::fabs(q) + std::fabs(r));
+        const double v =
+            std::fabs(p) * (std::fabs(a(m - 1, m - 1)) + std::fabs(z) + std::fabs(a(m + 1, m + 1)));
+        if (u + v == v) {
+            break;
+        }
+    }
+    return m;
+}
+
+// Francis's double QR step on rows and columns l to nn, from m, as Householder reflections.
+void doubleStep(Hessenberg& a, long l, long nn, long m, double p, double q, double r) {
+    for (long i = m + 2; i <= nn; ++i) {
+        a(i, i - 2) = 0;
+        if (i != m + 2) {
+            a(i, i - 3) = 0;
+        }
+    }
+    for (long k = m; k <= nn - 1; ++k) {
+        double x = 0;
+        if (k != m) {
+            p = a(k, k - 1);
+            q = a(k + 1, k - 1);
+            r = k != nn - 1 ? a(k + 2, k - 1) : 0.0;
+            x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+            if (x != 0) {
+                p /= x;
+                q /= x;
+                r /= x;
+            }
+        }
+        const double s = signOf(std::sqrt(p * p + q * q + r * r), p);
+        if (s == 0) {
+            continue;
+        }
+        if (k == m) {
+            if (l != m) {
+                a(k, k - 1) = -a(k, k - 1);
+            }
+        } else {
+            a(k, k - 1) = -s * x;
+        }
+        p += s;
+        x = p / s;
+        const double y = q / s;
+        const double z = r / s;
+        q /= p;
+        r /= p;
+        for (long j = k; j <= nn; ++j) {
+            double t = a(k, j) + q * a(k + 1, j);
+            if (k != nn - 1) {
+                t += r * a(k + 2, j);
+                a(k + 2, j) -= t * z;
+            }
+            a(k + 1, j) -= t * y;
+            a(k, j) -= t * x;
+        }
+        const long last = std::min(nn, k + 3);
+        for (long i = l; i <= last; ++i) {
+            double t = x * a(i, k) + y * a(i, k + 1);
+            if (k != nn - 1) {
+                t += z * a(i, k + 2);
+                a(i, k + 2) -= t * r;
+            }
+            a(i, k + 1) -= t * q;
+            a(i, k) -= t;
+        }
+    }
+}
+
 // The eigenvalues of an upper Hessenberg matrix by the shifted QR algorithm with Francis's
 // double shift, deflating one or two eigenvalues at a time from the bottom; false when an
 // eigenvalue does not settle within 30 iterations.
-bool hessenbergEigenvalues(Square& a, std::vector<std::complex<double>>& out) {
-    const auto n = static_cast<long>(a.size());
-    auto at = [&](long i, long j) -> double& {
-        return a(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
-    };
+bool hessenbergEigenvalues(Square& matrix, std::vector<std::complex<double>>& out) {
+    Hessenberg a(matrix);
+    const long n = a.size();
     double norm = 0;
     for (long i = 0; i < n; ++i) {
         for (long j = std::max(i - 1, 0L); j < n; ++j) {
-            norm += std::fabs(at(i, j));
+            norm += std::fabs(a(i, j));
         }
     }
     long nn = n - 1;
     double shift = 0;  // the exceptional shifts taken so far
+    int iterations = 0;
     while (nn >= 0) {
-        int iterations = 0;
-        long l = 0;
-        do {
-            // A negligible subdiagonal entry splits the matrix at l.
-            for (l = nn; l >= 1; --l) {
-                double s = std::fabs(at(l - 1, l - 1)) + std::fabs(at(l, l));
-                if (s == 0) {
-                    s = norm;
-                }
-                if (std::fabs(at(l, l - 1)) + s == s) {
-                    at(l, l - 1) = 0;
-                    break;
-                }
+        const long l = splitAt(a, nn, norm);
+        double x = a(nn, nn);
+        if (l == nn) {  // one eigenvalue
+            out.emplace_back(x + shift, 0.0);
+            --nn;
+            iterations = 0;
+            continue;
+        }
+        double y = a(nn - 1, nn - 1);
+        double w = a(nn, nn - 1) * a(nn - 1, nn);
+        if (l == nn - 1) {  // two: a real pair or a complex conjugate pair
+            const double p = 0.5 * (y - x);
+            const double q = p * p + w;
+            const double z = std::sqrt(std::fabs(q));
+            x += shift;
+            if (q >= 0) {
+                const double zz = p + signOf(z, p);
+                out.emplace_back(x + zz, 0.0);
+                out.emplace_back(zz != 0 ? x - w / zz : x + zz, 0.0);
+            } else {
+                out.emplace_back(x + p, z);
+                out.emplace_back(x + p, -z);
             }
-            double x = at(nn, nn);
-            if (l == nn) {  // one eigenvalue
-                out.emplace_back(x + shift, 0.0);
-                --nn;
-                break;
+            nn -= 2;
+            iterations = 0;
+            continue;
+        }
+        if (iterations == 30) {
+            return false;
+        }
+        if (iterations == 10 || iterations == 20) {  // an exceptional shift
+            shift += x;
+            for (long i = 0; i <= nn; ++i) {
+                a(i, i) -= x;
             }
-            double y = at(nn - 1, nn - 1);
-            double w = at(nn, nn - 1) * at(nn - 1, nn);
-            if (l == nn - 1) {  // two: a real pair or a complex conjugate pair
-                const double p = 0.5 * (y - x);
-                const double q = p * p + w;
-                const double z = std::sqrt(std::fabs(q));
-                x += shift;
-                if (q >= 0) {
-                    const double zz = p + signOf(z, p);
-                    out.emplace_back(x + zz, 0.0);
-                    out.emplace_back(zz != 0 ? x - w / zz : x + zz, 0.0);
-                } else {
-                    out.emplace_back(x + p, z);
-                    out.emplace_back(x + p, -z);
-                }
-                nn -= 2;
-                break;
-            }
-            if (iterations == 30) {
-                return false;
-            }
-            if (iterations == 10 || iterations == 20) {  // an exceptional shift
-                shift += x;
-                for (long i = 0; i <= nn; ++i) {
-                    at(i, i) -= x;
-                }
-                const double s = std::fabs(at(nn, nn - 1)) + std::fabs(at(nn - 1, nn - 2));
-                x = y = 0.75 * s;
-                w = -0.4375 * s * s;
-            }
-            ++iterations;
-            // Two consecutive small subdiagonal entries: the double step starts at m.
-            long m = nn - 2;
-            double p = 0, q = 0, r = 0;
-            for (; m >= l; --m) {
-                const double z = at(m, m);
-                const double rr = x - z;
-                const double ss = y - z;
-                p = (rr * ss - w) / at(m + 1, m) + at(m, m + 1);
-                q = at(m + 1, m + 1) - z - rr - ss;
-                r = at(m + 2, m + 1);
-                const double scale = std::fabs(p) + std::fabs(q) + std::fabs(r);
-                p /= scale;
-                q /= scale;
-                r /= scale;
-                if (m == l) {
-                    break;
-                }
-                const double u = std::fabs(at(m, m - 1)) * (std::fabs(q) + std::fabs(r));
-                const double v = std::fabs(p) * (std::fabs(at(m - 1, m - 1)) + std::fabs(z) +
-                                                 std::fabs(at(m + 1, m + 1)));
-                if (u + v == v) {
-                    break;
-                }
-            }
-            for (long i = m + 2; i <= nn; ++i) {
-                at(i, i - 2) = 0;
-                if (i != m + 2) {
-                    at(i, i - 3) = 0;
-                }
-            }
-            // The double QR step on rows and columns l to nn, as Householder reflections.
-            for (long k = m; k <= nn - 1; ++k) {
-                if (k != m) {
-                    p = at(k, k - 1);
-                    q = at(k + 1, k - 1);
-                    r = k != nn - 1 ? at(k + 2, k - 1) : 0.0;
-                    x = std::fabs(p) + std::fabs(q) + std::fabs(r);
-                    if (x != 0) {
-                        p /= x;
-                        q /= x;
-                        r /= x;
-                    }
-                }
-                const double s = signOf(std::sqrt(p * p + q * q + r * r), p);
-                if (s == 0) {
-                    continue;
-                }
-                if (k == m) {
-                    if (l != m) {
-                        at(k, k - 1) = -at(k, k - 1);
-                    }
-                } else {
-                    at(k, k - 1) = -s * x;
-                }
-                p += s;
-                x = p / s;
-                y = q / s;
-                const double z = r / s;
-                q /= p;
-                r /= p;
-                for (long j = k; j <= nn; ++j) {
-                    double t = at(k, j) + q * at(k + 1, j);
-                    if (k != nn - 1) {
-                        t += r * at(k + 2, j);
-                        at(k + 2, j) -= t * z;
-                    }
-                    at(k + 1, j) -= t * y;
-                    at(k, j) -= t * x;
-                }
-                const long last = std::min(nn, k + 3);
-                for (long i = l; i <= last; ++i) {
-                    double t = x * at(i, k) + y * at(i, k + 1);
-                    if (k != nn - 1) {
-                        t += z * at(i, k + 2);
-                        at(i, k + 2) -= t * r;
-                    }
-                    at(i, k + 1) -= t * q;
-                    at(i, k) -= t;
-                }
-            }
-        } while (l < nn - 1);
+            const double s = std::fabs(a(nn, nn - 1)) + std::fabs(a(nn - 1, nn - 2));
+            x = y = 0.75 * s;
+            w = -0.4375 * s * s;
+        }
+        ++iterations;
+        double p = 0, q = 0, r = 0;
+        const long m = stepStart(a, l, nn, x, y, w, p, q, r);
+        doubleStep(a, l, nn, m, p, q, r);
     }
     return true;
 }
@@ -283,7 +311,7 @@ std::vector<double> linearisedUpdate(std::span<const Face> faces, const WaveClim
     if (first > last) {
         return {};
     }
-    const auto n = static_cast<std::size_t>(last - first + 1);
+    const std::size_t n = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
     const double dx = static_cast<double>(climate.dx);
     std::vector<double> a(n * n, 0.0);
     auto entry = [&](std::int32_t row, std::int32_t column) -> double& {

@@ -5,6 +5,8 @@
 
 #include "runtime/io.h"
 
+#include "byte_copy.h"
+
 namespace lido::io {
 
 namespace {
@@ -17,17 +19,6 @@ bool reads(Access access) {
 }
 bool writes(Access access) {
     return access != Access::ReadOnly;
-}
-
-// Copies bytes from `text` at `position` into `bytes`; returns the count.
-long copyOut(const std::string& text, std::size_t& position, char* bytes, std::size_t size) {
-    if (position >= text.size()) {
-        return 0;
-    }
-    const std::size_t count = std::min(size, text.size() - position);
-    std::memcpy(bytes, text.data() + position, count);
-    position += count;
-    return static_cast<long>(count);
 }
 
 // Writes bytes into `text` at `position`, growing it.

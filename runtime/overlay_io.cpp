@@ -13,6 +13,8 @@
 
 #include "runtime/io.h"
 
+#include "byte_copy.h"
+
 namespace lido::io {
 
 namespace {
@@ -41,6 +43,17 @@ class Descriptor {
     int fd_ = -1;
 };
 
+// Moves the walk into a folder of the current one: false, with errno, when it cannot.
+bool enter(Descriptor& owned, int& current, const char* name) {
+    const int next = ::openat(current, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+        return false;
+    }
+    owned.reset(next);
+    current = next;
+    return true;
+}
+
 int flagsOf(Access access) {
     return access == Access::ReadWrite ? O_RDWR : access == Access::ReadOnly ? O_RDONLY : O_WRONLY;
 }
@@ -48,16 +61,6 @@ int flagsOf(Access access) {
 OverlayFolder::Key keyOf(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
             std::string()};
-}
-
-long copyOut(const std::string& text, std::size_t& position, char* bytes, std::size_t size) {
-    if (position >= text.size()) {
-        return 0;
-    }
-    const std::size_t count = std::min(size, text.size() - position);
-    std::memcpy(bytes, text.data() + position, count);
-    position += count;
-    return static_cast<long>(count);
 }
 
 }  // namespace
@@ -140,13 +143,8 @@ OverlayFolder::Reached OverlayFolder::reach(const std::string& name, bool create
             return refused(errno);
         }
         if (part == "." || part == "..") {
-            if (part == "..") {
-                Descriptor parent(::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                if (parent.get() < 0) {
-                    return refused(errno);
-                }
-                owned.reset(::dup(parent.get()));
-                current = owned.get();
+            if (part == ".." && !enter(owned, current, "..")) {
+                return refused(errno);
             }
             if (last) {
                 return here();
@@ -158,30 +156,14 @@ OverlayFolder::Reached OverlayFolder::reach(const std::string& name, bool create
         }
         struct stat status;
         if (::fstatat(current, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) {
-                return refused(errno);
-            }
-            struct stat folder;
-            if (::fstatat(current, "", &folder, AT_EMPTY_PATH) != 0) {
-                return refused(errno);
-            }
-            Key leaf = keyOf(folder);
-            leaf.name = part;
-            if (written_.count(leaf) != 0) {
-                return !last || slash ? refused(ENOTDIR) : Reached{What::Made, 0, leaf};
-            }
-            if (!last || !create) {
-                return refused(ENOENT);
-            }
-            if (::faccessat(current, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-                return refused(errno);
-            }
-            return Reached{What::New, 0, leaf};
+            return errno == ENOENT ? missing(current, part, last && !slash, create)
+                                   : refused(errno);
         }
         if (S_ISLNK(status.st_mode)) {
             if (++links > kMaxLinks) {
                 return refused(ELOOP);
             }
+            // The walk goes on along the link's target, then the rest of the path.
             std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
             const ssize_t length =
                 ::readlinkat(current, part.c_str(), target.data(), target.size());
@@ -198,13 +180,9 @@ OverlayFolder::Reached OverlayFolder::reach(const std::string& name, bool create
             if (last) {
                 return create ? refused(EISDIR) : Reached{What::Real, 0, keyOf(status)};
             }
-            Descriptor next(
-                ::openat(current, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (next.get() < 0) {
+            if (!enter(owned, current, part.c_str())) {
                 return refused(errno);
             }
-            owned.reset(::dup(next.get()));
-            current = owned.get();
             continue;
         }
         if (!last || slash) {
@@ -212,6 +190,29 @@ OverlayFolder::Reached OverlayFolder::reach(const std::string& name, bool create
         }
         return Reached{What::Real, 0, keyOf(status)};
     }
+}
+
+// A name the folder `current` does not hold: a file the session made there, a file a creating
+// open would make as the last name (`leaf`), or missing.
+OverlayFolder::Reached OverlayFolder::missing(int current, const std::string& part, bool leaf,
+                                              bool create) const {
+    using What = Reached::What;
+    struct stat folder;
+    if (::fstatat(current, "", &folder, AT_EMPTY_PATH) != 0) {
+        return {What::Refused, errno, {}};
+    }
+    Key key = keyOf(folder);
+    key.name = part;
+    if (written_.count(key) != 0) {
+        return leaf ? Reached{What::Made, 0, key} : Reached{What::Refused, ENOTDIR, {}};
+    }
+    if (!leaf || !create) {
+        return {What::Refused, ENOENT, {}};
+    }
+    if (::faccessat(current, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        return {What::Refused, errno, {}};
+    }
+    return {What::New, 0, key};
 }
 
 // A handle on a file held in memory; a file a creating open makes starts empty.

@@ -321,6 +321,7 @@ TEST(OddEven, MeasuredOnLidosScriptsWithinTheirResolution) {
 TEST(OddEvenTolerance, StatedAsMeasuredAbove131072) {
     auto measure = [](const std::vector<float>& shore) {
         std::vector<std::pair<float, float>> points;
+        points.reserve(shore.size());
         for (const float y : shore) {
             points.emplace_back(y, 0.0f);
         }

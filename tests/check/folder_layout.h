@@ -62,7 +62,7 @@ inline std::map<std::string, std::string> tree(const fs::path& root) {
 // reach.
 inline fs::path layOut(const TempDir& parent, const std::vector<Entry>& entries) {
     parent.write("outside.txt", "a file outside the folder\n");
-    const fs::path dir = parent.path() / "run";
+    fs::path dir = parent.path() / "run";
     fs::create_directory(dir);
     for (const Entry& entry : entries) {
         const fs::path path = dir / entry.name;

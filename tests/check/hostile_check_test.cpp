@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using hostile::Case;
-using hostile::Entry;
 
 // The report lines as the readable report shows them: without the CR LF, indented.
 std::string shownReport(const std::string& err) {

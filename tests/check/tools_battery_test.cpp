@@ -178,6 +178,7 @@ TEST(Sigpipe, AReportToAClosedPipeIsStatus74) {
     const std::string folder = dir.path().string();
     std::vector<std::string> args = {program, "--json", "p", "1", "1", folder};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
         argv.push_back(arg.data());
     }

@@ -14,6 +14,7 @@ namespace {
 
 std::vector<double> shoreline(int n, double (*shape)(int)) {
     std::vector<double> y;
+    y.reserve(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j) {
         y.push_back(shape(j));
     }

@@ -224,6 +224,7 @@ class OverlayFolder : public Folder {
         std::size_t position = 0;
     };
     Reached reach(const std::string& name, bool create) const;
+    Reached missing(int current, const std::string& part, bool leaf, bool create) const;
     Opened kept(const Key& key, Access access, const std::string& name);
     int takeOver(Handle& handle, bool keepBytes);
 
