@@ -52,6 +52,23 @@ class LineCollector {
     bool ended_ = false;
 };
 
+// The values read k took: "\"4\", \"1\" and \"0\"", and for a wave row which of them land in
+// its depth and its angle.
+std::string takenValues(const ReadsOf& input, std::size_t k) {
+    const ReadSeen& read = (*input.reads)[k];
+    std::vector<std::string> values;
+    values.reserve(read.values.size());
+    for (const ValueSeen& value : read.values) {
+        values.push_back(quoted(value.text));
+    }
+    std::string taken = words::listed(values);
+    if (input.names.name(k).rfind("row ", 0) == 0 && read.values.size() == 5) {
+        taken += ", so its active depth is " + quoted(read.values[3].text) +
+                 " and its wave angle " + quoted(read.values[4].text);
+    }
+    return taken;
+}
+
 // A decimal comma: a comma right between two runs of digits, which lido reads as two values,
 // as "7,0" or "12,5". Found between two values of a read, or between its last value and the
 // rest of its line.
@@ -128,15 +145,8 @@ std::optional<Finding> decimalCommaFinding(const ReadsOf& input, const std::vect
     if (first.beforeRest) {
         consequence = ", and leaves " + quoted(read.rest->text) + " unread";
     } else {
-        std::vector<std::string> values;
-        for (const ValueSeen& taken : read.values) {
-            values.push_back(quoted(taken.text));
-        }
-        consequence = ", and the values after it shift: the read takes " + words::listed(values);
-        if (input.names.name(first.read).rfind("row ", 0) == 0 && read.values.size() == 5) {
-            consequence += ", so its active depth is " + quoted(read.values[3].text) +
-                           " and its wave angle " + quoted(read.values[4].text);
-        }
+        consequence =
+            ", and the values after it shift: the read takes " + takenValues(input, first.read);
     }
     return Finding{
         .severity = Severity::Warning,
@@ -180,16 +190,7 @@ std::optional<Finding> extraValuesFinding(const ReadsOf& input, const std::vecto
     }
     const std::size_t k = withRest.front();
     const ReadSeen& read = reads[k];
-    std::vector<std::string> values;
-    for (const ValueSeen& value : read.values) {
-        values.push_back(quoted(value.text));
-    }
-    std::string taken = words::listed(values);
-    // A wave row: which value lands in the depth and which in the angle.
-    if (input.names.name(k).rfind("row ", 0) == 0 && read.values.size() == 5) {
-        taken += ", so its active depth is " + quoted(read.values[3].text) +
-                 " and its wave angle " + quoted(read.values[4].text);
-    }
+    const std::string taken = takenValues(input, k);
     std::vector<std::int64_t> lineNumbers;
     lineNumbers.reserve(withRest.size());
     for (const std::size_t r : withRest) {

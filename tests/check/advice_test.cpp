@@ -14,6 +14,7 @@
 #include "check/check.h"
 #include "check_fixtures.h"
 #include "fixtures.h"
+#include "report_access.h"
 #include "run_program.h"
 #include "sessions.h"
 
@@ -75,21 +76,7 @@ Report checkFiles(const std::map<std::string, std::string>& files, const std::st
 }
 
 const Finding* find(const Report& report, const std::string& kind) {
-    for (const Finding& finding : report.findings) {
-        if (finding.kind == kind) {
-            return &finding;
-        }
-    }
-    return nullptr;
-}
-
-const check::Datum* datum(const Finding& finding, const std::string& key) {
-    for (const check::Field& field : finding.data) {
-        if (field.key == key) {
-            return &field.value;
-        }
-    }
-    return nullptr;
+    return findingOf(report, kind);
 }
 
 // A beach of 50 points whose fillet builds against the closed high end: waves of `height` at

@@ -18,6 +18,7 @@
 #include "check_fixtures.h"
 #include "fixtures.h"
 #include "model/diagnostics.h"
+#include "report_access.h"
 #include "run_program.h"
 #include "sessions.h"
 
@@ -48,21 +49,7 @@ struct Case {
 };
 
 const Finding* find(const Report& report, const Expected& expected) {
-    for (const Finding& finding : report.findings) {
-        if (finding.kind == expected.kind) {
-            return &finding;
-        }
-    }
-    return nullptr;
-}
-
-const check::Datum* datum(const Finding& finding, const std::string& key) {
-    for (const check::Field& field : finding.data) {
-        if (field.key == key) {
-            return &field.value;
-        }
-    }
-    return nullptr;
+    return findingOf(report, expected.kind);
 }
 
 // Every entry of the folder and what it holds (a folder as such).
