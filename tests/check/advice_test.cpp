@@ -128,6 +128,26 @@ TEST(Stability, TheFilletIsNotStableAtTheOldBoundAndTheSafeDtKeepsItSmooth) {
     }
 }
 
+// Just above the endless coast's 1/2, within the stretch's own limit: the guide's beach at
+// dt = 50 h (r = 0.62) is told that short waves may amplify for a while, not that they grow, and
+// its result stays within 0.2 m of the run at dt = 1 h.
+TEST(Stability, MayAmplifyIsNotGrows) {
+    Fixture beach = fixture("step-may-amplify");
+    const Report report = checkFiles(beach.files, beach.answers);
+    const Finding* stability = find(report, "stability");
+    ASSERT_NE(stability, nullptr);
+    EXPECT_EQ(std::get<std::string>(*datum(*stability, "verdict")), "may-amplify");
+    EXPECT_EQ(find(report, "growth"), nullptr);
+    const std::vector<double> at50 = lastShore(beach.files, beach.answers);
+    std::string& waves = beach.files.at("beach_001_lido.out");
+    std::size_t at = 0;
+    for (int line = 1; line < 7; ++line) {
+        at = waves.find('\n', at) + 1;
+    }
+    waves.replace(at, waves.find('\n', at) - at, "1");
+    EXPECT_LT(largestGap(at50, lastShore(beach.files, beach.answers)), 0.2);
+}
+
 // The bisection, for three beaches of different dx, depth, height and angle: the dt at which
 // the session's result departs from the small-step run's (by more than 1 m) is at or above the
 // dt the check calls safe.
