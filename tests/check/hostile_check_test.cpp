@@ -13,6 +13,7 @@
 #include "hostile_cases.h"
 #include "permissions.h"
 #include "run_program.h"
+#include "tool_limits.h"
 
 namespace lido::testing {
 namespace {
@@ -54,7 +55,7 @@ TEST_P(Hostile, ForeseenAndNothingChanges) {
     options.input = c.answers;
     options.workDir = dir.path();
     options.timeoutSeconds = 120;
-    options.addressSpaceLimit = 2000000L * 1024;  // ulimit -v 2000000
+    options.addressSpaceLimit = kToolAddressSpace;  // ulimit -v 2000000
     options.dropPrivileges = c.readOnlyFolder;
     const RunResult result = runProgram(LIDO_CHECK_EXECUTABLE, options);
     if (c.readOnlyFolder) {

@@ -20,6 +20,7 @@
 #include "folder_layout.h"
 #include "permissions.h"
 #include "run_program.h"
+#include "tool_limits.h"
 
 extern char** environ;
 
@@ -137,7 +138,7 @@ TEST_P(ToolBattery, ExactOutcomeWithinLimitsAndNothingChanges) {
     }
     options.workDir = parent.path();
     options.timeoutSeconds = 60;
-    options.addressSpaceLimit = 2000000L * 1024;  // ulimit -v 2000000
+    options.addressSpaceLimit = kToolAddressSpace;  // ulimit -v 2000000
     options.dropPrivileges = c.unprivileged;
     const RunResult result = runProgram(LIDO_CHECK_EXECUTABLE, options);
     fs::permissions(dir, fs::perms::owner_all);
