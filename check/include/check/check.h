@@ -1,11 +1,13 @@
 // lido-check: what a lido session will do in a folder, found before anyone trusts its results.
 //
 // The check reads the folder with lido's own reader, runs the whole session in memory (a
-// driver::Session on the folder read without writing, with the answers in memory) and reports
-// what it finds: the failure lido would end with and where, the stretch that moves, the
-// stability of each run's step, the odd-even mode in each run's result, where the point term
-// acts, values that look wrong, script values that lido will write as asterisks, and the files
-// the session needs, overwrites or leaves behind. Nothing in the folder changes.
+// driver::Session on the folder read without writing, with the answers in memory), takes every
+// step of every run once more to measure it, and reports what it finds: the failure lido would
+// end with and where, the stretch that moves, the stability of the step on the shoreline of
+// every step and short waves that grow, sand that rounding loses, the odd-even mode in each
+// run's result and its causes, where the point term acts, values that look wrong, script values
+// that lido will write as asterisks, and the files the session needs, overwrites or leaves
+// behind. Nothing in the folder changes.
 #pragma once
 
 #include <cstdint>
