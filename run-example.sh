@@ -20,10 +20,14 @@ base="$(head -n 1 answers.txt | tr -d '\r')"
 echo
 echo "--- lido-check, before lido runs (the whole report: $scratch/lido-check.txt) ---"
 status=0
-"$root/build/release/check/lido-check" --answers answers.txt > lido-check.txt || status=$?
+# The example's own check (examples/beach/README.md): the two kinds it accepts, and why.
+"$root/build/release/check/lido-check" --answers answers.txt \
+    --accept "odd-even:a pocket beach, whose closed low end takes drift both ways, so no point term can feed it; read the values next to the ends and the seawall smoothed 1-2-1" \
+    --accept "frozen-points:points 1 to 3 and 49 to 60 are the headlands' rock, which never moves" \
+    > lido-check.txt || status=$?
 head -n 3 lido-check.txt
-echo "(exit status $status: 0 nothing to report, 1 warnings, 2 lido would fail; README.md," \
-    "Exit statuses)"
+echo "(exit status $status: 0 nothing to report but notes and accepted kinds, 1 warnings, 2 lido" \
+    "would fail; README.md, Exit statuses)"
 
 echo
 echo "--- lido, with the answers of answers.txt ---"

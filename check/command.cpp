@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "check/check.h"
-#include "text.h"
+#include "words.h"
 
 namespace lido::check {
 
@@ -35,25 +35,31 @@ The answers to lido's three questions (base name, years, files a year):
                       file names from them when a composed name is empty)
 
 Options:
+  --accept KIND[,KIND...]:REASON
+                      kinds of finding understood, for the reason given: they
+                      still show, but no longer raise the exit status (may be
+                      given again; errors cannot be accepted)
+  -e, --each-run      every finding under its run, instead of each kind once
+                      with the runs it occurs in
   -j, --json          the findings as JSON (see docs/lido-check.md)
   -h, --help          show this text
 
-Exit status: 0 nothing to report (notes only), 1 warnings only, 2 lido would
-fail (or could not be foreseen), 64 a wrong command line, 70 a fault of the
-check itself, 74 the report could not be written.
+Exit status: 0 nothing to report (notes, and warnings of kinds accepted),
+1 warnings, 2 lido would fail (or could not be foreseen), 64 a wrong command
+line, 70 a fault of the check itself, 74 the report could not be written.
 )";
 
 // The whole content of a file, or of standard input for "-".
 std::string readAnswers(const std::string& path) {
     const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw UsageError("cannot read the answers " + text::quoted(text::shown(path)) + ": " +
+        throw UsageError("cannot read the answers " + words::quoted(words::shown(path)) + ": " +
                          std::strerror(errno));
     }
     struct stat status;
     if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
         ::close(fd);
-        throw UsageError("the answers " + text::quoted(text::shown(path)) +
+        throw UsageError("the answers " + words::quoted(words::shown(path)) +
                          " are a folder, not a file");
     }
     std::string bytes;
@@ -68,7 +74,7 @@ std::string readAnswers(const std::string& path) {
             if (fd != STDIN_FILENO) {
                 ::close(fd);
             }
-            throw UsageError("cannot read the answers " + text::quoted(text::shown(path)) + ": " +
+            throw UsageError("cannot read the answers " + words::quoted(words::shown(path)) + ": " +
                              std::strerror(error));
         }
         if (got == 0) {
@@ -80,6 +86,35 @@ std::string readAnswers(const std::string& path) {
         ::close(fd);
     }
     return bytes;
+}
+
+// "odd-even,frozen-points:the reason".
+Acceptance acceptanceOf(const std::string& value) {
+    const std::size_t colon = value.find(':');
+    std::string reason = colon == std::string::npos ? std::string() : value.substr(colon + 1);
+    reason.erase(0, reason.find_first_not_of(' '));
+    if (colon == std::string::npos || reason.empty()) {
+        throw UsageError("--accept needs the kinds and the reason: --accept KIND[,KIND...]:REASON");
+    }
+    Acceptance acceptance{.reason = reason};
+    const std::string kinds = value.substr(0, colon);
+    for (std::size_t start = 0; start <= kinds.size();) {
+        std::size_t end = kinds.find(',', start);
+        end = end == std::string::npos ? kinds.size() : end;
+        const std::string kind = kinds.substr(start, end - start);
+        const KindInfo* info = kindInfo(kind);
+        if (info == nullptr) {
+            throw UsageError("--accept: no kind of finding is called " +
+                             words::quoted(words::shown(kind)));
+        }
+        if (info->error) {
+            throw UsageError("--accept: " + kind +
+                             " can be an error, which no reason makes harmless");
+        }
+        acceptance.kinds.push_back(kind);
+        start = end + 1;
+    }
+    return acceptance;
 }
 
 }  // namespace
@@ -112,6 +147,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             line.help = true;
         } else if (name == "-j" || name == "--json") {
             line.json = true;
+        } else if (name == "-e" || name == "--each-run") {
+            line.eachRun = true;
+        } else if (name == "--accept") {
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    throw UsageError("--accept needs the kinds and the reason");
+                }
+                value = args[++i];
+            }
+            line.accept.push_back(acceptanceOf(*value));
+            continue;
         } else if (name == "-a" || name == "--answers") {
             if (!value) {
                 if (i + 1 >= args.size()) {
@@ -124,7 +170,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             }
             line.answersFile = *value;
         } else {
-            throw UsageError("unknown option " + text::quoted(text::shown(name)));
+            throw UsageError("unknown option " + words::quoted(words::shown(name)));
         }
         if (value && name != "-a" && name != "--answers") {
             throw UsageError(name + " takes no value");
@@ -145,7 +191,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                             positional.begin() + static_cast<std::ptrdiff_t>(answerCount));
     for (const std::string& answer : line.answerLines) {
         if (answer.find_first_of("\r\n") != std::string::npos) {
-            throw UsageError("the answer " + text::quoted(text::shown(answer)) +
+            throw UsageError("the answer " + words::quoted(words::shown(answer)) +
                              " holds a line end: give one answer line each");
         }
     }
@@ -163,7 +209,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         line = parseCommandLine(args);
         if (line.help) {
             out << kUsage;
-            return kExitClean;
+            return kExitSuccess;
         }
         if (line.answersFile) {
             answers = readAnswers(*line.answersFile);
@@ -175,7 +221,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         try {
             folder = realFolder(line.folder);
         } catch (const std::system_error& error) {
-            throw UsageError("cannot check the folder " + text::quoted(text::shown(line.folder)) +
+            throw UsageError("cannot check the folder " + words::quoted(words::shown(line.folder)) +
                              ": " +
                              (error.code().value() == ENOTDIR ? std::string("not a folder")
                                                               : error.code().message()));
@@ -195,7 +241,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "lido-check: internal error: " << error.what() << "\n";
         return kExitInternal;
     }
-    out << (line.json ? jsonReport(report) : textReport(report));
+    accept(report, line.accept);
+    out << (line.json ? jsonReport(report) : textReport(report, line.eachRun));
     out.flush();
     if (!out) {
         // A report that did not reach its reader must not pass for a clean check.

@@ -12,13 +12,14 @@ namespace {
 
 class RealChecked final : public CheckedFolder {
   public:
-    explicit RealChecked(const std::string& path) : folder_(path), overlay_(folder_) {}
+    // Opened for searching only: lido runs in a folder it may search but not read.
+    explicit RealChecked(const std::string& path) : overlay_(path) {}
 
     io::Folder& sessionFolder() override { return overlay_; }
 
     Kind kind(const std::string& name) override {
         struct stat status;
-        if (name.empty() || ::fstatat(folder_.descriptor(), name.c_str(), &status, 0) != 0) {
+        if (name.empty() || ::fstatat(overlay_.descriptor(), name.c_str(), &status, 0) != 0) {
             return name.empty() || errno == ENOENT ? Kind::Missing : Kind::Unknown;
         }
         if (S_ISREG(status.st_mode)) {
@@ -36,15 +37,16 @@ class RealChecked final : public CheckedFolder {
         return Kind::Device;
     }
 
-    std::vector<std::string> list() override { return folder_.list(); }
-
-    const std::string* written(const std::string& name) override {
-        const auto found = overlay_.written().find(name);
-        return found == overlay_.written().end() ? nullptr : &found->second;
+    std::optional<std::vector<std::string>> list() override {
+        if (!overlay_.listable()) {
+            return std::nullopt;
+        }
+        return overlay_.list();
     }
 
+    const std::string* written(const std::string& name) override { return overlay_.written(name); }
+
   private:
-    io::RealFolder folder_;
     io::OverlayFolder overlay_;
 };
 
@@ -75,7 +77,7 @@ class MemoryChecked final : public CheckedFolder {
                    : Kind::Folder;
     }
 
-    std::vector<std::string> list() override { return before_.list(); }
+    std::optional<std::vector<std::string>> list() override { return before_.list(); }
 
     // A file of the copy, which only the dry run writes.
     const std::string* written(const std::string& name) override {

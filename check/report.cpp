@@ -1,23 +1,32 @@
-// The two forms of a check's report: readable text grouped by run, and JSON.
-#include <charconv>
-#include <cmath>
-#include <cstdio>
+// The readable form of a check's report: what lido will do, a summary by kind, then the
+// findings, those of the runs given once for all the runs they occur in, or run by run.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "check/check.h"
-#include "text.h"
+#include "runtime/text.h"
+#include "words.h"
 
 namespace lido::check {
 
 namespace {
 
-using text::number;
-using text::quoted;
+using words::number;
+using words::quoted;
+
+constexpr std::size_t kShownRanges = 6;  // ranges of runs a list names before it counts
+
+bool inRun(const Finding& finding) {
+    return finding.year != 0 || finding.file != 0;
+}
 
 // "costa.inp:12:3, year 1, file 2, step 4, point 20 (x = 190)".
 std::string placeOf(const Finding& finding) {
     std::vector<std::string> parts;
     if (!finding.source.empty()) {
-        std::string part = text::shown(finding.source);
+        std::string part = words::shown(finding.source);
         if (finding.line > 0) {
             part += ":" + std::to_string(finding.line);
             if (finding.column > 0) {
@@ -26,7 +35,7 @@ std::string placeOf(const Finding& finding) {
         }
         parts.push_back(part);
     }
-    if (finding.year != 0 || finding.file != 0) {
+    if (inRun(finding)) {
         parts.push_back("year " + std::to_string(finding.year) + ", file " +
                         std::to_string(finding.file));
     }
@@ -58,69 +67,199 @@ std::string indentedLines(const std::string& bytes, const std::string& indent) {
             line.pop_back();
         }
         if (!line.empty()) {
-            out += indent + text::shown(line) + "\n";
+            out += indent + words::shown(line) + "\n";
         }
         start = end + 1;
     }
     return out;
 }
 
-std::string plural(long long count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
+std::string block(const Finding& finding, const std::string& extra = "") {
+    return "\n" + std::string(severityName(finding.severity)) + " [" + finding.kind + "] " +
+           placeOf(finding) + (finding.accepted ? " (accepted)" : "") + "\n  " +
+           words::shown(finding.message) + "\n  What to do: " + words::shown(finding.remedy) +
+           "\n" + extra;
 }
 
-}  // namespace
+// Runs as ranges in the session's order: "year 1, file 1 to year 3, file 4", or "years 1 to
+// 999" with one file a year.
+std::string runList(std::vector<std::pair<std::int32_t, std::int32_t>> runs, std::int32_t files) {
+    std::sort(runs.begin(), runs.end());
+    runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+    auto index = [&](const std::pair<std::int32_t, std::int32_t>& run) {
+        return static_cast<std::int64_t>(run.first - 1) * std::max(files, 1) + run.second;
+    };
+    auto name = [&](const std::pair<std::int32_t, std::int32_t>& run) {
+        return files == 1
+                   ? std::to_string(run.first)
+                   : "year " + std::to_string(run.first) + ", file " + std::to_string(run.second);
+    };
+    std::vector<std::string> parts;
+    std::size_t counted = 0;
+    for (std::size_t k = 0; k < runs.size();) {
+        std::size_t end = k;
+        while (end + 1 < runs.size() && index(runs[end + 1]) == index(runs[end]) + 1) {
+            ++end;
+        }
+        if (parts.size() < kShownRanges) {
+            parts.push_back(end == k ? name(runs[k]) : name(runs[k]) + " to " + name(runs[end]));
+        } else {
+            counted += end - k + 1;
+        }
+        k = end + 1;
+    }
+    if (counted > 0) {
+        parts.push_back(text::plural(static_cast<long long>(counted), "more run", "more runs"));
+    }
+    const bool plural = runs.size() > 1;
+    return (files == 1 ? (plural ? "years " : "year ") : "") + words::listed(parts);
+}
 
-std::string textReport(const Report& report) {
+std::string reasonOf(const Report& report, const std::string& kind) {
+    for (const Acceptance& acceptance : report.accepted) {
+        if (std::find(acceptance.kinds.begin(), acceptance.kinds.end(), kind) !=
+            acceptance.kinds.end()) {
+            return acceptance.reason;
+        }
+    }
+    return {};
+}
+
+std::string headLines(const Report& report) {
     std::string out = "lido-check: ";
     if (report.answered) {
         const long long runs = report.years > 0 && report.files > 0
                                    ? static_cast<long long>(report.years) * report.files
                                    : 0;
-        out += "base name " + quoted(text::shown(report.baseName)) + ", " +
-               plural(report.years, "year", "years") + " of " +
-               plural(report.files, "file", "files") + " (" + plural(runs, "run", "runs") +
-               "), in folder " + quoted(text::shown(report.folder)) + "\n";
+        out += "base name " + quoted(words::shown(report.baseName)) + ", " +
+               text::plural(report.years, "year", "years") + " of " +
+               text::plural(report.files, "file", "files") + " (" +
+               text::plural(runs, "run", "runs") + "), in folder " +
+               quoted(words::shown(report.folder)) + "\n";
     } else {
         out += "the answers do not get through lido's three questions, in folder " +
-               quoted(text::shown(report.folder)) + "\n";
+               quoted(words::shown(report.folder)) + "\n";
     }
     if (!report.foreseen) {
         out += "Foreseen: the check had to stop after " +
-               plural(report.runsDone, "script", "scripts") +
+               text::plural(report.runsDone, "script", "scripts") +
                ", where lido would read or write what another program does (see the error).\n";
     } else if (report.lidoStatus == 0) {
         out += "Foreseen: lido ends normally, with exit status 0, after writing " +
-               plural(report.runsDone, "script", "scripts") + ".\n";
+               text::plural(report.runsDone, "script", "scripts") + ".\n";
     } else {
         out += "Foreseen: lido ends with exit status 1 " +
                (report.runsDone == 0
                     ? std::string("before it completes any script")
-                    : "after writing " + plural(report.runsDone, "script", "scripts")) +
+                    : "after writing " + text::plural(report.runsDone, "script", "scripts")) +
                ", reporting:\n" + indentedLines(report.lidoErr, "    ");
     }
-    out += "Found: " + plural(report.count(Severity::Error), "error", "errors") + ", " +
-           plural(report.count(Severity::Warning), "warning", "warnings") + ", " +
-           plural(report.count(Severity::Note), "note", "notes") + ".\n";
+    out += "Found: " + text::plural(report.count(Severity::Error), "error", "errors") + ", " +
+           text::plural(report.count(Severity::Warning), "warning", "warnings") + ", " +
+           text::plural(report.count(Severity::Note), "note", "notes");
+    if (const int accepted = report.countAccepted(); accepted > 0) {
+        out += " (" + std::to_string(accepted) + " of them of kinds accepted)";
+    }
+    return out + ".\n";
+}
 
-    // The findings before the first run, then run by run, each run under its heading.
+// The findings of one kind.
+struct KindSeen {
+    std::string kind;
+    std::map<Severity, int> counts{};
+    bool before = false;  // any before the first run
+    std::vector<std::pair<std::int32_t, std::int32_t>> runs{};
+    const Finding* worst = nullptr;
+    bool accepted = true;
+};
+
+std::string summaryLine(const Report& report, const KindSeen& seen) {
+    std::vector<std::string> counts;
+    for (const Severity severity : {Severity::Error, Severity::Warning, Severity::Note}) {
+        if (const auto count = seen.counts.find(severity); count != seen.counts.end()) {
+            const std::string name = severityName(severity);
+            counts.push_back(text::plural(count->second, name, name + "s"));
+        }
+    }
+    std::vector<std::string> where;
+    if (seen.before) {
+        where.emplace_back("before the first run");
+    }
+    if (!seen.runs.empty()) {
+        where.push_back("in " +
+                        text::plural(static_cast<long long>(seen.runs.size()), "run", "runs") +
+                        " (" + runList(seen.runs, report.files) + ")");
+    }
+    std::string line = "  " + seen.kind + ": " + words::listed(counts) + " " + words::listed(where);
+    if (seen.worst != nullptr) {
+        const KindInfo* info = kindInfo(seen.kind);
+        const Finding& worst = *seen.worst;
+        line += "; largest " + std::string(info != nullptr ? info->measure : "measure") + " " +
+                number(*worst.measure, 4) + ", at " + placeOf(worst);
+    }
+    if (seen.accepted) {
+        line += "; accepted: " + words::shown(reasonOf(report, seen.kind));
+    }
+    return line + "\n";
+}
+
+std::string summaryText(const Report& report) {
+    std::vector<KindSeen> kinds;
+    for (const Finding& finding : report.findings) {
+        auto seen = std::find_if(kinds.begin(), kinds.end(),
+                                 [&](const KindSeen& k) { return k.kind == finding.kind; });
+        if (seen == kinds.end()) {
+            kinds.push_back({.kind = finding.kind});
+            seen = kinds.end() - 1;
+        }
+        ++seen->counts[finding.severity];
+        if (inRun(finding)) {
+            seen->runs.emplace_back(finding.year, finding.file);
+        } else {
+            seen->before = true;
+        }
+        if (finding.measure &&
+            (seen->worst == nullptr || *finding.measure > *seen->worst->measure)) {
+            seen->worst = &finding;
+        }
+        seen->accepted = seen->accepted && finding.accepted;
+    }
+    if (kinds.empty()) {
+        return "";
+    }
+    // Errors first, then warnings, then notes; in each, in the order they first appear.
+    std::stable_sort(kinds.begin(), kinds.end(), [](const KindSeen& a, const KindSeen& b) {
+        return a.counts.rbegin()->first > b.counts.rbegin()->first;
+    });
+    std::string out = "\nSummary by kind:\n";
+    for (const KindSeen& seen : kinds) {
+        out += summaryLine(report, seen);
+    }
+    return out;
+}
+
+std::string runHeading(const ForeseenRun& run) {
+    std::string out = "\n== Year " + std::to_string(run.year) + ", file " +
+                      std::to_string(run.file) +
+                      (run.waveFile.empty() ? std::string(": reads a file whose name lido asks for")
+                                            : ": reads " + quoted(words::shown(run.waveFile)));
+    if (!run.script.empty()) {
+        out += ", writes " + quoted(words::shown(run.script));
+    }
+    if (run.steps > 0) {
+        out += "; " + text::plural(run.steps, "step", "steps") + " of dt " + number(run.dt) +
+               ", model time " + number(run.modelTime);
+    }
+    return out + (run.finished ? "\n" : "; does not finish\n");
+}
+
+// The findings run by run, each run under its heading.
+std::string eachRunText(const Report& report) {
+    std::string out;
     bool sessionHeading = false;
     std::size_t nextRun = 0;
-    auto runHeading = [&](const RunRecord& run) {
-        out += "\n== Year " + std::to_string(run.year) + ", file " + std::to_string(run.file) +
-               (run.waveFile.empty() ? std::string(": reads a file whose name lido asks for")
-                                     : ": reads " + quoted(text::shown(run.waveFile)));
-        if (!run.script.empty()) {
-            out += ", writes " + quoted(text::shown(run.script));
-        }
-        if (run.steps > 0) {
-            out += "; " + plural(run.steps, "step", "steps") + " of dt " + number(run.dt) +
-                   ", model time " + number(run.modelTime);
-        }
-        out += run.finished ? "\n" : "; does not finish\n";
-    };
     for (const Finding& finding : report.findings) {
-        if (finding.year == 0 && finding.file == 0) {
+        if (!inRun(finding)) {
             if (!sessionHeading) {
                 out += "\n== Before the first run\n";
                 sessionHeading = true;
@@ -134,212 +273,101 @@ std::string textReport(const Report& report) {
                 ++run;
             }
             for (; run < report.runs.size() && nextRun <= run; ++nextRun) {
-                runHeading(report.runs[nextRun]);
+                out += runHeading(report.runs[nextRun]);
             }
         }
-        out += "\n" + std::string(severityName(finding.severity)) + " [" + finding.kind + "] " +
-               placeOf(finding) + "\n  " + text::shown(finding.message) +
-               "\n  What to do: " + text::shown(finding.remedy) + "\n";
+        out += block(finding);
     }
-    while (nextRun < report.runs.size()) {
-        runHeading(report.runs[nextRun]);
-        ++nextRun;
+    for (; nextRun < report.runs.size(); ++nextRun) {
+        out += runHeading(report.runs[nextRun]);
     }
     return out;
 }
 
-// ---------------------------------------------------------------------------------------------
-// JSON
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-// A JSON string of any bytes, in plain ASCII: bytes outside printable ASCII are written as
-// \u00XX, the byte's value (so a byte-order mark reads "\u00ef\u00bb\u00bf").
-std::string jsonString(std::string_view bytes) {
-    std::string out = "\"";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (byte) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte >= 0x20 && byte < 0x7F) {
-                    out.push_back(c);
-                } else {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
-                    out += escape;
-                }
+// The runs in a few lines: those alike in steps, dt and model time together; a run that does not
+// finish on its own.
+std::string runsOverview(const Report& report) {
+    using Shape = std::tuple<std::int64_t, double, double>;
+    std::vector<std::pair<Shape, std::vector<std::pair<std::int32_t, std::int32_t>>>> shapes;
+    std::string unfinished;
+    for (const ForeseenRun& run : report.runs) {
+        if (!run.finished) {
+            unfinished += "  " + runHeading(run).substr(4);
+            continue;
         }
-    }
-    return out + "\"";
-}
-
-// The shortest text that reads back as the same double; JSON has no infinities or NaN.
-std::string jsonNumber(double value) {
-    if (!std::isfinite(value)) {
-        return "null";
-    }
-    char out[64];
-    const auto result = std::to_chars(out, out + sizeof out, value);
-    return std::string(out, result.ptr);
-}
-
-std::string jsonOptional(const std::optional<double>& value) {
-    return value ? jsonNumber(*value) : "null";
-}
-
-std::string jsonDatum(const Datum& datum) {
-    struct Visitor {
-        std::string operator()(bool value) const { return value ? "true" : "false"; }
-        std::string operator()(std::int64_t value) const { return std::to_string(value); }
-        std::string operator()(double value) const { return jsonNumber(value); }
-        std::string operator()(const std::string& value) const { return jsonString(value); }
-        std::string operator()(const std::vector<std::int64_t>& values) const {
-            std::string out = "[";
-            for (std::size_t k = 0; k < values.size(); ++k) {
-                out += (k == 0 ? "" : ",") + std::to_string(values[k]);
-            }
-            return out + "]";
+        const Shape shape{run.steps, run.dt, run.modelTime};
+        auto found = std::find_if(shapes.begin(), shapes.end(),
+                                  [&](const auto& entry) { return entry.first == shape; });
+        if (found == shapes.end()) {
+            shapes.push_back({shape, {}});
+            found = shapes.end() - 1;
         }
+        found->second.emplace_back(run.year, run.file);
+    }
+    std::string out = "\n== The runs\n";
+    for (const auto& [shape, runs] : shapes) {
+        const auto& [steps, dt, time] = shape;
+        out += "  " + text::plural(static_cast<long long>(runs.size()), "run", "runs") + " (" +
+               runList(runs, report.files) + "): " + text::plural(steps, "step", "steps") +
+               " of dt " + number(dt) + ", model time " + number(time) +
+               (runs.size() > 1 ? " each" : "") + "\n";
+    }
+    return out + unfinished;
+}
+
+// The runs' findings, each kind given once for all the runs it occurs in: those with a measure
+// by their worst, the others by their message.
+std::string groupedText(const Report& report) {
+    struct Group {
+        std::vector<const Finding*> members;
+        const Finding* shown = nullptr;
     };
-    return std::visit(Visitor{}, datum);
-}
-
-// Members of an object, one per line at the given indent.
-class Object {
-  public:
-    explicit Object(std::string indent) : indent_(std::move(indent)) {}
-    Object& add(const std::string& key, const std::string& json) {
-        members_.push_back(indent_ + "  " + jsonString(key) + ": " + json);
-        return *this;
-    }
-    std::string text() const {
-        if (members_.empty()) {
-            return "{}";
+    std::vector<Group> groups;
+    std::map<std::tuple<std::string, Severity, std::string>, std::size_t> index;
+    std::string before;
+    for (const Finding& finding : report.findings) {
+        if (!inRun(finding)) {
+            before += block(finding);
+            continue;
         }
-        std::string out = "{\n";
-        for (std::size_t k = 0; k < members_.size(); ++k) {
-            out += members_[k] + (k + 1 < members_.size() ? ",\n" : "\n");
+        const auto key = std::make_tuple(finding.kind, finding.severity,
+                                         finding.measure ? std::string() : finding.message);
+        const auto [at, added] = index.try_emplace(key, groups.size());
+        if (added) {
+            groups.emplace_back();
         }
-        return out + indent_ + "}";
+        Group& group = groups[at->second];
+        group.members.push_back(&finding);
+        if (group.shown == nullptr ||
+            (finding.measure && *finding.measure > *group.shown->measure)) {
+            group.shown = &finding;
+        }
     }
-
-  private:
-    std::string indent_;
-    std::vector<std::string> members_;
-};
-
-std::string jsonArray(const std::vector<std::string>& items, const std::string& indent) {
-    if (items.empty()) {
-        return "[]";
+    std::string out = before.empty() ? std::string() : "\n== Before the first run\n" + before;
+    if (!report.runs.empty()) {
+        out += runsOverview(report);
     }
-    std::string out = "[\n";
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        out += indent + "  " + items[k] + (k + 1 < items.size() ? ",\n" : "\n");
+    for (const Group& group : groups) {
+        std::string extra;
+        if (group.members.size() > 1) {
+            std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+            for (const Finding* member : group.members) {
+                runs.emplace_back(member->year, member->file);
+            }
+            extra = "  In " + text::plural(static_cast<long long>(runs.size()), "run", "runs") +
+                    ": " + runList(runs, report.files) +
+                    (group.shown->measure ? "; the one shown is the largest" : "") + ".\n";
+        }
+        out += block(*group.shown, extra);
     }
-    return out + indent + "]";
-}
-
-std::string orNull(std::int64_t value, bool present) {
-    return present ? std::to_string(value) : "null";
+    return out;
 }
 
 }  // namespace
 
-std::string jsonReport(const Report& report) {
-    Object answers("  ");
-    answers.add("source", jsonString(report.answersSource))
-        .add("complete", report.answered ? "true" : "false")
-        .add("baseName", report.answered ? jsonString(report.baseName) : "null")
-        .add("years", orNull(report.years, report.answered))
-        .add("files", orNull(report.files, report.answered));
-
-    Object lido("  ");
-    lido.add("foreseen", report.foreseen ? "true" : "false")
-        .add("exitStatus", report.foreseen ? std::to_string(report.lidoStatus) : "null")
-        .add("stage", jsonString(report.stage))
-        .add("runsDone", std::to_string(report.runsDone))
-        .add("report", jsonString(report.lidoErr))
-        .add("stdout", jsonString(report.lidoOut));
-
-    std::vector<std::string> runs;
-    for (const RunRecord& run : report.runs) {
-        Object item("    ");
-        item.add("year", std::to_string(run.year))
-            .add("file", std::to_string(run.file))
-            .add("waveFile", jsonString(run.waveFile))
-            .add("script", run.script.empty() ? "null" : jsonString(run.script))
-            .add("finished", run.finished ? "true" : "false")
-            .add("activeFirst", std::to_string(run.activeFirst))
-            .add("activeLast", std::to_string(run.activeLast))
-            .add("sourceIndex", std::to_string(run.sourceIndex))
-            .add("dx", jsonNumber(run.dx))
-            .add("dt", jsonNumber(run.dt))
-            .add("endTime", jsonNumber(run.endTime))
-            .add("steps", std::to_string(run.steps))
-            .add("modelTime", jsonNumber(run.modelTime))
-            .add("stabilityNumber", jsonOptional(run.stabilityNumber))
-            .add("largestStableDt", jsonOptional(run.largestStableDt))
-            .add("oddEvenAtStart", jsonOptional(run.oddEvenAtStart))
-            .add("oddEven", jsonOptional(run.oddEven))
-            .add("oddEvenScript", jsonOptional(run.oddEvenScript));
-        runs.push_back(item.text());
-    }
-
-    std::vector<std::string> findings;
-    for (const Finding& finding : report.findings) {
-        const bool inRun = finding.year != 0 || finding.file != 0;
-        Object data("      ");
-        for (const Field& field : finding.data) {
-            data.add(field.key, jsonDatum(field.value));
-        }
-        Object item("    ");
-        item.add("severity", jsonString(severityName(finding.severity)))
-            .add("kind", jsonString(finding.kind))
-            .add("year", orNull(finding.year, inRun))
-            .add("file", orNull(finding.file, inRun))
-            .add("source", finding.source.empty() ? "null" : jsonString(finding.source))
-            .add("line", orNull(finding.line, finding.line > 0))
-            .add("column", orNull(finding.column, finding.column > 0))
-            .add("step", orNull(finding.step, finding.step > 0))
-            .add("point", orNull(finding.point, finding.point != 0))
-            .add("distance", jsonOptional(finding.distance))
-            .add("message", jsonString(finding.message))
-            .add("remedy", jsonString(finding.remedy))
-            .add("data", data.text());
-        findings.push_back(item.text());
-    }
-
-    Object summary("  ");
-    summary.add("errors", std::to_string(report.count(Severity::Error)))
-        .add("warnings", std::to_string(report.count(Severity::Warning)))
-        .add("notes", std::to_string(report.count(Severity::Note)));
-
-    Object top("");
-    top.add("schema", jsonString("lido-check/1"))
-        .add("folder", jsonString(report.folder))
-        .add("answers", answers.text())
-        .add("lido", lido.text())
-        .add("runs", jsonArray(runs, "  "))
-        .add("findings", jsonArray(findings, "  "))
-        .add("summary", summary.text())
-        .add("exitStatus", std::to_string(report.exitStatus()));
-    return top.text() + "\n";
+std::string textReport(const Report& report, bool eachRun) {
+    return headLines(report) + summaryText(report) +
+           (eachRun ? eachRunText(report) : groupedText(report));
 }
 
 }  // namespace lido::check

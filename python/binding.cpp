@@ -335,6 +335,11 @@ py::dict scriptsOf(const std::string& folder, const std::string& base) {
 }
 
 }  // namespace
+
+#ifdef LIDO_PYTHON_CHECK
+void bindCheck(py::module_& m);  // check_binding.cpp
+#endif
+
 }  // namespace lido::scenario
 
 PYBIND11_MODULE(_core, m) {
@@ -393,4 +398,7 @@ PYBIND11_MODULE(_core, m) {
         return table;
     });
     m.attr("UNKNOWN") = lido::plot::kUnknown;
+#ifdef LIDO_PYTHON_CHECK
+    bindCheck(m);
+#endif
 }

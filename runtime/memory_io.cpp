@@ -1,15 +1,11 @@
-// Folders and streams in memory, and a real folder whose writes stay in memory.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
+// Folders and streams in memory.
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include "runtime/io.h"
+
+#include "byte_copy.h"
 
 namespace lido::io {
 
@@ -23,17 +19,6 @@ bool reads(Access access) {
 }
 bool writes(Access access) {
     return access != Access::ReadOnly;
-}
-
-// Copies bytes from `text` at `position` into `bytes`; returns the count.
-long copyOut(const std::string& text, std::size_t& position, char* bytes, std::size_t size) {
-    if (position >= text.size()) {
-        return 0;
-    }
-    const std::size_t count = std::min(size, text.size() - position);
-    std::copy_n(text.data() + position, count, bytes);
-    position += count;
-    return static_cast<long>(count);
 }
 
 // Writes bytes into `text` at `position`, growing it.
@@ -248,176 +233,6 @@ std::vector<std::string> MemoryFolder::list() {
             names.push_back(name);
         }
     }
-    return names;
-}
-
-OverlayFolder::~OverlayFolder() {
-    for (const auto& [handle, h] : handles_) {
-        if (h.fd >= 0) {
-            ::close(h.fd);
-        }
-    }
-}
-
-// The reason the folder would refuse to make the file, or 0 when it would make it.
-int OverlayFolder::predictCreate(const std::string& name) const {
-    const std::size_t slash = name.rfind('/');
-    const std::string parent =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    struct stat status;
-    if (::fstatat(below_.descriptor(), parent.c_str(), &status, 0) != 0) {
-        return errno;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        return ENOTDIR;
-    }
-    if (base.empty()) {
-        return EISDIR;
-    }
-    if (base.size() > kNameMax) {
-        return ENAMETOOLONG;
-    }
-    if (::faccessat(below_.descriptor(), parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return errno;
-    }
-    return 0;
-}
-
-Opened OverlayFolder::open(const std::string& name, Access access, bool create) {
-    const int handle = nextHandle_;
-    if (written_.count(name) != 0) {
-        ++nextHandle_;
-        handles_[handle] = Handle{name, -1, reads(access), writes(access)};
-        return {handle, 0};
-    }
-    const int flags = (access == Access::ReadWrite  ? O_RDWR
-                       : access == Access::ReadOnly ? O_RDONLY
-                                                    : O_WRONLY) |
-                      O_CLOEXEC;
-    const int fd = ::openat(below_.descriptor(), name.c_str(), flags);
-    if (fd >= 0) {
-        ++nextHandle_;
-        handles_[handle] = Handle{name, fd, reads(access), writes(access)};
-        return {handle, 0};
-    }
-    const int refusal = errno;
-    if (refusal != ENOENT || !create || access != Access::ReadWrite) {
-        return {-1, refusal};
-    }
-    if (const int error = predictCreate(name); error != 0) {
-        return {-1, error};
-    }
-    written_[name];
-    ++nextHandle_;
-    handles_[handle] = Handle{name, -1, true, true};
-    return {handle, 0};
-}
-
-// Moves a real file into memory before the session changes it: its bytes, or none when it is
-// about to be cut to zero length.
-int OverlayFolder::takeOver(Handle& handle, bool keepBytes) {
-    std::string bytes;
-    if (keepBytes) {
-        char block[65536];
-        off_t offset = 0;
-        while (true) {
-            const ssize_t got = ::pread(handle.fd, block, sizeof block, offset);
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return errno;
-            }
-            if (got == 0) {
-                break;
-            }
-            bytes.append(block, static_cast<std::size_t>(got));
-            offset += got;
-        }
-    }
-    ::close(handle.fd);
-    handle.fd = -1;
-    written_[handle.name] = std::move(bytes);
-    return 0;
-}
-
-long OverlayFolder::read(int handle, char* bytes, std::size_t size) {
-    const auto found = handles_.find(handle);
-    if (found == handles_.end() || !found->second.read) {
-        return -EBADF;
-    }
-    Handle& h = found->second;
-    if (h.fd >= 0) {
-        return below_.read(h.fd, bytes, size);
-    }
-    return copyOut(written_[h.name], h.position, bytes, size);
-}
-
-int OverlayFolder::write(int handle, const char* bytes, std::size_t size) {
-    const auto found = handles_.find(handle);
-    if (found == handles_.end() || !found->second.write) {
-        return EBADF;
-    }
-    Handle& h = found->second;
-    if (h.fd >= 0) {
-        struct stat status;
-        if (::fstat(h.fd, &status) == 0 && !S_ISREG(status.st_mode)) {
-            // A device is never written; the full device refuses as it would.
-            const bool full =
-                S_ISCHR(status.st_mode) && major(status.st_rdev) == 1 && minor(status.st_rdev) == 7;
-            return full ? ENOSPC : 0;
-        }
-        if (const int error = takeOver(h, true); error != 0) {
-            return error;
-        }
-    }
-    copyIn(written_[h.name], h.position, bytes, size);
-    return 0;
-}
-
-int OverlayFolder::truncate(int handle) {
-    const auto found = handles_.find(handle);
-    if (found == handles_.end() || !found->second.write) {
-        return EINVAL;
-    }
-    Handle& h = found->second;
-    if (h.fd >= 0) {
-        return takeOver(h, false);
-    }
-    written_[h.name].clear();
-    return 0;
-}
-
-bool OverlayFolder::isRegularFile(int handle) {
-    const auto found = handles_.find(handle);
-    if (found == handles_.end()) {
-        return false;
-    }
-    return found->second.fd < 0 || below_.isRegularFile(found->second.fd);
-}
-
-int OverlayFolder::close(int handle) {
-    const auto found = handles_.find(handle);
-    if (found == handles_.end()) {
-        return EBADF;
-    }
-    if (found->second.fd >= 0) {
-        ::close(found->second.fd);
-    }
-    handles_.erase(found);
-    return 0;
-}
-
-std::vector<std::string> OverlayFolder::list() {
-    std::vector<std::string> names = below_.list();
-    for (const auto& [name, bytes] : written_) {
-        if (name.find('/') == std::string::npos &&
-            std::find(names.begin(), names.end(), name) == names.end()) {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
     return names;
 }
 

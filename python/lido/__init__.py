@@ -28,6 +28,7 @@ try:
 except ModuleNotFoundError:
     raise ImportError("the lido package needs numpy (Debian: python3-numpy)",
                       name=__name__) from None
+from ._check import CheckReport, Finding, check, check_in_memory
 from ._ensemble import Scenario, ScenarioError, ensemble
 from ._session import (UNKNOWN, ErrorPlace, Result, RunTimeError, Scripts, answer_text,
                        read_scripts, run, run_in_memory, script_name, wave_file_name)
@@ -44,8 +45,8 @@ ScriptError.__doc__ = ("A drawing script or costa.inp that lido-plot's readers r
 ScriptError.__module__ = "lido"
 
 __all__ = [
-    "ErrorPlace", "Result", "RunTimeError", "Scenario", "ScenarioError", "ScriptError",
-    "Scripts", "UNKNOWN", "answer_text", "coastline_file", "ensemble", "make_inputs",
-    "read_scripts", "real_text", "run", "run_in_memory", "script_name", "wave_file",
-    "wave_file_name",
+    "CheckReport", "ErrorPlace", "Finding", "Result", "RunTimeError", "Scenario", "ScenarioError",
+    "ScriptError", "Scripts", "UNKNOWN", "answer_text", "check", "check_in_memory",
+    "coastline_file", "ensemble", "make_inputs", "read_scripts", "real_text", "run",
+    "run_in_memory", "script_name", "wave_file", "wave_file_name",
 ]

@@ -1,5 +1,6 @@
 #include "check_fixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -54,6 +55,24 @@ Fixture seawallBeach(std::string name, float dt) {
             "beach\n1\n1\n"};
 }
 
+// The fillet against a closed high end under oblique waves: 50 points at 20 m, depth 5, waves of
+// 1 m at 0.6 rad, the low end fed with its drift through the point term, 50 steps of `dt` (the
+// largest stable dt of the straight shore at the start, D dx^2 / (4 K cos 2 a0), is 323.4).
+Fixture fillet(std::string name, float dt) {
+    const double k = 4.266666889190674;
+    WaveFile wave;
+    wave.dx = 20;
+    wave.dt = dt;
+    wave.endTime = 49.5f * dt;
+    wave.pointTerm = static_cast<float>(-std::sin(1.2) * k);
+    wave.pointTermPos = 80;
+    wave.uniformRows(50, 1, 5, 0.6f);
+    return {std::move(name),
+            {{"costa.inp", uniformCosta(50, 100, 0)}, {"f_001_lido.out", wave.text()}},
+            {},
+            "f\n1\n1\n"};
+}
+
 std::vector<Fixture> build() {
     std::vector<Fixture> list;
 
@@ -77,6 +96,22 @@ std::vector<Fixture> build() {
     }
     list.push_back(seawallBeach("sawtooth", 12));
     list.push_back(seawallBeach("unstable-step", 100));
+    // r about 0.6: above the 0.5 of an endless coast, within the stretch's own limit.
+    list.push_back(seawallBeach("step-may-amplify", 50));
+    {
+        // Small steps on a shore 2000 m from its baseline: 2000 steps of 0.01, each moving the
+        // positions by a few units in their last place.
+        std::vector<std::pair<float, float>> points;
+        for (int j = 1; j <= 50; ++j) {
+            points.emplace_back(static_cast<float>(2000.0 + 5.0 * std::sin(j / 3.0)), 1950.0f);
+        }
+        WaveFile wave;
+        wave.dt = 0.01f;
+        wave.endTime = 19.995f;
+        wave.uniformRows(50, 1, 5, 0.1f);
+        list.push_back(
+            {"small-steps", {{"costa.inp", costaFile(points)}, {"p_001_lido.out", wave.text()}}});
+    }
     {
         Fixture f = plain("high-angle");
         f.files["p_001_lido.out"] = plainWaves(50, 0.9f).text();
@@ -251,6 +286,66 @@ std::vector<Fixture> build() {
                                                     "0 95",
                                                     7));
         list.push_back(f);
+    }
+    list.push_back(fillet("fillet-rough", 323.4f));
+    list.push_back(fillet("fillet-safe", 117.0f));
+    {
+        // A straight beach closed at both ends, waves at -0.2 rad driving the sand towards the
+        // low end: 60 points at 25 m, 1.2 m waves over 8 m, a season of 6-hour steps.
+        WaveFile wave;
+        wave.dx = 25;
+        wave.dt = 6;
+        wave.endTime = 2187;
+        wave.uniformRows(60, 1.2f, 8, -0.2f);
+        list.push_back(
+            {"drift-towards-low-end",
+             {{"costa.inp", uniformCosta(60, 200, 100)}, {"d_001_lido.out", wave.text()}},
+             {},
+             "d\n1\n1\n"});
+    }
+    {
+        // A zig-zag of 0.2 on a parabola whose second difference is 1.25, read with no step.
+        std::vector<std::pair<float, float>> points;
+        for (int j = 1; j <= 60; ++j) {
+            const double y = 100.0 + 0.625 * (j - 30) * (j - 30) + (j % 2 == 0 ? 0.2 : -0.2);
+            points.emplace_back(static_cast<float>(y), 0.0f);
+        }
+        WaveFile wave;
+        wave.uniformRows(60, 1, 5, 0);
+        list.push_back({"zig-zag-on-a-parabola",
+                        {{"costa.inp", costaFile(points)}, {"p_001_lido.out", wave.text()}}});
+    }
+    {
+        // A pocket beach whose drift reverses from season to season: waves at +0.15 and -0.15
+        // rad, two seasons a year for two years.
+        WaveFile east;
+        east.dx = 25;
+        east.dt = 6;
+        east.endTime = 2187;
+        east.uniformRows(50, 1.2f, 8, 0.15f);
+        WaveFile west = east;
+        west.uniformRows(50, 1.2f, 8, -0.15f);
+        list.push_back({"pocket-beach",
+                        {{"costa.inp", uniformCosta(50, 200, 100)},
+                         {"b_001_lido.out", east.text()},
+                         {"b_002_lido.out", west.text()}},
+                        {},
+                        "b\n2\n2\n"});
+    }
+    {
+        // Decimal commas: in a header value (dx 12,5), in a row's last value, and all through a
+        // file exported with them.
+        Fixture header = plain("decimal-comma-header");
+        header.files["p_001_lido.out"] = withLine(plainWaves().text(), 3, "12,5");
+        list.push_back(header);
+        Fixture last = plain("decimal-comma-last-column");
+        last.files["p_001_lido.out"] = withLine(plainWaves().text(), 20, "12 1 0 5 0,1");
+        list.push_back(last);
+        Fixture whole = plain("decimal-comma-whole-file");
+        std::string exported = plainWaves().text();
+        std::replace(exported.begin(), exported.end(), '.', ',');
+        whole.files["p_001_lido.out"] = exported;
+        list.push_back(whole);
     }
     return list;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,7 @@
 #include "check_fixtures.h"
 #include "fixtures.h"
 #include "model/diagnostics.h"
+#include "report_access.h"
 #include "run_program.h"
 #include "sessions.h"
 
@@ -47,21 +49,7 @@ struct Case {
 };
 
 const Finding* find(const Report& report, const Expected& expected) {
-    for (const Finding& finding : report.findings) {
-        if (finding.kind == expected.kind) {
-            return &finding;
-        }
-    }
-    return nullptr;
-}
-
-const check::Datum* datum(const Finding& finding, const std::string& key) {
-    for (const check::Field& field : finding.data) {
-        if (field.key == key) {
-            return &field.value;
-        }
-    }
-    return nullptr;
+    return findingOf(report, expected.kind);
 }
 
 // Every entry of the folder and what it holds (a folder as such).
@@ -125,7 +113,7 @@ Outcome checkThenRun(const Fixture& fixture) {
     outcome.before = snapshot(dir);
     const auto folder = check::realFolder(dir.path().string());
     outcome.report = check::check(*folder, fixture.answers, fixture.args);
-    for (const check::RunRecord& run : outcome.report.runs) {
+    for (const check::ForeseenRun& run : outcome.report.runs) {
         if (const std::string* bytes = folder->written(run.script); bytes != nullptr) {
             outcome.predicted[run.script] = *bytes;
         }
@@ -153,9 +141,19 @@ const std::vector<Case>& cases() {
          {{"odd-even", kWarning, 0, 0, 1},
           {"frozen-points", kWarning, 0, 1, 1},
           {"stability", kNote}}},
-        {"unstable-step", 1, {{"stability", kWarning, 0, 0, 1}, {"odd-even", kWarning}}},
+        {"unstable-step", 1, {{"stability", kWarning, 0, 0, 1}, {"growth", kWarning, 0, 0, 1}}},
+        {"fillet-rough", 1, {{"stability", kWarning, 0, 0, 1}}},
+        {"step-may-amplify", 1, {{"stability", kWarning, 0, 0, 1}}},
+        {"small-steps", 1, {{"precision", kWarning, 0, 0, 1}}},
+        {"fillet-safe", 1, {{"stability", kNote, 0, 0, 1}}},
+        {"drift-towards-low-end", 1, {{"odd-even", kWarning, 0, 0, 1}}},
+        {"zig-zag-on-a-parabola", 1, {{"odd-even", kWarning, 0, 0, 1}}},
+        {"pocket-beach", 1, {{"odd-even", kWarning, 0, 0, 1}}},
+        {"decimal-comma-header", 1, {{"decimal-comma", kWarning, 3, 0, 1}}},
+        {"decimal-comma-last-column", 1, {{"decimal-comma", kWarning, 20, 0, 1}}},
+        {"decimal-comma-whole-file", 1, {{"decimal-comma", kWarning, 9, 0, 1}}},
         {"high-angle", 1, {{"high-angle", kWarning, 0, 4, 1}}},
-        {"decimal-comma", 1, {{"extra-values", kWarning, 12, 0, 1}}},
+        {"decimal-comma", 1, {{"decimal-comma", kWarning, 12, 0, 1}}},
         {"degrees", 1, {{"angle-beyond-90", kWarning, 28, 20, 1}}},
         {"byte-order-mark",
          2,
@@ -230,7 +228,7 @@ TEST_P(Findings, PredictWhatLidoThenDoes) {
         EXPECT_EQ(finding.remedy.back(), '.') << finding.kind;
         // An error is a failure of lido, or what makes one certain.
         if (finding.severity == kError) {
-            EXPECT_EQ(report.exitStatus(), check::kExitLidoFails);
+            EXPECT_EQ(report.exitStatus(), kExitLidoFails);
         }
     }
 
@@ -273,22 +271,26 @@ INSTANTIATE_TEST_SUITE_P(EachKind, Findings, ::testing::ValuesIn(cases()),
                          });
 
 // The sawtooth of the user guide's beach: the amplitude the dry run measured is the one lido's
-// own script shows. The scripts truncate each position to hundredths (an error below 0.01 of
-// one sign), so the measure of the mode, a quarter of a second difference, moves by less than
-// 0.005: model::kOddEvenScriptTolerance.
+// own script shows, within the tolerance the finding states (the scripts' hundredths move the
+// measure, a sixteenth of a fourth difference, by at most half their spread).
 TEST(OddEven, MeasuredOnLidosScriptsWithinTheirResolution) {
     for (const char* name : {"sawtooth", "unstable-step", "clean"}) {
         SCOPED_TRACE(name);
         const Outcome outcome = checkThenRun(fixture(name));
         ASSERT_EQ(outcome.report.runs.size(), 1U);
-        const check::RunRecord& run = outcome.report.runs.front();
+        const check::ForeseenRun& run = outcome.report.runs.front();
         ASSERT_TRUE(run.oddEven.has_value());
         const auto lidoScript = outcome.afterLido.find(run.script);
         ASSERT_NE(lidoScript, outcome.afterLido.end());
         const auto shore = scriptShore(lidoScript->second, run.activeFirst, run.activeLast);
         ASSERT_TRUE(shore.has_value());
         const double measured = model::oddEvenMode(*shore).amplitude;
-        EXPECT_NEAR(measured, *run.oddEven, model::kOddEvenScriptTolerance);
+        const Finding* mode = find(outcome.report, {"odd-even", kNote});
+        ASSERT_NE(mode, nullptr);
+        const auto* tolerance = std::get_if<double>(datum(*mode, "scriptTolerance"));
+        ASSERT_NE(tolerance, nullptr);
+        EXPECT_NEAR(*tolerance, 0.005, 1e-8);
+        EXPECT_NEAR(measured, *run.oddEven, *tolerance);
         // The check's own measure on the script it foresaw is the measure on lido's.
         ASSERT_TRUE(run.oddEvenScript.has_value());
         EXPECT_EQ(*run.oddEvenScript, measured);
@@ -296,6 +298,47 @@ TEST(OddEven, MeasuredOnLidosScriptsWithinTheirResolution) {
     // The beach's sawtooth is the one of the user guide: about ±26 m at a 12-hour step.
     const Outcome beach = checkThenRun(fixture("sawtooth"));
     EXPECT_GT(*beach.report.runs.front().oddEven, 20.0);
+}
+
+// Shore positions above 131072 (2^17), where a script's hundredths are formed in single
+// precision and lie from 0.019375 below to 0.005 above the position: the measures on the model
+// and on the script then differ by more than the 0.005 of smaller positions, and by no more than
+// the tolerance the finding states for them. A zig-zag between 131080.109375 (written 0.019375
+// low) and 131090.125 (0.005 high) reaches the bound; sloping shores stay within it.
+TEST(OddEvenTolerance, StatedAsMeasuredAbove131072) {
+    auto measure = [](const std::vector<float>& shore) {
+        std::vector<std::pair<float, float>> points;
+        points.reserve(shore.size());
+        for (const float y : shore) {
+            points.emplace_back(y, 0.0f);
+        }
+        WaveFile wave;
+        wave.uniformRows(static_cast<int>(shore.size()), 1, 5, 0);
+        const io::MemoryFolder folder(std::map<std::string, std::string>{
+            {"costa.inp", costaFile(points)}, {"p_001_lido.out", wave.text()}});
+        const auto checked = check::memoryFolder(folder);
+        const Report report = check::check(*checked, "p\n1\n1\n", {});
+        const check::ForeseenRun& run = report.runs.at(0);
+        const Finding* mode = find(report, {"odd-even", kWarning});
+        EXPECT_TRUE(run.oddEven && run.oddEvenScript && mode != nullptr);
+        const double tolerance = std::get<double>(*datum(*mode, "scriptTolerance"));
+        const double gap = std::fabs(*run.oddEvenScript - *run.oddEven);
+        EXPECT_LE(gap, tolerance);
+        return gap;
+    };
+    std::vector<float> zigzag;
+    for (int j = 1; j <= 50; ++j) {
+        zigzag.push_back(j % 2 == 0 ? 131090.125f : 131080.109375f);
+    }
+    EXPECT_GT(measure(zigzag), 0.012);
+    for (int k = 0; k < 20; ++k) {
+        std::vector<float> sloping;
+        for (int j = 1; j <= 50; ++j) {
+            sloping.push_back(
+                static_cast<float>(131100.0 + 0.37 * k + 1.3 * j + (j % 2 == 0 ? 0.3 : -0.3)));
+        }
+        measure(sloping);
+    }
 }
 
 TEST(Asterisks, WhereLidoWritesThem) {
@@ -352,18 +395,36 @@ TEST(ByteOrderMark, TheFileIsThereUnderItsOwnName) {
     EXPECT_NE(mark->message.find("byte-order mark"), std::string::npos);
 }
 
-// The decimal comma: the row's depth becomes 7 and its angle 0, and the angle is left unread.
-TEST(DecimalComma, TheRowsValuesAsLidoTakesThem) {
-    const Outcome outcome = checkThenRun(fixture("decimal-comma"));
-    const Finding* finding = find(outcome.report, {"extra-values", kWarning});
-    ASSERT_NE(finding, nullptr);
-    EXPECT_EQ(finding->column, 11);  // "4 1 0 7,0 0.1": the rest "0.1"
-    const auto* comma = std::get_if<std::string>(datum(*finding, "decimalComma"));
-    ASSERT_NE(comma, nullptr);
-    EXPECT_EQ(*comma, "7,0");
-    EXPECT_NE(finding->message.find("its active depth is \"7\" and its wave angle \"0\""),
-              std::string::npos)
-        << finding->message;
+// The decimal comma, wherever it stands, named with the value lido takes: in a row the values
+// after it shift (the depth becomes 7 and the angle 0); in a header value (dx 12,5) lido takes 12;
+// in a row's last column the angle becomes 0; and a file exported with commas is one finding with
+// every line.
+TEST(DecimalComma, NamedWithTheValueLidoTakes) {
+    struct Case {
+        const char* fixture;
+        std::int64_t line;
+        const char* says;
+    } const cases[] = {
+        {"decimal-comma", 12,
+         "the read of row 4 takes \"7\", not \"7.0\", and the values after it shift: the read "
+         "takes \"4\", \"1\", \"0\", \"7\" and \"0\", so its active depth is \"7\" and its wave "
+         "angle \"0\""},
+        {"decimal-comma-header", 3,
+         "the read of dx takes \"12\", not \"12.5\", and leaves \"5\" unread"},
+        {"decimal-comma-last-column", 20,
+         "the read of row 12 takes \"0\", not \"0.1\", and leaves \"1\" unread"},
+        {"decimal-comma-whole-file", 9, "; lines 10 to 58 have decimal commas too"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const Outcome outcome = checkThenRun(fixture(c.fixture));
+        const Finding* finding = find(outcome.report, {"decimal-comma", kWarning});
+        ASSERT_NE(finding, nullptr);
+        EXPECT_EQ(finding->line, c.line);
+        EXPECT_NE(finding->message.find(c.says), std::string::npos) << finding->message;
+        EXPECT_EQ(find(outcome.report, {"extra-values", kWarning}), nullptr)
+            << "the comma's rest is told once";
+    }
 }
 
 }  // namespace
@@ -447,6 +508,10 @@ TEST(UserGuide, ExamplesAreWhatTheCheckPrints) {
             << block << "is not in its report:\n"
             << report;
     }
+    for (const check::KindInfo& kind : check::findingKinds()) {
+        EXPECT_NE(guide.find("\n#### " + std::string(kind.name) + "\n"), std::string::npos)
+            << "the user guide has no section for " << kind.name;
+    }
     for (const Fixture& f : fixtures()) {
         TempDir dir;
         lay(f, dir);
@@ -464,51 +529,70 @@ TEST(UserGuide, ExamplesAreWhatTheCheckPrints) {
 namespace lido::testing {
 namespace {
 
-// The odd-even finding's remedy, taken as it says: the beach fed at its updrift end with the
-// drift the finding names loses its sawtooth, while half the step keeps it.
-TEST(OddEven, TheSuggestedFeedRemovesItAndASmallerStepDoesNot) {
-    const Fixture& beach = fixture("sawtooth");
-    auto checkBeach = [&](const std::string& waves) {
-        io::MemoryFolder folder(beach.files);
-        folder.addFile("beach_001_lido.out", waves);
-        const auto checked = check::memoryFolder(folder);
-        return check::check(*checked, beach.answers, {});
-    };
-    const std::string waves = beach.files.at("beach_001_lido.out");
-    const Report before = checkBeach(waves);
-    const Finding* mode = find(before, {"odd-even", kWarning});
-    ASSERT_NE(mode, nullptr);
-    const auto* drift = std::get_if<double>(datum(*mode, "lowEndDrift"));
-    ASSERT_NE(drift, nullptr);
-    ASSERT_GT(*drift, 0);  // the waves drain the low end
-    // The feed: pointTerm -Q at pointTermPos (activeFirst + firstRow - 1) dx = 4 * 20.
-    const std::size_t header = [&] {
-        std::size_t at = 0;
-        for (int line = 0; line < 8; ++line) {
-            at = waves.find('\n', at) + 1;
-        }
-        return at;
-    }();
-    WaveFile fed;
-    fed.dx = 20;
-    fed.pointTerm = static_cast<float>(-*drift);
-    fed.pointTermPos = 80;
-    fed.dt = 12;
-    fed.endTime = 8760;
-    fed.firstRow = 1;
-    fed.rowCount = 101;
-    const std::string fedHeader = fed.text();
-    const Report after = checkBeach(fedHeader + waves.substr(header));
-    ASSERT_EQ(after.runs.size(), 1U);
-    EXPECT_LT(*after.runs[0].oddEven, model::kOddEvenThreshold);
-    EXPECT_EQ(find(after, {"point-term", kNote})->point, 4);
+// A number as the check's messages write it: at most `digits` significant digits.
+std::string shortNumber(double value, int digits = 6) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    return text;
+}
 
-    WaveFile halfStep = fed;
-    halfStep.pointTerm = 0;
-    halfStep.pointTermPos = 0;
-    halfStep.dt = 6;
-    const Report smaller = checkBeach(halfStep.text() + waves.substr(header));
-    EXPECT_GT(*smaller.runs[0].oddEven, 10 * model::kOddEvenThreshold);
+// Line `number` (from 1) of a text replaced.
+std::string replacedLine(const std::string& text, int number, const std::string& line) {
+    std::size_t start = 0;
+    for (int k = 1; k < number; ++k) {
+        start = text.find('\n', start) + 1;
+    }
+    return text.substr(0, start) + line + text.substr(text.find('\n', start));
+}
+
+// The odd-even finding's remedy, taken as it says, confirmed by lido on its scripts: the term it
+// suggests at the stretch's first point, of either sign (feeding the low end that the seawall
+// beach's waves drain, letting out the drift that the other beach's waves bring), takes the mode
+// under 0.05; half the step does not.
+TEST(OddEven, TheSuggestedPointTermRemovesItAndASmallerStepDoesNot) {
+    struct Case {
+        const char* fixture;
+        const char* waveFile;
+        bool positive;  // the suggested term lets the drift out
+    } const cases[] = {
+        {"sawtooth", "beach_001_lido.out", false},
+        {"drift-towards-low-end", "d_001_lido.out", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Fixture beach = fixture(c.fixture);
+        const Outcome before = checkThenRun(beach);
+        const Finding* mode = find(before.report, {"odd-even", kWarning});
+        ASSERT_NE(mode, nullptr);
+        EXPECT_GT(*before.report.runs[0].oddEven, 5.0);
+        const auto* term = std::get_if<double>(datum(*mode, "suggestedPointTerm"));
+        ASSERT_NE(term, nullptr);
+        EXPECT_EQ(*term > 0, c.positive);
+        // pointTermPos (activeFirst + firstRow - 1) dx, as the remedy says.
+        const double dx = before.report.runs[0].dx;
+        const std::string position = shortNumber(4 * dx);
+        EXPECT_NE(mode->remedy.find("pointTerm " + shortNumber(*term, 4) + " at pointTermPos " +
+                                    position + ", point 4"),
+                  std::string::npos)
+            << mode->remedy;
+        const std::string waves = beach.files.at(c.waveFile);
+        beach.files[c.waveFile] =
+            replacedLine(replacedLine(waves, 4, realText(static_cast<float>(*term))), 5, position);
+        const Outcome fed = checkThenRun(beach);
+        ASSERT_EQ(fed.report.runs.size(), 1U);
+        const check::ForeseenRun& run = fed.report.runs[0];
+        const auto shore =
+            scriptShore(fed.afterLido.at(run.script), run.activeFirst, run.activeLast);
+        ASSERT_TRUE(shore.has_value());
+        EXPECT_LT(model::oddEvenMode(*shore).amplitude, 0.05);
+        EXPECT_EQ(find(fed.report, {"point-term", kNote})->point, 4);
+
+        beach.files[c.waveFile] = waves;
+        const std::string dtLine = before.report.runs[0].dt == 12 ? "6" : "3";
+        beach.files[c.waveFile] = replacedLine(waves, 7, dtLine);
+        const Outcome halfStep = checkThenRun(beach);
+        EXPECT_GT(*halfStep.report.runs[0].oddEven, 10 * model::kOddEvenThreshold);
+    }
 }
 
 }  // namespace

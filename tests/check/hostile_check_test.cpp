@@ -1,7 +1,8 @@
 // The hostile battery through lido-check: on every folder of the battery (10 MB lines, zero
 // bytes, boundary values, 10001 points, a folder named costa.inp, a full disk, a read-only
-// folder) the check ends with a clear report that foresees what the battery says lido does,
-// and leaves every entry of the folder as it was.
+// folder) the check, under ulimit -v 2000000 and a time limit, ends with a clear report that
+// foresees what the battery says lido does, never a signal, and leaves every entry of the folder
+// as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,13 +13,13 @@
 #include "hostile_cases.h"
 #include "permissions.h"
 #include "run_program.h"
+#include "tool_limits.h"
 
 namespace lido::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using hostile::Case;
-using hostile::Entry;
 
 // The report lines as the readable report shows them: without the CR LF, indented.
 std::string shownReport(const std::string& err) {
@@ -54,6 +55,7 @@ TEST_P(Hostile, ForeseenAndNothingChanges) {
     options.input = c.answers;
     options.workDir = dir.path();
     options.timeoutSeconds = 120;
+    options.addressSpaceLimit = kToolAddressSpace;  // ulimit -v 2000000
     options.dropPrivileges = c.readOnlyFolder;
     const RunResult result = runProgram(LIDO_CHECK_EXECUTABLE, options);
     if (c.readOnlyFolder) {

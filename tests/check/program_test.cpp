@@ -166,6 +166,12 @@ TEST(CommandLine, HelpAndWrongCommandLines) {
         {{"p", "1", "1", "no-such-folder"}, "cannot check the folder \"no-such-folder\""},
         {{"p", "1", "1", "file"}, "not a folder"},
         {{"p\nq", "1", "1"}, "holds a line end"},
+        {{"--accept", "odd-even", "p", "1", "1"}, "needs the kinds and the reason"},
+        {{"--accept", "odd-even: ", "p", "1", "1"}, "needs the kinds and the reason"},
+        {{"--accept", "odd-evens:why", "p", "1", "1"},
+         "no kind of finding is called \"odd-evens\""},
+        {{"--accept", "stability,failure:why", "p", "1", "1"}, "failure can be an error"},
+        {{"p", "1", "1", "--accept"}, "--accept needs the kinds and the reason"},
     };
     for (const Wrong& w : wrong) {
         std::string shown;
@@ -174,7 +180,7 @@ TEST(CommandLine, HelpAndWrongCommandLines) {
         }
         SCOPED_TRACE(shown);
         const RunResult result = runCheck(w.args, dir.path());
-        EXPECT_EQ(result.exitStatus, check::kExitUsage);
+        EXPECT_EQ(result.exitStatus, kExitUsage);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("lido-check: ", 0), 0U) << result.err;
         EXPECT_NE(result.err.find(w.says), std::string::npos) << result.err;
@@ -192,7 +198,7 @@ TEST(CommandLine, ReportThatCannotBeWritten) {
                                 (laid.dir.path() / "err.txt").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), check::kExitCannotWrite);
+    EXPECT_EQ(WEXITSTATUS(status), kExitCannotWrite);
     EXPECT_EQ(laid.dir.read("err.txt"), "lido-check: cannot write the report to standard output\n");
 }
 
@@ -234,28 +240,103 @@ TEST(Folders, FifosAreLeftAlone) {
     }
 }
 
-// The bundled example, as the README shows it: the first lines, the first run and the last,
-// with the runs in between left out at the marker line.
-TEST(BundledExample, AsTheReadmeShowsIt) {
-    const auto before = snapshot(LIDO_EXAMPLE_DIR);
-    const RunResult result = runCheck({"--answers", "answers.txt"}, LIDO_EXAMPLE_DIR);
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_TRUE(snapshot(LIDO_EXAMPLE_DIR) == before);
+// A command line as a shell splits it: words, and text between double quotes as one.
+std::vector<std::string> shellWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    bool any = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any) {
+                words.push_back(word);
+            }
+            word.clear();
+            any = false;
+        } else {
+            word.push_back(c);
+            any = true;
+        }
+    }
+    if (any) {
+        words.push_back(word);
+    }
+    return words;
+}
 
+// The README's lido-check block: its command line (after "$ lido-check") and what it shows.
+struct Shown {
+    std::vector<std::string> args;
+    std::string head;  // up to the marker line
+    std::string tail;  // after it
+};
+Shown readmeReport() {
     const std::string readme = readFile(LIDO_README);
-    const std::string opening = "```\n$ lido-check --answers answers.txt\n";
+    const std::string opening = "```\n$ lido-check ";
     const std::size_t start = readme.find(opening);
-    ASSERT_NE(start, std::string::npos) << "the README shows no lido-check report";
-    const std::size_t end = readme.find("```\n", start + opening.size());
-    const std::string shown = readme.substr(start + opening.size(), end - start - opening.size());
+    EXPECT_NE(start, std::string::npos) << "the README shows no lido-check report";
+    const std::size_t lineEnd = readme.find('\n', start + opening.size());
+    const std::size_t end = readme.find("```\n", lineEnd);
+    const std::string shown = readme.substr(lineEnd + 1, end - lineEnd - 1);
     const std::string marker = "[...]\n";
     const std::size_t cut = shown.find(marker);
-    ASSERT_NE(cut, std::string::npos);
-    const std::string head = shown.substr(0, cut);
-    const std::string tail = shown.substr(cut + marker.size());
-    EXPECT_EQ(result.out.substr(0, head.size()), head);
-    ASSERT_GE(result.out.size(), tail.size());
-    EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);
+    EXPECT_NE(cut, std::string::npos);
+    return {shellWords(readme.substr(start + opening.size(), lineEnd - start - opening.size())),
+            shown.substr(0, cut), shown.substr(cut + marker.size())};
+}
+
+// The bundled example, as the README shows it: the command its own README gives, with the kinds
+// it accepts and why, ends with 0; the first lines and the last of the report, with the lines
+// in between left out at the marker line.
+TEST(BundledExample, AsTheReadmeShowsIt) {
+    const auto before = snapshot(LIDO_EXAMPLE_DIR);
+    const Shown shown = readmeReport();
+    const RunResult result = runCheck(shown.args, LIDO_EXAMPLE_DIR);
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_TRUE(snapshot(LIDO_EXAMPLE_DIR) == before);
+    EXPECT_EQ(result.out.substr(0, shown.head.size()), shown.head);
+    ASSERT_GE(result.out.size(), shown.tail.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - shown.tail.size()), shown.tail);
+    // The example's own README gives the same command.
+    const std::string example = readFile(std::string(LIDO_EXAMPLE_DIR) + "/README.md");
+    const std::size_t at = example.find("\nlido-check ");
+    ASSERT_NE(at, std::string::npos) << "the example's README gives no lido-check command";
+    EXPECT_EQ(shellWords(example.substr(at + 12, example.find('\n', at + 1) - at - 12)),
+              shown.args);
+    // Without them the same findings raise the exit status, and a new mistake still does with
+    // them: a decimal comma in the first season's dx.
+    EXPECT_EQ(runCheck({"--answers", "answers.txt"}, LIDO_EXAMPLE_DIR).exitStatus, 1);
+    TempDir copy;
+    for (const auto& [name, bytes] : snapshot(LIDO_EXAMPLE_DIR)) {
+        copy.write(name, bytes);
+    }
+    std::string waves = copy.read("spiaggia_001_lido.out");
+    waves.replace(waves.find("25.0\n"), 5, "25,5\n");
+    copy.write("spiaggia_001_lido.out", waves);
+    const RunResult mistake = runCheck(shown.args, copy.path());
+    EXPECT_EQ(mistake.exitStatus, 1);
+    EXPECT_NE(mistake.out.find("  decimal-comma: 1 warning in 1 run (year 1, file 1)\n"),
+              std::string::npos)
+        << mistake.out;
+}
+
+// Accepted kinds in the JSON: marked, counted, and the reasons given.
+TEST(JsonReport, AcceptedKinds) {
+    Laid laid(fixture("sawtooth"));
+    const RunResult json =
+        runCheck({"--json", "-a", "answers.txt", "--accept", "odd-even,high-angle:a seawall reach",
+                  "--accept=frozen-points:the far end is rock"},
+                 laid.dir.path());
+    EXPECT_EQ(json.exitStatus, 0) << json.out;
+    EXPECT_NE(
+        json.out.find("\"accepted\": [\n    {\n      \"kinds\": [\"odd-even\",\"high-angle\"],\n"
+                      "      \"reason\": \"a seawall reach\"\n    },"),
+        std::string::npos)
+        << json.out.substr(0, 800);
+    EXPECT_NE(json.out.find("\"accepted\": 3,"), std::string::npos);
 }
 
 }  // namespace

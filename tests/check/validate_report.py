@@ -38,8 +38,8 @@ def main():
     except UnicodeDecodeError:
         fail("not plain ASCII")
     report = json.loads(raw)
-    keys(report, ["schema", "folder", "answers", "lido", "runs", "findings", "summary",
-                  "exitStatus"], "the report")
+    keys(report, ["schema", "folder", "answers", "accepted", "lido", "runs", "findings",
+                  "summary", "exitStatus"], "the report")
     if report["schema"] != "lido-check/1":
         fail("schema " + repr(report["schema"]))
     expect(report["folder"], str, "folder")
@@ -51,6 +51,15 @@ def main():
     for key in ("years", "files"):
         expect(answers[key], int, "answers." + key, nullable=not answers["complete"])
     expect(answers["baseName"], str, "answers.baseName", nullable=not answers["complete"])
+
+    expect(report["accepted"], list, "accepted")
+    accepted_kinds = set()
+    for k, acceptance in enumerate(report["accepted"]):
+        keys(acceptance, ["kinds", "reason"], f"accepted[{k}]")
+        expect(acceptance["reason"], str, f"accepted[{k}].reason")
+        for kind in acceptance["kinds"]:
+            expect(kind, str, f"accepted[{k}].kinds[]")
+            accepted_kinds.add(kind)
 
     lido = report["lido"]
     keys(lido, ["foreseen", "exitStatus", "stage", "runsDone", "report", "stdout"], "lido")
@@ -66,19 +75,22 @@ def main():
 
     run_keys = ["year", "file", "waveFile", "script", "finished", "activeFirst", "activeLast",
                 "sourceIndex", "dx", "dt", "endTime", "steps", "modelTime", "stabilityNumber",
-                "largestStableDt", "oddEvenAtStart", "oddEven", "oddEvenScript"]
+                "stabilityStep", "largestStableDt", "stretchLimit", "safeDt", "roundingVolume",
+                "volumeMoved", "oddEvenAtStart", "oddEven", "oddEvenScript"]
     expect(report["runs"], list, "runs")
     for k, run in enumerate(report["runs"]):
         where = f"runs[{k}]"
         keys(run, run_keys, where)
-        for key in ("year", "file", "activeFirst", "activeLast", "sourceIndex", "steps"):
+        for key in ("year", "file", "activeFirst", "activeLast", "sourceIndex", "steps",
+                    "stabilityStep"):
             expect(run[key], int, f"{where}.{key}")
         expect(run["waveFile"], str, where + ".waveFile")
         expect(run["script"], str, where + ".script", nullable=True)
         expect(run["finished"], bool, where + ".finished")
         for key in ("dx", "dt", "endTime", "modelTime"):
             expect(run[key], (int, float), f"{where}.{key}", nullable=True)
-        for key in ("stabilityNumber", "largestStableDt", "oddEvenAtStart", "oddEven",
+        for key in ("stabilityNumber", "largestStableDt", "stretchLimit", "safeDt",
+                    "roundingVolume", "volumeMoved", "oddEvenAtStart", "oddEven",
                     "oddEvenScript"):
             expect(run[key], (int, float), f"{where}.{key}", nullable=True)
         if run["oddEven"] is None and run["oddEvenScript"] is not None:
@@ -87,9 +99,10 @@ def main():
         fail("runsDone is not the count of finished runs")
 
     finding_keys = ["severity", "kind", "year", "file", "source", "line", "column", "step",
-                    "point", "distance", "message", "remedy", "data"]
+                    "point", "distance", "message", "remedy", "measure", "accepted", "data"]
     expect(report["findings"], list, "findings")
     counts = {severity: 0 for severity in SEVERITIES}
+    raising = 0  # warnings of kinds not accepted
     shown = []
     runs = {(run["year"], run["file"]) for run in report["runs"]}
     for k, finding in enumerate(report["findings"]):
@@ -111,23 +124,49 @@ def main():
             expect(finding[key], str, f"{where}.{key}")
             if not finding[key].endswith("."):
                 fail(f"{where}.{key} is not a sentence")
+        expect(finding["measure"], (int, float), where + ".measure", nullable=True)
+        expect(finding["accepted"], bool, where + ".accepted")
+        if finding["accepted"] != (finding["kind"] in accepted_kinds and
+                                   finding["severity"] != "error"):
+            fail(where + ".accepted does not follow the kinds accepted")
+        if finding["severity"] == "warning" and not finding["accepted"]:
+            raising += 1
         expect(finding["data"], dict, where + ".data")
         for key, value in finding["data"].items():
             if isinstance(value, list):
                 for item in value:
                     expect(item, int, f"{where}.data.{key}[]")
             else:
-                expect(value, (bool, int, float, str), f"{where}.data.{key}")
+                expect(value, (bool, int, float, str), f"{where}.data.{key}", nullable=True)
         run = "-" if finding["year"] is None else f"{finding['year']}/{finding['file']}"
         shown.append(f"{finding['severity']} {finding['kind']} {run}")
 
     summary = report["summary"]
-    keys(summary, ["errors", "warnings", "notes"], "summary")
+    keys(summary, ["errors", "warnings", "notes", "accepted", "kinds"], "summary")
+    if summary["accepted"] != sum(1 for finding in report["findings"] if finding["accepted"]):
+        fail("the summary does not count the accepted findings")
+    expect(summary["kinds"], list, "summary.kinds")
+    kinds = []
+    for finding in report["findings"]:
+        if finding["kind"] not in kinds:
+            kinds.append(finding["kind"])
+    if [entry["kind"] for entry in summary["kinds"]] != kinds:
+        fail("summary.kinds does not follow the findings' kinds")
+    for k, entry in enumerate(summary["kinds"]):
+        keys(entry, ["kind", "errors", "warnings", "notes", "runs", "largest", "largestAt",
+                     "accepted"], f"summary.kinds[{k}]")
+        of_kind = [finding for finding in report["findings"] if finding["kind"] == entry["kind"]]
+        for severity in SEVERITIES:
+            if entry[severity + "s"] != sum(1 for f in of_kind if f["severity"] == severity):
+                fail(f"summary.kinds[{k}] does not count its {severity}s")
+        measures = [f["measure"] for f in of_kind if f["measure"] is not None]
+        if entry["largest"] != (max(measures) if measures else None):
+            fail(f"summary.kinds[{k}].largest is not the largest measure")
     if [summary["errors"], summary["warnings"], summary["notes"]] != \
             [counts["error"], counts["warning"], counts["note"]]:
         fail("the summary does not count the findings")
     status = 2 if counts["error"] or lido["exitStatus"] != 0 or not lido["foreseen"] \
-        else 1 if counts["warning"] else 0
+        else 1 if raising else 0
     if report["exitStatus"] != status:
         fail(f"exitStatus {report['exitStatus']}, the findings give {status}")
     print(f"exit {status} errors {counts['error']} warnings {counts['warning']} "

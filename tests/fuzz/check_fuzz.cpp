@@ -203,10 +203,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The command line: parsed, or refused in one line.
     std::string answers = scenario.answers;
+    std::vector<lido::check::Acceptance> accepted;
     if (const auto checkArgs = scenario.options.find("check");
         checkArgs != scenario.options.end()) {
         try {
             const lido::check::CommandLine line = lido::check::parseCommandLine(checkArgs->second);
+            accepted = line.accept;
             if (!line.answerLines.empty()) {
                 if (line.answerLines.size() != 3) {
                     fail("a command line with " + std::to_string(line.answerLines.size()) +
@@ -235,7 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const lido::io::MemoryFolder initial = folderOf(scenario);
     const auto before = initial.files();
     const auto folder = lido::check::memoryFolder(initial);
-    const lido::check::Report report = lido::check::check(*folder, answers, scenario.args);
+    lido::check::Report report = lido::check::check(*folder, answers, scenario.args);
+    lido::check::accept(report, accepted);
     if (initial.files() != before) {
         fail("the check changed the folder");
     }
@@ -253,9 +256,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the prediction is not what the session does", streams.err + report.lidoErr);
     }
 
-    // The exit status follows the findings.
+    // The exit status follows the findings; accepted kinds are never errors and raise nothing.
     const int errors = report.count(lido::check::Severity::Error);
-    const int warnings = report.count(lido::check::Severity::Warning);
+    int warnings = 0;
+    for (const lido::check::Finding& finding : report.findings) {
+        if (finding.accepted && finding.severity == lido::check::Severity::Error) {
+            fail("an error was accepted", finding.kind);
+        }
+        warnings += finding.severity == lido::check::Severity::Warning && !finding.accepted;
+    }
     const int expected = errors > 0 || status != 0 ? 2 : warnings > 0 ? 1 : 0;
     if (report.exitStatus() != expected) {
         fail("an exit status that does not follow the findings");
@@ -274,6 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Both reports are plain ASCII; the JSON parses.
     const std::string text = lido::check::textReport(report);
+    checkAscii(lido::check::textReport(report, true), "the report run by run");
     const std::string json = lido::check::jsonReport(report);
     checkAscii(text, "the readable report");
     checkAscii(json, "the JSON report");

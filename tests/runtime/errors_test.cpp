@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -54,11 +55,11 @@ TEST(SystemReasons, ChooseTheError) {
     }
 }
 
-// The README's table of run-time errors: "| F6416 | meaning | what to do |".
-std::set<std::string> readmeCodes() {
+// The README's table of run-time errors: "| F6416 | meaning | what to do |", by code.
+std::map<std::string, std::string> readmeRemedies() {
     std::ifstream in(LIDO_README);
     EXPECT_TRUE(in) << LIDO_README;
-    std::set<std::string> codes;
+    std::map<std::string, std::string> remedies;
     const std::regex row(R"(^\| ([FM]\d{4}) \| ([^|]*[^ |][^|]*) \| ([^|]*[^ |][^|]*) \|$)");
     std::string line;
     while (std::getline(in, line)) {
@@ -66,8 +67,17 @@ std::set<std::string> readmeCodes() {
         if (line.starts_with("| F") || line.starts_with("| M")) {
             EXPECT_TRUE(std::regex_match(line, match, row))
                 << "a row without its meaning: " << line;
-            EXPECT_TRUE(codes.insert(match[1]).second) << "listed twice: " << match[1];
+            EXPECT_TRUE(remedies.emplace(match[1], match[3]).second)
+                << "listed twice: " << match[1];
         }
+    }
+    return remedies;
+}
+
+std::set<std::string> readmeCodes() {
+    std::set<std::string> codes;
+    for (const auto& [code, remedy] : readmeRemedies()) {
+        codes.insert(code);
     }
     return codes;
 }
@@ -80,6 +90,19 @@ TEST(ErrorTable, TheReadmeListsEveryErrorTheProgramCanReportAndNoOther) {
         }
     }
     EXPECT_EQ(readmeCodes(), reachable);
+}
+
+// The README's "What to do" is the table's remedy, word for word; errors that share a code
+// share it.
+TEST(ErrorTable, TheReadmesRemediesAreTheTables) {
+    const std::map<std::string, std::string> readme = readmeRemedies();
+    for (const ErrorInfo& info : errorTable()) {
+        const auto row = readme.find(errorCode(info.error));
+        if (row != readme.end()) {
+            EXPECT_EQ(row->second, info.remedy) << errorCode(info.error);
+        }
+        EXPECT_FALSE(info.remedy.empty() || info.remedy.back() == '.') << errorCode(info.error);
+    }
 }
 
 TEST(ErrorTable, EveryEntryHasItsLetterAndAMessage) {

@@ -181,6 +181,14 @@ void prepareChild(const RunOptions& options) {
             childFail("setrlimit");
         }
     }
+    if (options.addressSpaceLimit >= 0) {
+        struct rlimit limit;
+        limit.rlim_cur = static_cast<rlim_t>(options.addressSpaceLimit);
+        limit.rlim_max = static_cast<rlim_t>(options.addressSpaceLimit);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) {
+            childFail("setrlimit");
+        }
+    }
     if (options.dropPrivileges && geteuid() == 0 && !becomeUser(unprivilegedUser())) {
         childFail("drop privileges");
     }

@@ -20,7 +20,8 @@ struct RunOptions {
     InputMode mode = InputMode::File;
     std::filesystem::path workDir;  // current directory of the program
     int timeoutSeconds = 30;
-    long openFileLimit = -1;  // RLIMIT_NOFILE for the program, when not -1
+    long openFileLimit = -1;      // RLIMIT_NOFILE for the program, when not -1
+    long addressSpaceLimit = -1;  // RLIMIT_AS in bytes (ulimit -v sets it in kB), when not -1
     // Run where file permissions apply (for permission tests): as this user when it is not root;
     // under root as an unprivileged user, from a copy of the program that this user may reach.
     bool dropPrivileges = false;

@@ -66,6 +66,9 @@ struct ErrorInfo {
     char letter;  // 'F' for input and output errors, 'M' for arithmetic errors
     int number;
     std::string_view message;  // the report's last line, after "- "
+    // What the user does about it, as a clause in lower case without a final period (names of
+    // values and files between backquotes): the README's "What to do" and lido-check's remedy.
+    std::string_view remedy;
     // False for the errors that no input can bring about (the power function's SING and
     // OVERFLOW: the model raises a mean height, never negative zero or beyond the single range,
     // to the power 3.5).

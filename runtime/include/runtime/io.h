@@ -3,6 +3,7 @@
 // in memory, or on a real folder that they read without writing, with the streams in memory.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -159,17 +160,35 @@ class MemoryFolder : public Folder {
 };
 
 // A real folder read as the program reads it, with every write kept in memory: files the session
-// makes or changes are held here and read back from here, and nothing in the folder changes. An
-// open that would make a file is answered as the folder would answer it, without making it.
+// makes or changes are held here and read back from here, and nothing in the folder changes.
+//
+// What the session writes is kept by the file it reaches, not by the name it used: an existing
+// file by its device and inode, a file the session makes by its folder's device and inode and its
+// name there. So a symbolic link, a hard link or another spelling ("./s1" for "s1") reaches the
+// bytes the session wrote. Every open is answered as the system would answer it: an open that
+// would make a file walks the path as the kernel does (links followed, up to 40, to a missing
+// folder, a name ending in "/", a folder without search or write permission) and is refused or
+// granted exactly as O_CREAT would be, without making anything.
 class OverlayFolder : public Folder {
   public:
-    explicit OverlayFolder(RealFolder& below) : below_(below) {}
-    ~OverlayFolder() override;
+    // The folder of a real folder's descriptor.
+    explicit OverlayFolder(RealFolder& below);
+    // A folder by its path, opened for searching only: a folder whose names can be looked up
+    // but not listed (search permission without read) can be overlaid. Throws std::system_error
+    // when the folder cannot be opened.
+    explicit OverlayFolder(const std::string& path);
     OverlayFolder(const OverlayFolder&) = delete;
     OverlayFolder& operator=(const OverlayFolder&) = delete;
+    ~OverlayFolder() override;
 
-    // The files the session made or changed, with the bytes they would hold.
-    const std::map<std::string, std::string>& written() const { return written_; }
+    // The bytes the session left in the file a name reaches, or nullptr when it wrote none there.
+    const std::string* written(const std::string& name);
+    // Every file the session made or changed, by the first name it used for it.
+    std::map<std::string, std::string> written() const;
+    // Whether the folder's entries can be listed: false for search permission without read.
+    bool listable();
+    // The descriptor names are resolved against.
+    int descriptor() const { return folder_; }
 
     Opened open(const std::string& name, Access access, bool create) override;
     long read(int handle, char* bytes, std::size_t size) override;
@@ -177,21 +196,41 @@ class OverlayFolder : public Folder {
     int truncate(int handle) override;
     bool isRegularFile(int handle) override;
     int close(int handle) override;
+    // The entries, with the files the session made in the folder itself; none when the folder
+    // cannot be listed.
     std::vector<std::string> list() override;
 
+    // A file as the kernel reaches it: device and inode, with the name in that folder for a file
+    // that does not exist (yet).
+    struct Key {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::string name;
+        auto operator<=>(const Key&) const = default;
+    };
+
   private:
+    struct Reached;
+    struct Kept {
+        std::string bytes;
+        std::string firstName;
+    };
     struct Handle {
+        Key key;
         std::string name;
         int fd = -1;  // the real file, until the session changes it
-        bool read;
-        bool write;
+        bool read = false;
+        bool write = false;
         std::size_t position = 0;
     };
-    int predictCreate(const std::string& name) const;
+    Reached reach(const std::string& name, bool create) const;
+    Reached missing(int current, const std::string& part, bool leaf, bool create) const;
+    Opened kept(const Key& key, Access access, const std::string& name);
     int takeOver(Handle& handle, bool keepBytes);
 
-    RealFolder& below_;
-    std::map<std::string, std::string> written_;
+    int folder_;
+    bool owned_ = false;
+    std::map<Key, Kept> written_;
     std::map<int, Handle> handles_;
     int nextHandle_ = 1 << 20;
 };

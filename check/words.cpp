@@ -1,9 +1,9 @@
-#include "text.h"
+#include "words.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace lido::check::text {
+namespace lido::check::words {
 
 std::string shown(std::string_view bytes) {
     std::string out;
@@ -68,6 +68,10 @@ std::string ranges(const std::vector<std::int64_t>& sorted, std::size_t shownRan
     if (counted > 0) {
         parts.push_back(std::to_string(counted) + " more");
     }
+    return listed(parts);
+}
+
+std::string listed(const std::vector<std::string>& parts) {
     std::string out;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         out += (k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ") + parts[k];
@@ -82,4 +86,4 @@ std::string sentence(std::string text) {
     return text;
 }
 
-}  // namespace lido::check::text
+}  // namespace lido::check::words

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lido::check::text {
+namespace lido::check::words {
 
 // Bytes as plain ASCII: printable ASCII as it is, every other byte as \xHH (and a backslash as
 // \\), so that names and values of any bytes can be shown.
@@ -27,4 +27,7 @@ std::string ranges(const std::vector<std::int64_t>& sorted, std::size_t shownRan
 // The first letter in upper case.
 std::string sentence(std::string text);
 
-}  // namespace lido::check::text
+// Parts joined as a list: "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& parts);
+
+}  // namespace lido::check::words
