@@ -1,6 +1,4 @@
 // The transects figure: the shore position through time at a few points.
-#include <array>
-
 #include "legend.h"
 #include "plot/figures.h"
 #include "plot/numbers.h"
@@ -13,16 +11,7 @@ using namespace svg;
 
 namespace {
 
-// Colours that stay apart for readers with any common colour vision (Okabe and Ito), then two
-// more of Tol's.
-constexpr std::array<const char*, 10> kTransectColours{"#0072b2", "#d55e00", "#009e73", "#cc79a7",
-                                                       "#e69f00", "#56b4e9", "#000000", "#882255",
-                                                       "#44aa99", "#999933"};
 const Attributes kTransectStyle{{"stroke-width", "1.6"}};
-
-std::string paletteColour(std::size_t index) {
-    return kTransectColours[index % kTransectColours.size()];
-}
 
 // "600 m, point 25".
 std::string transectName(const Evolution& evolution, std::size_t j, const std::string& unit) {
