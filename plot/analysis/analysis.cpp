@@ -9,6 +9,7 @@
 
 #include "model/model.h"
 #include "output/output.h"
+#include "plot/calendar.h"
 #include "plot/numbers.h"
 #include "plot/scripts.h"
 #include "plot/session.h"
@@ -123,6 +124,14 @@ void assignElapsedTimes(Evolution& evolution) {
             }
         }
     }
+}
+
+std::optional<double> secondsPerTimeUnit(std::string_view unit) {
+    const std::optional<std::size_t> known = knownUnit(unit);
+    if (!known) {
+        return std::nullopt;
+    }
+    return kShownUnits[*known].seconds;
 }
 
 TimeScale chooseTimeScale(std::string_view fileUnit, double largest) {

@@ -257,20 +257,22 @@ Written writeOutputs(const Drawing& drawing, const Options& options) {
     };
     const std::string& timeUnit = options.picture.timeUnit;
     const std::string& unit = options.picture.unit;
+    const std::optional<Calendar> calendar = calendarOf(options.picture);
     writeFigure(drawing.figures[0]);
-    writeFile("_shorelines.csv", [&](std::ostream& file) { writeCsv(evolution, file, timeUnit); });
+    writeFile("_shorelines.csv",
+              [&](std::ostream& file) { writeCsv(evolution, file, timeUnit, calendar); });
     const DxfView dxfView{options.map.dxfTransform()};
     writeFile(
         "_evolution.dxf", [&](std::ostream& file) { writeDxf(evolution, file, dxfView); },
         dxfAbout(options.map));
     writeFigure(drawing.figures[1]);
     writeFile("_transects.csv", [&](std::ostream& file) {
-        writeTransectCsv(evolution, drawing.transects, file, timeUnit, unit);
+        writeTransectCsv(evolution, drawing.transects, file, timeUnit, unit, calendar);
     });
     if (!drawing.budgets.empty()) {
         writeFigure(drawing.figures[2]);
         writeFile("_budget.csv", [&](std::ostream& file) {
-            writeBudgetCsv(evolution, drawing.budgets, file, timeUnit, unit);
+            writeBudgetCsv(evolution, drawing.budgets, file, timeUnit, unit, calendar);
         });
     }
     if (options.map.gis) {

@@ -231,6 +231,10 @@ std::string loadWaveFiles(Evolution& evolution, const Options& options, io::Fold
     const bool any = anyWaveFile(folder, options.base, count);
     const std::string first = (options.folder / waveFileName(options.base, 1)).string();
     if (!any) {
+        if (options.picture.startDate) {
+            err << "lido-plot: warning: --start-date: the runs have no model times without the "
+                   "wave-climate files, so no dates either\n";
+        }
         return "model times: not known without the wave-climate files (" + first +
                "...): the runs keep their year and file names, and there is no sand budget";
     }
@@ -245,8 +249,12 @@ std::string loadWaveFiles(Evolution& evolution, const Options& options, io::Fold
     assignElapsedTimes(evolution);
     const TimeScale scale = evolutionTimeScale(evolution, options.picture.timeUnit);
     const double total = last.elapsed.value_or(0);
+    const std::optional<Calendar> calendar = calendarOf(options.picture);
     return "model times: " + formatTime(total, scale) + " in all (" + formatTimeValue(total) +
            (options.picture.timeUnit.empty() ? "" : " " + options.picture.timeUnit) +
+           (calendar ? ", " + formatDateTime(calendar->start) + " to " +
+                           formatDateTime(calendar->at(total))
+                     : std::string()) +
            "), read from " + first +
            (count > 1 ? " to " + (options.folder / waveFileName(options.base, count)).string()
                       : std::string());

@@ -7,6 +7,8 @@
 #include <functional>
 #include <sstream>
 
+#include "plot/calendar.h"
+
 namespace lido::plot {
 
 namespace fs = std::filesystem;
@@ -56,6 +58,10 @@ Options:
   -t, --time-unit TEXT  unit of the wave-climate files' dt (default h); the
                         units s, min, h, d and yr are shown as readable seconds,
                         minutes, hours, days or years (of 365 days)
+      --start-date DATE the calendar date of model time 0, YYYY-MM-DD or
+                        YYYY-MM-DDTHH:MM (UTC): the time axes show dates, and
+                        the legends, the tables and the page give each run's
+                        date too; needs a time unit of s, min, h, d or yr
       --transect D[,D...]  alongshore distances of the transects (in the unit
                         of positions; each drawn at its nearest point); by
                         default the largest retreat, the largest advance and
@@ -255,6 +261,15 @@ bool takeOption(OptionReader& option, Options& options) {
         takeUnit(option, picture);
     } else if (name == "-t" || name == "--time-unit") {
         takeTimeUnit(option, picture);
+    } else if (name == "--start-date") {
+        const std::string text = option.value();
+        picture.startDate = parseDateTime(text);
+        if (!picture.startDate) {
+            throw UsageError(name +
+                             " needs a date YYYY-MM-DD or YYYY-MM-DDTHH:MM (a day and "
+                             "time that exist, years 1 to 9999), not \"" +
+                             text + "\"");
+        }
     } else if (name == "--transect") {
         for (const std::string& item : splitList(option.value())) {
             options.transects.push_back(parseNumber(name, item, false));
@@ -289,6 +304,12 @@ bool takeOption(OptionReader& option, Options& options) {
 void takeNames(const std::vector<std::string>& positional, Options& options) {
     if (options.runs && options.answers) {
         throw UsageError("--runs and --answers both name the session: give one of them");
+    }
+    if (options.picture.startDate && !secondsPerTimeUnit(options.picture.timeUnit)) {
+        throw UsageError(
+            "--start-date needs a time unit lido-plot can turn into dates (-t s, "
+            "min, h, d or yr), not \"" +
+            options.picture.timeUnit + "\"");
     }
     if (positional.empty()) {
         throw UsageError("the base name is missing");

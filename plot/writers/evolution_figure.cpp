@@ -202,7 +202,7 @@ void appendPlan(Writer& svg, const Evolution& evolution, const Panel& plan, cons
                                 return true;
                             }),
                    runColour(index, count), runStyle(run, runs.yearsApart) + runId("plan", index),
-                   runName(run, runs.scale));
+                   runName(run, runs.scale, runs.calendar));
     }
     appendHeld(svg, plan, evolution, marks);
     appendOddEvenSign(svg, plan, evolution, marks);
@@ -228,7 +228,7 @@ void appendChange(Writer& svg, const Evolution& evolution, const Panel& change,
                                 return true;
                             }),
                    runColour(index, count), runStyle(run, runs.yearsApart) + runId("change", index),
-                   runName(run, runs.scale));
+                   runName(run, runs.scale, runs.calendar));
     }
     svg.close("g").line();
 }
@@ -244,6 +244,7 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
     runs.drawn = runsToDraw(evolution.runs.size(), options.maxRuns);
     runs.yearsApart = runs.drawn.size() > kLegendRunEntries;
     runs.scale = evolutionTimeScale(evolution, options.timeUnit);
+    runs.calendar = calendarOf(options);
     const Marks marks = findMarks(evolution, options);
     if (summary != nullptr) {
         summarise(*summary, layout, runs.drawn, marks);
@@ -253,6 +254,10 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
     std::string title = evolution.base + ": shoreline evolution";
     if (evolution.runs.back().elapsed) {
         title += " over " + formatTime(*evolution.runs.back().elapsed, runs.scale);
+        if (runs.calendar) {
+            title += ", " + formatDateTime(runs.calendar->start) + " to " +
+                     formatDateTime(runs.calendar->at(*evolution.runs.back().elapsed));
+        }
     }
     std::string out;
     Writer svg(out);

@@ -75,7 +75,7 @@ void appendKeys(Legend& legend, const Evolution& evolution, const DrawnRuns& run
     for (std::size_t index : legendRuns(evolution, runs.drawn)) {
         const DrawnRun& run = evolution.runs[index];
         legend.line(runColour(index, evolution.runs.size()), runStyle(run, runs.yearsApart),
-                    runName(run, runs.scale), "run-key");
+                    runName(run, runs.scale, runs.calendar), "run-key");
         if (marks.flagged[index]) {
             legend.flag("odd-even-flag", kOddEvenColour);
         }

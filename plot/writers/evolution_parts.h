@@ -34,6 +34,7 @@ struct DrawnRuns {
     std::vector<std::size_t> drawn;  // indices into the evolution's runs
     bool yearsApart = false;         // years set apart by line style
     TimeScale scale;
+    std::optional<Calendar> calendar;  // of the options' start date
 };
 
 // The line style of a run: when the years are set apart, years 1, 4, 7... are solid, 2, 5...

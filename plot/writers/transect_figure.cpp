@@ -53,9 +53,14 @@ void appendTransectLines(Writer& svg, const Evolution& evolution,
         for (const DrawnRun& run : evolution.runs) {
             const Hundredths shore = run.vertices.shore[j];
             if (shore != kUnknown) {
-                appendMarker(svg, "transect-point", panel.px(axis.at(evolution, run)),
-                             panel.py(toUnits(shore)), paletteColour(t), MarkerShape::Circle,
-                             runDescription(run) + ": " + formatHundredths(shore) + unit);
+                appendMarker(
+                    svg, "transect-point", panel.px(axis.at(evolution, run)),
+                    panel.py(toUnits(shore)), paletteColour(t), MarkerShape::Circle,
+                    runDescription(run) +
+                        (axis.calendar
+                             ? ", " + formatDateTime(axis.calendar->at(axis.at(evolution, run)))
+                             : std::string()) +
+                        ": " + formatHundredths(shore) + unit);
             }
         }
     }
@@ -111,7 +116,7 @@ std::string makeTransectSvg(const Evolution& evolution, const std::vector<Transe
                   axis.timed
                       ? "Each point is the shoreline a run's script draws, at the end of the run"
                       : "Each point is the shoreline a run's script draws");
-    appendAxes(svg, panel, "Shore position" + unitSuffix(options.unit), axis.title, 6);
+    appendTimeAxes(svg, panel, axis, "Shore position" + unitSuffix(options.unit), 6);
     appendYearEnds(svg, panel, yearEnds(evolution, axis));
     appendTransectLines(svg, evolution, transects, panel, axis, unit);
     appendTransectLegend(svg, evolution, transects, axis, unit, panel.top);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "plot/dated.h"
+#include "plot/calendar.h"
 
 namespace lido::plot {
 
