@@ -187,7 +187,11 @@ Stretch movingStretch(const Evolution& evolution, const DrawnRun& run) {
     const auto points = static_cast<std::int64_t>(evolution.coast.shore.size());
     std::int64_t first = model::kFirstActivePoint;
     std::int64_t last = model::kLastActivePoint;
-    if (const WaveFile* wave = evolution.waveFile(run)) {
+    if (evolution.scheme) {
+        // The face-centred scheme moves the stretch its options give, whatever the file.
+        first = evolution.scheme->scheme.faceCentred.first;
+        last = evolution.scheme->scheme.faceCentred.last;
+    } else if (const WaveFile* wave = evolution.waveFile(run)) {
         first = wave->activeFirst;
         last = wave->activeLast;
     }

@@ -10,6 +10,7 @@
 #include "outputs.h"
 #include "plot/analysis.h"
 #include "plot/budget.h"
+#include "plot/calendar.h"
 #include "plot/dxf.h"
 #include "plot/facts.h"
 #include "plot/figures.h"
@@ -108,7 +109,19 @@ void drawFigures(Drawing& drawing, const Options& options) {
         {"transects", makeTransectSvg(evolution, drawing.transects, options.picture),
          " (" + plural(static_cast<long long>(drawing.transects.size()), "transect", "transects") +
              " at " + transectNames(drawing, options.picture.unit) + ")"});
-    if (!drawing.budgets.empty()) {
+    if (evolution.scheme) {
+        double residual = 0;
+        for (const DrawnRun& run : evolution.runs) {
+            if (run.schemeFacts) {
+                residual = std::max(residual, std::fabs(run.schemeFacts->budget.residual()));
+            }
+        }
+        drawing.figures.push_back(
+            {"budget", makeSchemeBudgetSvg(evolution, options.picture),
+             " (the scheme's budget: a run's residual at most " + formatSignificant(residual) +
+                 (options.picture.unit.empty() ? "" : " " + options.picture.unit + "\u00b3") +
+                 ")"});
+    } else if (!drawing.budgets.empty()) {
         std::size_t closing = 0, known = 0;
         for (const RunBudget& budget : drawing.budgets) {
             known += budget.known ? 1 : 0;
@@ -130,7 +143,7 @@ void drawFigures(Drawing& drawing, const Options& options) {
     page.georeference = options.map.georeference;
     page.epsg = options.map.epsg;
     page.figures.push_back({"Transects", drawing.figures[1].svg});
-    if (!drawing.budgets.empty()) {
+    if (drawing.figures.size() > 2) {
         page.figures.push_back({"Sand budget", drawing.figures[2].svg});
     }
     drawing.page = makePage(evolution, drawing.facts, page, &drawing.pageSummary);
@@ -192,14 +205,32 @@ void checkMapOptions(const Evolution& evolution, const MapOptions& map) {
     }
 }
 
-Drawing draw(const Options& options, io::Folder& folder, std::ostream& err) {
+// The CERC law's rates are per second: a face-centred session on it has its times in seconds,
+// whatever -t says.
+void takeLawsTimeUnit(const Evolution& evolution, Options& options, std::ostream& err) {
+    if (!evolution.scheme ||
+        evolution.scheme->scheme.faceCentred.law.kind != model::LawKind::Cerc) {
+        return;
+    }
+    if (options.timeUnitGiven && secondsPerTimeUnit(options.picture.timeUnit) != 1.0) {
+        err << "lido-plot: warning: -t " << options.picture.timeUnit
+            << ": the session ran the CERC law, whose rates are per second, so its times are in "
+               "seconds; drawn in seconds\n";
+    }
+    options.picture.timeUnit = "s";
+}
+
+Drawing draw(Options& options, io::Folder& folder, std::ostream& err) {
     Drawing drawing;
     drawing.evolution = loadEvolution(options, folder, err).evolution;
     Evolution& evolution = drawing.evolution;
+    takeLawsTimeUnit(evolution, options, err);
     drawing.timesLine = loadWaveFiles(evolution, options, folder, err);
     checkMapOptions(evolution, options.map);
     drawing.transects = transectsOf(evolution, options);
-    if (!evolution.waveFiles.empty()) {
+    // The classic budget reads the scripts against the files' stretch and point terms; a
+    // face-centred session's budget is its description's own.
+    if (!evolution.waveFiles.empty() && !evolution.scheme) {
         drawing.budgets = sandBudget(evolution);
     }
     drawFigures(drawing, options);
@@ -269,7 +300,12 @@ Written writeOutputs(const Drawing& drawing, const Options& options) {
     writeFile("_transects.csv", [&](std::ostream& file) {
         writeTransectCsv(evolution, drawing.transects, file, timeUnit, unit, calendar);
     });
-    if (!drawing.budgets.empty()) {
+    if (evolution.scheme) {
+        writeFigure(drawing.figures[2]);
+        writeFile("_budget.csv", [&](std::ostream& file) {
+            writeSchemeBudgetCsv(evolution, file, timeUnit, unit, calendar);
+        });
+    } else if (!drawing.budgets.empty()) {
         writeFigure(drawing.figures[2]);
         writeFile("_budget.csv", [&](std::ostream& file) {
             writeBudgetCsv(evolution, drawing.budgets, file, timeUnit, unit, calendar);

@@ -261,6 +261,7 @@ bool takeOption(OptionReader& option, Options& options) {
         takeUnit(option, picture);
     } else if (name == "-t" || name == "--time-unit") {
         takeTimeUnit(option, picture);
+        options.timeUnitGiven = true;
     } else if (name == "--start-date") {
         const std::string text = option.value();
         picture.startDate = parseDateTime(text);

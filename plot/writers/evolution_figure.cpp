@@ -205,6 +205,7 @@ void appendPlan(Writer& svg, const Evolution& evolution, const Panel& plan, cons
                    runName(run, runs.scale, runs.calendar));
     }
     appendHeld(svg, plan, evolution, marks);
+    appendSchemeMarks(svg, plan, evolution, options);
     appendOddEvenSign(svg, plan, evolution, marks);
     svg.close("g").line();
 }

@@ -86,4 +86,10 @@ std::string makeTransectSvg(const Evolution& evolution, const std::vector<Transe
 std::string makeBudgetSvg(const Evolution& evolution, const std::vector<RunBudget>& budgets,
                           const PictureOptions& options);
 
+// The sand budget of a face-centred session, from its description (Evolution::scheme, each run's
+// schemeFacts): per run the change of the volume the stretch holds, what its ends brought in,
+// what its sources added and its sinks removed; and below it each step's stability number and
+// the sub-steps it was cut into.
+std::string makeSchemeBudgetSvg(const Evolution& evolution, const PictureOptions& options);
+
 }  // namespace lido::plot

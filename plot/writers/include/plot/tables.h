@@ -37,4 +37,11 @@ void writeBudgetCsv(const Evolution& evolution, const std::vector<RunBudget>& bu
                     const std::string& unit = "m",
                     const std::optional<Calendar>& calendar = std::nullopt);
 
+// A face-centred session's budget, one row per run: its start and duration, its volumes as the
+// description gives them (through each end, added, removed, stored, and the residual), its steps,
+// sub-steps, the most sub-steps of one step, the stability number and where it was met.
+void writeSchemeBudgetCsv(const Evolution& evolution, std::ostream& out,
+                          const std::string& timeUnit = "s", const std::string& unit = "m",
+                          const std::optional<Calendar>& calendar = std::nullopt);
+
 }  // namespace lido::plot
