@@ -72,6 +72,14 @@ RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
     return result;
 }
 
+void expectWellFormedXml(const TempDir& dir, const std::string& name) {
+    const std::string xmllint = findTool("xmllint");
+    ASSERT_FALSE(xmllint.empty())
+        << "xmllint is not installed: install the Debian package libxml2-utils (./run-tests.sh "
+           "installs it)";
+    runTool(xmllint, {"--noout", name}, dir);
+}
+
 std::string scriptBytes(const std::vector<std::string>& vertices) {
     std::string bytes = "osmode 0\r\n_pline\r\n";
     for (const std::string& v : vertices) {

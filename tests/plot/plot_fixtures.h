@@ -36,6 +36,10 @@ std::string findTool(const std::string& name);
 RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
                   const TempDir& dir);
 
+// Parses a file of the folder with xmllint (Debian's libxml2-utils); fails the test when the file
+// is not well-formed XML or xmllint is not installed.
+void expectWellFormedXml(const TempDir& dir, const std::string& name);
+
 // A script as lido writes it, CR LF line ends, from the vertex lines' text.
 std::string scriptBytes(const std::vector<std::string>& vertices);
 
