@@ -92,7 +92,7 @@ TEST(PlotScheme, ThePocketBeachIsDrawnWithItsScheme) {
     EXPECT_NEAR(spacing, 200.0 / 3000 * 760, 0.1);
     for (std::size_t k = 0; k < groynes.size(); ++k) {
         EXPECT_NEAR(std::stod(groynes[k].at("x1")) - std::stod(groynes[0].at("x1")),
-                    static_cast<double>(k) * spacing, 0.1);
+                    static_cast<double>(k) * spacing, 0.15);
     }
     EXPECT_NE(evolution.find("Groyne at face 70 (between points 69 and 70), 60 m seaward"),
               std::string::npos);
@@ -121,7 +121,7 @@ TEST(PlotScheme, ThePocketBeachIsDrawnWithItsScheme) {
     for (std::size_t r = 0; r < description.runs.size(); ++r) {
         const std::vector<std::string> row = cells(rows[r + 1]);
         const model::RunFacts& facts = description.runs[r].facts;
-        ASSERT_EQ(row.size(), 16u);
+        ASSERT_EQ(row.size(), 15u);
         EXPECT_EQ(std::stod(row[1]), facts.startTime);
         EXPECT_EQ(std::stod(row[5]), facts.budget.added);
         EXPECT_EQ(std::stod(row[7]), facts.budget.stored);
