@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "load.h"
+#include "observations.h"
 #include "options.h"
 #include "outputs.h"
 #include "plot/analysis.h"
@@ -42,6 +43,7 @@ struct Drawing {
     Evolution evolution;
     std::string timesLine;
     std::vector<Transect> transects;
+    std::vector<TransectObservations> observations;
     std::vector<RunBudget> budgets;
     std::vector<Figure> figures;  // evolution, transects and, with the wave files, the budget
     PictureSummary summary;
@@ -63,11 +65,47 @@ std::unique_ptr<io::RealFolder> openFolder(const Options& options) {
     }
 }
 
-// The transects: those asked for, each at its nearest point, or else the telling ones.
-std::vector<Transect> transectsOf(const Evolution& evolution, const Options& options) {
+// The observations of --observations, each column a transect at its nearest point.
+struct Observed {
+    std::string shown;
+    ObservationTable table;
+    std::vector<std::size_t> points;  // of the columns
+};
+
+std::optional<Observed> readObserved(const Evolution& evolution, const Options& options) {
+    if (!options.observations) {
+        return std::nullopt;
+    }
+    Observed observed;
+    observed.shown = options.observations->string();
+    io::RealFolder here;
+    observed.table =
+        readObservationTable(readFile(here, observed.shown, observed.shown), observed.shown);
+    for (double distance : observed.table.distances) {
+        const std::optional<std::size_t> point = nearestPoint(evolution, distance);
+        if (!point) {
+            throw InputError(observed.shown, 0,
+                             "the distance " + formatSignificant(distance) +
+                                 " of its header lies beyond the coast's points");
+        }
+        observed.points.push_back(*point);
+    }
+    return observed;
+}
+
+// The transects: those asked for and those observed, each at its nearest point, or else the
+// telling ones.
+std::vector<Transect> transectsOf(const Evolution& evolution, const Options& options,
+                                  const std::optional<Observed>& observed) {
     std::vector<Transect> transects;
     if (options.transects.empty()) {
         transects = chooseTransects(evolution);
+    }
+    for (std::size_t point : observed ? observed->points : std::vector<std::size_t>{}) {
+        if (std::none_of(transects.begin(), transects.end(),
+                         [&](const Transect& t) { return t.point == point; })) {
+            transects.push_back({point, "observed"});
+        }
     }
     for (double distance : options.transects) {
         std::optional<std::size_t> point = nearestPoint(evolution, distance);
@@ -106,7 +144,8 @@ void drawFigures(Drawing& drawing, const Options& options) {
                                     " runs drawn, cross-shore exaggeration " +
                                     formatSignificant(drawing.summary.exaggeration) + ")";
     drawing.figures.push_back(
-        {"transects", makeTransectSvg(evolution, drawing.transects, options.picture),
+        {"transects",
+         makeTransectSvg(evolution, drawing.transects, options.picture, drawing.observations),
          " (" + plural(static_cast<long long>(drawing.transects.size()), "transect", "transects") +
              " at " + transectNames(drawing, options.picture.unit) + ")"});
     if (evolution.scheme) {
@@ -227,7 +266,27 @@ Drawing draw(Options& options, io::Folder& folder, std::ostream& err) {
     takeLawsTimeUnit(evolution, options, err);
     drawing.timesLine = loadWaveFiles(evolution, options, folder, err);
     checkMapOptions(evolution, options.map);
-    drawing.transects = transectsOf(evolution, options);
+    const std::optional<Observed> observed = readObserved(evolution, options);
+    drawing.transects = transectsOf(evolution, options, observed);
+    if (observed) {
+        const Calendar calendar = *calendarOf(options.picture);
+        const std::size_t columns = observed->points.size();
+        for (std::size_t c = 0; c < columns; ++c) {
+            TransectObservations series;
+            series.transect = static_cast<std::size_t>(
+                std::find_if(drawing.transects.begin(), drawing.transects.end(),
+                             [&](const Transect& t) { return t.point == observed->points[c]; }) -
+                drawing.transects.begin());
+            for (std::size_t r = 0; r < observed->table.dates.size(); ++r) {
+                const double shore = observed->table.values[r * columns + c];
+                if (std::isfinite(shore)) {
+                    series.values.push_back({calendar.modelTime(observed->table.dates[r]),
+                                             observed->table.dates[r], shore});
+                }
+            }
+            drawing.observations.push_back(std::move(series));
+        }
+    }
     // The classic budget reads the scripts against the files' stretch and point terms; a
     // face-centred session's budget is its description's own.
     if (!evolution.waveFiles.empty() && !evolution.scheme) {

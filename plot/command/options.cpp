@@ -62,6 +62,12 @@ Options:
                         YYYY-MM-DDTHH:MM (UTC): the time axes show dates, and
                         the legends, the tables and the page give each run's
                         date too; needs a time unit of s, min, h, d or yr
+      --observations FILE  observed shore positions, drawn as markers on the
+                        transects figure: a CSV whose header names the date
+                        column and then alongshore distances, one row per date
+                        (as --start-date) with the shore position observed at
+                        each distance (empty for none); each distance is a
+                        transect too; needs --start-date
       --transect D[,D...]  alongshore distances of the transects (in the unit
                         of positions; each drawn at its nearest point); by
                         default the largest retreat, the largest advance and
@@ -280,6 +286,8 @@ bool takeOption(OptionReader& option, Options& options) {
         }
     } else if (name == "--runs") {
         takeRuns(option, options);
+    } else if (name == "--observations") {
+        options.observations = fs::path(option.value());
     } else if (name == "--answers") {
         options.answers = fs::path(option.value());
     } else if (name == "--near-limit") {
@@ -311,6 +319,11 @@ void takeNames(const std::vector<std::string>& positional, Options& options) {
             "--start-date needs a time unit lido-plot can turn into dates (-t s, "
             "min, h, d or yr), not \"" +
             options.picture.timeUnit + "\"");
+    }
+    if (options.observations && !options.picture.startDate) {
+        throw UsageError(
+            "--observations needs --start-date: the date of model time 0 places "
+            "the observations' dates on the runs' times");
     }
     if (positional.empty()) {
         throw UsageError("the base name is missing");

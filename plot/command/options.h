@@ -30,6 +30,7 @@ struct Options {
     std::vector<double> transects;
     std::optional<SessionShape> runs;
     std::optional<std::filesystem::path> answers;
+    std::optional<std::filesystem::path> observations;
     std::set<std::string> formats{"svg"};
     MapOptions map;
 };

@@ -103,10 +103,9 @@ std::string makeTimeSeriesSvg(const TimeSeriesFigure& figure, PanelGeometry* geo
         const DatedSeries& series = figure.observations[k];
         for (const DatedValue& v : series.values) {
             if (std::isfinite(v.value)) {
-                appendObservation(svg, panel.px(static_cast<double>(v.time)), panel.py(v.value),
-                                  paletteColour(k),
-                                  series.name + ", " + formatDateTime(v.time) + ": " +
-                                      formatSignificant(v.value));
+                appendObservation(
+                    svg, panel.px(static_cast<double>(v.time)), panel.py(v.value), paletteColour(k),
+                    series.name + ", " + formatDateTime(v.time) + ": " + formatRoundTrip(v.value));
             }
         }
     }

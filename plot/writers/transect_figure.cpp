@@ -18,8 +18,14 @@ std::string transectName(const Evolution& evolution, std::size_t j, const std::s
     return shortNumber(evolution.distance[j]) + unit + ", point " + std::to_string(j + 1);
 }
 
-Range shoreRange(const Evolution& evolution, const std::vector<Transect>& transects) {
+Range shoreRange(const Evolution& evolution, const std::vector<Transect>& transects,
+                 const std::vector<TransectObservations>& observations) {
     Range values;
+    for (const TransectObservations& observed : observations) {
+        for (const TransectObservations::Value& v : observed.values) {
+            values.add(v.shore);
+        }
+    }
     for (const Transect& t : transects) {
         values.add(static_cast<double>(evolution.coast.shore[t.point]));
         for (const DrawnRun& run : evolution.runs) {
@@ -67,9 +73,38 @@ void appendTransectLines(Writer& svg, const Evolution& evolution,
     svg.close("g").line();
 }
 
+// The observations above the lines, each a dot ringed in white.
+void appendObservations(Writer& svg, const Evolution& evolution,
+                        const std::vector<Transect>& transects,
+                        const std::vector<TransectObservations>& observations, const Panel& panel,
+                        const TimeAxis& axis, const std::string& unit) {
+    if (observations.empty()) {
+        return;
+    }
+    svg.open("g", {{"id", "observations"}}).line();
+    for (const TransectObservations& observed : observations) {
+        const std::string colour = paletteColour(observed.transect);
+        const std::string where = transectName(evolution, transects[observed.transect].point, unit);
+        for (const TransectObservations::Value& v : observed.values) {
+            svg.titled("circle",
+                       {{"class", "observation"},
+                        {"cx", number(panel.px(v.time * axis.scale.perFileUnit))},
+                        {"cy", number(panel.py(v.shore))},
+                        {"r", "4.5"},
+                        {"fill", colour},
+                        {"stroke", "#ffffff"},
+                        {"stroke-width", "1"}},
+                       "Observed at " + where + ", " + formatDateTime(v.date) + ": " +
+                           formatRoundTrip(v.shore) + unit);
+        }
+    }
+    svg.close("g").line();
+}
+
 void appendTransectLegend(Writer& svg, const Evolution& evolution,
-                          const std::vector<Transect>& transects, const TimeAxis& axis,
-                          const std::string& unit, double top) {
+                          const std::vector<Transect>& transects,
+                          const std::vector<TransectObservations>& observations,
+                          const TimeAxis& axis, const std::string& unit, double top) {
     Legend legend(svg, top);
     for (std::size_t t = 0; t < transects.size(); ++t) {
         std::string label = transectName(evolution, transects[t].point, unit);
@@ -77,6 +112,11 @@ void appendTransectLegend(Writer& svg, const Evolution& evolution,
             label += ": " + transects[t].why;
         }
         legend.line(paletteColour(t), kTransectStyle, label);
+    }
+    for (const TransectObservations& observed : observations) {
+        legend.marker(
+            paletteColour(observed.transect), MarkerShape::Circle,
+            "Observed at " + transectName(evolution, transects[observed.transect].point, unit));
     }
     legend.gap(6);
     legend.note(
@@ -93,13 +133,21 @@ void appendTransectLegend(Writer& svg, const Evolution& evolution,
 }  // namespace
 
 std::string makeTransectSvg(const Evolution& evolution, const std::vector<Transect>& transects,
-                            const PictureOptions& options) {
+                            const PictureOptions& options,
+                            const std::vector<TransectObservations>& observations) {
     const TimeAxis axis = timeAxis(evolution, options);
     Panel panel;
     panel.top = figureTop(evolution);
     panel.height = kTimePanelHeight;
     panel.x = timeRange(evolution, axis);
-    panel.y = shoreRange(evolution, transects);
+    if (axis.timed) {
+        for (const TransectObservations& observed : observations) {
+            for (const TransectObservations::Value& v : observed.values) {
+                panel.x.add(v.time * axis.scale.perFileUnit);
+            }
+        }
+    }
+    panel.y = shoreRange(evolution, transects, observations);
     const double height = panel.top + panel.height + kBottom + 20;
     const std::string unit = options.unit.empty() ? "" : " " + options.unit;
 
@@ -119,7 +167,12 @@ std::string makeTransectSvg(const Evolution& evolution, const std::vector<Transe
     appendTimeAxes(svg, panel, axis, "Shore position" + unitSuffix(options.unit), 6);
     appendYearEnds(svg, panel, yearEnds(evolution, axis));
     appendTransectLines(svg, evolution, transects, panel, axis, unit);
-    appendTransectLegend(svg, evolution, transects, axis, unit, panel.top);
+    appendObservations(svg, evolution, transects,
+                       axis.timed ? observations : std::vector<TransectObservations>{}, panel, axis,
+                       unit);
+    appendTransectLegend(svg, evolution, transects,
+                         axis.timed ? observations : std::vector<TransectObservations>{}, axis,
+                         unit, panel.top);
     endDocument(svg);
     return out;
 }

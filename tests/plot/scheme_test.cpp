@@ -221,6 +221,64 @@ TEST(PlotDates, TheStartDateDatesEveryTimeAxisTableAndPage) {
     EXPECT_EQ(cells(lines(pocket.read("baia_budget.csv"))[1])[3], "2020-12-31 06:00");
 }
 
+TEST(PlotDates, ObservationsAreMarkedOnTheTransectsAtTheirDates) {
+    TempDir beach;
+    copyExample("beach", beach);
+    ASSERT_EQ(lido::testing::runLidoIn(beach, beach.read("answers.txt")).exitStatus, 0);
+    beach.write("observed.csv",
+                "# surveys\r\ndate,600,1000\r\n2021-06-01,212,\r\n2022-03-01T12:00,209.5,NaN\r\n"
+                "2023-01-15,207,201\r\n");
+    RunResult plot = runPlot({"--answers", "answers.txt", "--start-date", "2021-01-01",
+                              "--observations", "observed.csv", "--format", "svg,png", "spiaggia"},
+                             beach.path());
+    ASSERT_EQ(plot.exitStatus, 0) << plot.err;
+    EXPECT_NE(plot.out.find("(3 transects at 600, 750 and 1000 m)"), std::string::npos) << plot.out;
+    const std::string svg = beach.read("spiaggia_transects.svg");
+    expectWellFormedXml(beach, "spiaggia_transects.svg");
+    const auto markers = elements(svg, "circle", "observation");
+    ASSERT_EQ(markers.size(), 4u);  // the empty cell and the NaN are gaps
+    EXPECT_NE(svg.find("Observed at 600 m, point 25, 2022-03-01 12:00: 209.5 m"),
+              std::string::npos);
+    // Placed by date: 2021-06-01, 2022-03-01 12:00 and 2023-01-15 at 600 m, along the axis in
+    // proportion to the days between them.
+    auto x = [&](std::size_t k) { return std::stod(markers[k].at("cx")); };
+    EXPECT_NEAR((x(1) - x(0)) / (x(2) - x(0)), 273.5 / 593.0, 0.002);
+    EXPECT_EQ(markers[3].at("fill"), markers[2].at("fill") == "#0072b2" ? "#009e73" : "");
+    const Image image = readPng((beach.path() / "spiaggia_transects.png").string());
+    for (std::size_t k = 0; k < markers.size(); ++k) {
+        const Rgb centre = image.pixels[static_cast<std::size_t>(
+            static_cast<int>(std::stod(markers[k].at("cy"))) * image.width +
+            static_cast<int>(x(k)))];
+        EXPECT_EQ(centre, k < 3 ? (Rgb{0x00, 0x72, 0xb2}) : (Rgb{0x00, 0x9e, 0x73})) << k;
+    }
+
+    // A file that cannot be used: one line, naming it and the line; nothing written.
+    const struct {
+        std::string bytes;
+        int status;
+        const char* says;
+    } bad[] = {
+        {"date,600\n2021-13-01,212\n", kExitProblem,
+         "observed.csv: line 2: not a date YYYY-MM-DD or YYYY-MM-DDTHH:MM: \"2021-13-01\""},
+        {"date,600\n2021-03-01,212,4\n", kExitProblem, "line 2: 3 cells, and the header has 2"},
+        {"date,x\n", kExitProblem, "line 1: column 2 of the header is not an alongshore distance"},
+        {"date,9000\n", kExitProblem, "the distance 9000 of its header lies beyond the coast"},
+    };
+    for (const auto& c : bad) {
+        TempDir dir;
+        copyExample("beach", dir);
+        ASSERT_EQ(lido::testing::runLidoIn(dir, dir.read("answers.txt")).exitStatus, 0);
+        dir.write("observed.csv", c.bytes);
+        const std::vector<std::string> before = dir.entries();
+        plot = runPlot({"--answers", "answers.txt", "--start-date", "2021-01-01", "--observations",
+                        "observed.csv", "spiaggia"},
+                       dir.path());
+        EXPECT_EQ(plot.exitStatus, c.status) << plot.err;
+        EXPECT_NE(plot.err.find(c.says), std::string::npos) << plot.err;
+        EXPECT_EQ(dir.entries(), before);
+    }
+}
+
 TEST(PlotDates, AStartDateThatCannotBeUsedIsAWrongCommandLine) {
     const struct {
         std::vector<std::string> args;
@@ -230,6 +288,7 @@ TEST(PlotDates, AStartDateThatCannotBeUsedIsAWrongCommandLine) {
         {{"--start-date", "1 Jan 2021", "prova"}, "not \"1 Jan 2021\""},
         {{"-t", "tides", "--start-date", "2021-01-01", "prova"},
          "--start-date needs a time unit lido-plot can turn into dates"},
+        {{"--observations", "observed.csv", "prova"}, "--observations needs --start-date"},
     };
     for (const auto& c : cases) {
         TempDir dir;

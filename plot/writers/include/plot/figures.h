@@ -75,10 +75,24 @@ std::string runName(const DrawnRun& run, const TimeScale& scale,
 std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
                     PictureSummary* summary = nullptr);
 
+// Shore positions observed at a transect: each at a model time (in the files' unit) with the
+// date it was made, as markers in the transect's colour.
+struct TransectObservations {
+    std::size_t transect = 0;  // index into the transects drawn
+    struct Value {
+        double time = 0;
+        std::int64_t date = 0;  // seconds since 1970-01-01T00:00Z
+        double shore = 0;
+    };
+    std::vector<Value> values;
+};
+
 // Shore position against elapsed time (or the run's place in the session, when the times are
-// not known) at each transect, one line per transect.
+// not known) at each transect, one line per transect, with the observations given as markers
+// of class "observation" (the time axis widens to hold them).
 std::string makeTransectSvg(const Evolution& evolution, const std::vector<Transect>& transects,
-                            const PictureOptions& options);
+                            const PictureOptions& options,
+                            const std::vector<TransectObservations>& observations = {});
 
 // The sand budget per run: the volume change of the moving stretch against the point terms'
 // total, and below it their difference with the bound of the scripts' rounding, the runs with
