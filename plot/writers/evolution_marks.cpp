@@ -294,11 +294,14 @@ void appendSchemeMarks(Writer& svg, const Panel& plan, const Evolution& evolutio
                    title);
     }
     for (const model::Source& source : o.sources) {
+        if (source.first < 1 || source.last < source.first ||
+            static_cast<std::size_t>(source.last) > distance.size()) {
+            continue;
+        }
         double left = 0, right = 0;
         const Stretch reach{static_cast<std::size_t>(source.first - 1),
                             static_cast<std::size_t>(source.last - 1)};
-        if (source.first < 1 || static_cast<std::size_t>(source.last) > distance.size() ||
-            !reachEdges(plan, distance, reach, left, right)) {
+        if (!reachEdges(plan, distance, reach, left, right)) {
             continue;
         }
         const bool sink = source.rate < 0;
