@@ -108,10 +108,9 @@ std::string series(const BudgetPlot& plot, const Panel& panel,
     DataLine line(panel);
     for (std::size_t r = 0; r < plot.budgets.size(); ++r) {
         auto [start, end] = plot.span(r);
-        const std::optional<double> y =
-            plot.budgets[r].known ? std::optional<double>(value(plot.budgets[r])) : std::nullopt;
-        line.add(start, y);
-        line.add(end, y);
+        line.addLevel(
+            start, end,
+            plot.budgets[r].known ? std::optional<double>(value(plot.budgets[r])) : std::nullopt);
     }
     return line.finish();
 }

@@ -17,7 +17,7 @@ using namespace svg;
 
 namespace {
 
-constexpr double kDateTarget = 6;  // date labels are wide: fewer ticks than numbers get
+constexpr int kDateTarget = 6;  // date labels are wide: fewer ticks than numbers get
 const Attributes kSeriesStyle{{"stroke-width", "1.6"}};
 constexpr const char* kOptimumColour = "#d62728";
 constexpr const char* kSearchedColour = "#e69f00";
@@ -41,6 +41,17 @@ void appendObservation(Writer& svg, double x, double y, const std::string& colou
                 {"stroke", "#ffffff"},
                 {"stroke-width", "1"}},
                title);
+}
+
+// The document's start, with the clip of its one panel, and its heading.
+void startFigure(Writer& svg, double height, const std::string& title,
+                 const std::string& description, const std::string& subtitle,
+                 const std::string& clip, const Panel& panel) {
+    startDocument(svg, kWidth, height, title);
+    svg.open("defs").line();
+    appendClip(svg, clip, panel);
+    svg.close("defs").line();
+    appendHeading(svg, title, description, subtitle);
 }
 
 }  // namespace
@@ -72,11 +83,8 @@ std::string makeTimeSeriesSvg(const TimeSeriesFigure& figure, PanelGeometry* geo
 
     std::string out;
     Writer svg(out);
-    startDocument(svg, kWidth, height, figure.title);
-    svg.open("defs").line();
-    appendClip(svg, "series-area", panel);
-    svg.close("defs").line();
-    appendHeading(svg, figure.title, figure.description, figure.subtitle);
+    startFigure(svg, height, figure.title, figure.description, figure.subtitle, "series-area",
+                panel);
     std::vector<AxisTick> ticks;
     for (const DateTick& tick :
          dateTicks(static_cast<DateTime>(std::ceil(panel.x.low)),
@@ -326,11 +334,7 @@ std::string makeLossSvg(const LossSurface& surface, PanelGeometry* geometry) {
 
     std::string out;
     Writer svg(out);
-    startDocument(svg, kWidth, height, surface.title);
-    svg.open("defs").line();
-    appendClip(svg, "loss-area", panel);
-    svg.close("defs").line();
-    appendHeading(svg, surface.title, "", surface.subtitle);
+    startFigure(svg, height, surface.title, "", surface.subtitle, "loss-area", panel);
     openPanelGroup(svg, "cells", "loss-area");
     for (std::size_t iy = 0; iy < surface.y.size(); ++iy) {
         for (std::size_t ix = 0; ix < surface.x.size(); ++ix) {

@@ -52,8 +52,7 @@ std::string series(const SchemePlot& plot, const Panel& panel,
             continue;
         }
         auto [start, end] = plot.span(run);
-        line.add(start, value(*run.schemeFacts));
-        line.add(end, value(*run.schemeFacts));
+        line.addLevel(start, end, value(*run.schemeFacts));
     }
     return line.finish();
 }

@@ -49,6 +49,11 @@ class DataLine {
   public:
     explicit DataLine(const Panel& panel) : panel_(panel) {}
     void add(double x, std::optional<double> y);
+    // A value held level from `start` to `end` (a run's value over the time it covers).
+    void addLevel(double start, double end, std::optional<double> y) {
+        add(start, y);
+        add(end, y);
+    }
     std::string finish();
 
   private:

@@ -46,6 +46,9 @@ std::string scriptBytes(const std::vector<std::string>& vertices);
 // "<shore>,<distance>" for positions in hundredths, as lido writes non-negative values.
 std::string vertex(long shoreHundredths, long distanceHundredths);
 
+// Cells of a CSV line, split at commas (an empty last cell kept).
+std::vector<std::string> cells(const std::string& line);
+
 // Lines of a text, split at LF with a CR before it dropped.
 std::vector<std::string> lines(const std::string& text);
 

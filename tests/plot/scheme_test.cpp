@@ -47,16 +47,6 @@ void runPocket(const TempDir& dir) {
     ASSERT_TRUE(dir.exists("baia_scheme.json"));
 }
 
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, ',')) {
-        out.push_back(cell);
-    }
-    return out;
-}
-
 bool contains(const std::vector<std::string>& texts, const std::string& part) {
     return std::any_of(texts.begin(), texts.end(),
                        [&](const std::string& t) { return t.find(part) != std::string::npos; });
