@@ -80,13 +80,6 @@ TEST(CalendarDates, TicksFallOnRoundDates) {
     }
 }
 
-// The colour of the pixel nearest a point of the picture.
-Rgb pixelAt(const Image& image, double x, double y) {
-    const auto column = static_cast<int>(std::lround(x - 0.5));
-    const auto row = static_cast<int>(std::lround(y - 0.5));
-    return image.pixels[static_cast<std::size_t>(row * image.width + column)];
-}
-
 bool near(const Rgb& a, const Rgb& b, int tolerance = 12) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance;
@@ -102,7 +95,8 @@ TEST(DatedFigures, ObservationsAreMarkedWhereAndWhenTheyWereMade) {
     figure.yTitle = "Shoreline position (m)";
     DatedSeries model{"Model", {}};
     for (int day = 0; day <= 730; day += 10) {
-        model.values.push_back({date("2020-01-01") + day * 86400, 100 + 10 * std::sin(day / 58.0)});
+        model.values.push_back({date("2020-01-01") + static_cast<DateTime>(day) * 86400,
+                                100 + 10 * std::sin(day / 58.0)});
     }
     figure.lines.push_back(model);
     figure.lines.push_back({"Other", {{date("2020-01-01"), 80}, {date("2021-12-31"), 80}}});

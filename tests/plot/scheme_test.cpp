@@ -91,10 +91,7 @@ TEST(PlotScheme, ThePocketBeachIsDrawnWithItsScheme) {
     EXPECT_NE(evolution.find("nourishment: points 45 to 55"), std::string::npos);
     // In the picture: the groyne's colour along its line, the nourishment's under its reach.
     const Image image = readPng((dir.path() / "baia_evolution.png").string());
-    auto pixel = [&](double x, double y) {
-        return image.pixels[static_cast<std::size_t>(static_cast<int>(y) * image.width +
-                                                     static_cast<int>(x))];
-    };
+    auto pixel = [&](double x, double y) { return pixelAt(image, x, y); };
     const double gx = std::stod(groynes[0].at("x1"));
     const double gy = (std::stod(groynes[0].at("y1")) + std::stod(groynes[0].at("y2"))) / 2;
     EXPECT_EQ(pixel(gx, gy), (Rgb{0x6b, 0x3d, 0x12}));
@@ -236,9 +233,7 @@ TEST(PlotDates, ObservationsAreMarkedOnTheTransectsAtTheirDates) {
     EXPECT_EQ(markers[3].at("fill"), markers[2].at("fill") == "#0072b2" ? "#009e73" : "");
     const Image image = readPng((beach.path() / "spiaggia_transects.png").string());
     for (std::size_t k = 0; k < markers.size(); ++k) {
-        const Rgb centre = image.pixels[static_cast<std::size_t>(
-            static_cast<int>(std::stod(markers[k].at("cy"))) * image.width +
-            static_cast<int>(x(k)))];
+        const Rgb centre = pixelAt(image, x(k), std::stod(markers[k].at("cy")));
         EXPECT_EQ(centre, k < 3 ? (Rgb{0x00, 0x72, 0xb2}) : (Rgb{0x00, 0x9e, 0x73})) << k;
     }
 

@@ -71,8 +71,7 @@ TEST(StudyFigures, ObservationsAreMarkedOnEachTransectsTimeSeries) {
     const Image image = readPng(png.string());
     std::filesystem::remove(png);
     for (const auto& [x, y] : markers) {
-        const Rgb pixel = image.pixels[static_cast<std::size_t>(static_cast<int>(y) * image.width +
-                                                                static_cast<int>(x))];
+        const Rgb pixel = plot::testing::pixelAt(image, x, y);
         EXPECT_EQ(pixel, (Rgb{0x00, 0x72, 0xb2})) << x << "," << y;
     }
 }
