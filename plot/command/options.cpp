@@ -103,6 +103,13 @@ Map and browser:
   --page-max-runs N     runs in the page at most (N >= 2, default 100), thinned
                         as for --max-runs
 
+When the folder holds BASE_scheme.json, which lido-run writes after a session
+on the face-centred scheme, and it describes the scripts drawn (their sizes and
+hashes match), the figures show the scheme and its options, its moving stretch,
+its groynes, jetties, sources and sinks, and its own budget with the sub-steps
+of each run; with its CERC law the times are in seconds. A description that
+does not match the scripts is left out with a warning.
+
 A coordinate that a script shows as asterisks (lido writes a negative shore
 position that way, for example "****,20.00" or "0***,10.00") is unknown: the
 SVG lines have a gap there, the CSV cell is empty and the DXF polyline is split.
