@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plot/render.h"
 #include "study/error.h"
 
 namespace lido::study {
@@ -291,15 +292,24 @@ std::map<std::string, std::string> makeOutputs(const Study& study, const RunResu
         files["calibration.csv"] = calibrationCsv(*calibration);
     }
     if (c.figures) {
+        // Each figure as SVG and, drawn from it, as PNG.
+        auto figure = [&](const std::string& name, std::string svg) {
+            try {
+                files[name + ".png"] = plot::renderPng(svg);
+            } catch (const plot::RenderError& error) {
+                throw StudyError(name + ".png", 0, "outputs.figures", error.what());
+            }
+            files[name + ".svg"] = std::move(svg);
+        };
         if (score) {
-            files["taylor.svg"] = taylorSvg(*score);
+            figure("taylor", taylorSvg(*score));
         }
         for (std::size_t k = 0; k < study.site().transects.size(); ++k) {
-            files["timeseries_" + study.site().transects[k].id + ".svg"] =
-                timeSeriesSvg(study, result, score ? &*score : nullptr, k);
+            figure("timeseries_" + study.site().transects[k].id,
+                   timeSeriesSvg(study, result, score ? &*score : nullptr, k));
         }
         if (calibration) {
-            files["loss.svg"] = lossSvg(*calibration);
+            figure("loss", lossSvg(*calibration));
         }
     }
     files["summary.txt"] = summaryText(study, result, score, calibration);

@@ -9,6 +9,7 @@
 
 #include "model/model.h"
 #include "output/output.h"
+#include "plot/calendar.h"
 #include "plot/numbers.h"
 #include "plot/scripts.h"
 #include "plot/session.h"
@@ -125,6 +126,14 @@ void assignElapsedTimes(Evolution& evolution) {
     }
 }
 
+std::optional<double> secondsPerTimeUnit(std::string_view unit) {
+    const std::optional<std::size_t> known = knownUnit(unit);
+    if (!known) {
+        return std::nullopt;
+    }
+    return kShownUnits[*known].seconds;
+}
+
 TimeScale chooseTimeScale(std::string_view fileUnit, double largest) {
     std::optional<std::size_t> unit = knownUnit(fileUnit);
     if (!unit) {
@@ -178,7 +187,11 @@ Stretch movingStretch(const Evolution& evolution, const DrawnRun& run) {
     const auto points = static_cast<std::int64_t>(evolution.coast.shore.size());
     std::int64_t first = model::kFirstActivePoint;
     std::int64_t last = model::kLastActivePoint;
-    if (const WaveFile* wave = evolution.waveFile(run)) {
+    if (evolution.scheme) {
+        // The face-centred scheme moves the stretch its options give, whatever the file.
+        first = evolution.scheme->scheme.faceCentred.first;
+        last = evolution.scheme->scheme.faceCentred.last;
+    } else if (const WaveFile* wave = evolution.waveFile(run)) {
         first = wave->activeFirst;
         last = wave->activeLast;
     }

@@ -2,6 +2,7 @@
 #include "plot/budget.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "plot/session.h"
 
@@ -66,6 +67,11 @@ bool tallyPoint(RunBudget& budget, std::size_t j, const RunStart& start, const D
     if (from == kUnknown || to == kUnknown) {
         return false;
     }
+    // The depth of point j + 1 among the file's rows from activeFirst.
+    if (static_cast<std::int64_t>(j) + 1 < wave.activeFirst ||
+        j + 1 - static_cast<std::size_t>(wave.activeFirst) >= wave.depth.size()) {
+        return false;
+    }
     const auto weight =
         static_cast<double>(wave.depth[j + 1 - static_cast<std::size_t>(wave.activeFirst)]) *
         static_cast<double>(wave.dx);
@@ -101,7 +107,9 @@ RunBudget budgetOfRun(const Evolution& evolution, std::size_t k,
     budget.stretch = movingStretch(evolution, run);
     const WaveFile* wave = evolution.waveFile(run);
     const RunStart start = startOf(evolution, k, initial);
-    if (wave == nullptr || start.shown == nullptr) {
+    // The face-centred scheme's budget is its description's, not the files' stretch and point
+    // terms against the scripts.
+    if (wave == nullptr || start.shown == nullptr || evolution.scheme) {
         return budget;
     }
     budget.beyondCoast = wave->activeFirst <= wave->activeLast &&

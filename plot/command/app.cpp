@@ -6,10 +6,12 @@
 #include <system_error>
 
 #include "load.h"
+#include "observations.h"
 #include "options.h"
 #include "outputs.h"
 #include "plot/analysis.h"
 #include "plot/budget.h"
+#include "plot/calendar.h"
 #include "plot/dxf.h"
 #include "plot/facts.h"
 #include "plot/figures.h"
@@ -41,6 +43,7 @@ struct Drawing {
     Evolution evolution;
     std::string timesLine;
     std::vector<Transect> transects;
+    std::vector<TransectObservations> observations;
     std::vector<RunBudget> budgets;
     std::vector<Figure> figures;  // evolution, transects and, with the wave files, the budget
     PictureSummary summary;
@@ -62,11 +65,47 @@ std::unique_ptr<io::RealFolder> openFolder(const Options& options) {
     }
 }
 
-// The transects: those asked for, each at its nearest point, or else the telling ones.
-std::vector<Transect> transectsOf(const Evolution& evolution, const Options& options) {
+// The observations of --observations, each column a transect at its nearest point.
+struct Observed {
+    std::string shown;
+    ObservationTable table;
+    std::vector<std::size_t> points;  // of the columns
+};
+
+std::optional<Observed> readObserved(const Evolution& evolution, const Options& options) {
+    if (!options.observations) {
+        return std::nullopt;
+    }
+    Observed observed;
+    observed.shown = options.observations->string();
+    io::RealFolder here;
+    observed.table =
+        readObservationTable(readFile(here, observed.shown, observed.shown), observed.shown);
+    for (double distance : observed.table.distances) {
+        const std::optional<std::size_t> point = nearestPoint(evolution, distance);
+        if (!point) {
+            throw InputError(observed.shown, 0,
+                             "the distance " + formatSignificant(distance) +
+                                 " of its header lies beyond the coast's points");
+        }
+        observed.points.push_back(*point);
+    }
+    return observed;
+}
+
+// The transects: those asked for and those observed, each at its nearest point, or else the
+// telling ones.
+std::vector<Transect> transectsOf(const Evolution& evolution, const Options& options,
+                                  const std::optional<Observed>& observed) {
     std::vector<Transect> transects;
     if (options.transects.empty()) {
         transects = chooseTransects(evolution);
+    }
+    for (std::size_t point : observed ? observed->points : std::vector<std::size_t>{}) {
+        if (std::none_of(transects.begin(), transects.end(),
+                         [&](const Transect& t) { return t.point == point; })) {
+            transects.push_back({point, "observed"});
+        }
     }
     for (double distance : options.transects) {
         std::optional<std::size_t> point = nearestPoint(evolution, distance);
@@ -105,10 +144,23 @@ void drawFigures(Drawing& drawing, const Options& options) {
                                     " runs drawn, cross-shore exaggeration " +
                                     formatSignificant(drawing.summary.exaggeration) + ")";
     drawing.figures.push_back(
-        {"transects", makeTransectSvg(evolution, drawing.transects, options.picture),
+        {"transects",
+         makeTransectSvg(evolution, drawing.transects, options.picture, drawing.observations),
          " (" + plural(static_cast<long long>(drawing.transects.size()), "transect", "transects") +
              " at " + transectNames(drawing, options.picture.unit) + ")"});
-    if (!drawing.budgets.empty()) {
+    if (evolution.scheme) {
+        double residual = 0;
+        for (const DrawnRun& run : evolution.runs) {
+            if (run.schemeFacts) {
+                residual = std::max(residual, std::fabs(run.schemeFacts->budget.residual()));
+            }
+        }
+        drawing.figures.push_back(
+            {"budget", makeSchemeBudgetSvg(evolution, options.picture),
+             " (the scheme's budget: a run's residual at most " + formatSignificant(residual) +
+                 (options.picture.unit.empty() ? "" : " " + options.picture.unit + "\u00b3") +
+                 ")"});
+    } else if (!drawing.budgets.empty()) {
         std::size_t closing = 0, known = 0;
         for (const RunBudget& budget : drawing.budgets) {
             known += budget.known ? 1 : 0;
@@ -130,7 +182,7 @@ void drawFigures(Drawing& drawing, const Options& options) {
     page.georeference = options.map.georeference;
     page.epsg = options.map.epsg;
     page.figures.push_back({"Transects", drawing.figures[1].svg});
-    if (!drawing.budgets.empty()) {
+    if (drawing.figures.size() > 2) {
         page.figures.push_back({"Sand budget", drawing.figures[2].svg});
     }
     drawing.page = makePage(evolution, drawing.facts, page, &drawing.pageSummary);
@@ -192,14 +244,52 @@ void checkMapOptions(const Evolution& evolution, const MapOptions& map) {
     }
 }
 
-Drawing draw(const Options& options, io::Folder& folder, std::ostream& err) {
+// The CERC law's rates are per second: a face-centred session on it has its times in seconds,
+// whatever -t says.
+void takeLawsTimeUnit(const Evolution& evolution, Options& options, std::ostream& err) {
+    if (!evolution.scheme ||
+        evolution.scheme->scheme.faceCentred.law.kind != model::LawKind::Cerc) {
+        return;
+    }
+    if (options.timeUnitGiven && secondsPerTimeUnit(options.picture.timeUnit) != 1.0) {
+        err << "lido-plot: warning: -t " << options.picture.timeUnit
+            << ": the session ran the CERC law, whose rates are per second, so its times are in "
+               "seconds; drawn in seconds\n";
+    }
+    options.picture.timeUnit = "s";
+}
+
+Drawing draw(Options& options, io::Folder& folder, std::ostream& err) {
     Drawing drawing;
     drawing.evolution = loadEvolution(options, folder, err).evolution;
     Evolution& evolution = drawing.evolution;
+    takeLawsTimeUnit(evolution, options, err);
     drawing.timesLine = loadWaveFiles(evolution, options, folder, err);
     checkMapOptions(evolution, options.map);
-    drawing.transects = transectsOf(evolution, options);
-    if (!evolution.waveFiles.empty()) {
+    const std::optional<Observed> observed = readObserved(evolution, options);
+    drawing.transects = transectsOf(evolution, options, observed);
+    if (observed) {
+        const Calendar calendar = *calendarOf(options.picture);
+        const std::size_t columns = observed->points.size();
+        for (std::size_t c = 0; c < columns; ++c) {
+            TransectObservations series;
+            series.transect = static_cast<std::size_t>(
+                std::find_if(drawing.transects.begin(), drawing.transects.end(),
+                             [&](const Transect& t) { return t.point == observed->points[c]; }) -
+                drawing.transects.begin());
+            for (std::size_t r = 0; r < observed->table.dates.size(); ++r) {
+                const double shore = observed->table.values[r * columns + c];
+                if (std::isfinite(shore)) {
+                    series.values.push_back({calendar.modelTime(observed->table.dates[r]),
+                                             observed->table.dates[r], shore});
+                }
+            }
+            drawing.observations.push_back(std::move(series));
+        }
+    }
+    // The classic budget reads the scripts against the files' stretch and point terms; a
+    // face-centred session's budget is its description's own.
+    if (!evolution.waveFiles.empty() && !evolution.scheme) {
         drawing.budgets = sandBudget(evolution);
     }
     drawFigures(drawing, options);
@@ -257,20 +347,27 @@ Written writeOutputs(const Drawing& drawing, const Options& options) {
     };
     const std::string& timeUnit = options.picture.timeUnit;
     const std::string& unit = options.picture.unit;
+    const std::optional<Calendar> calendar = calendarOf(options.picture);
     writeFigure(drawing.figures[0]);
-    writeFile("_shorelines.csv", [&](std::ostream& file) { writeCsv(evolution, file, timeUnit); });
+    writeFile("_shorelines.csv",
+              [&](std::ostream& file) { writeCsv(evolution, file, timeUnit, calendar); });
     const DxfView dxfView{options.map.dxfTransform()};
     writeFile(
         "_evolution.dxf", [&](std::ostream& file) { writeDxf(evolution, file, dxfView); },
         dxfAbout(options.map));
     writeFigure(drawing.figures[1]);
     writeFile("_transects.csv", [&](std::ostream& file) {
-        writeTransectCsv(evolution, drawing.transects, file, timeUnit, unit);
+        writeTransectCsv(evolution, drawing.transects, file, timeUnit, unit, calendar);
     });
-    if (!drawing.budgets.empty()) {
+    if (evolution.scheme) {
         writeFigure(drawing.figures[2]);
         writeFile("_budget.csv", [&](std::ostream& file) {
-            writeBudgetCsv(evolution, drawing.budgets, file, timeUnit, unit);
+            writeSchemeBudgetCsv(evolution, file, timeUnit, unit, calendar);
+        });
+    } else if (!drawing.budgets.empty()) {
+        writeFigure(drawing.figures[2]);
+        writeFile("_budget.csv", [&](std::ostream& file) {
+            writeBudgetCsv(evolution, drawing.budgets, file, timeUnit, unit, calendar);
         });
     }
     if (options.map.gis) {

@@ -5,6 +5,7 @@
 #include "driver/driver.h"
 #include "plot/analysis.h"
 #include "plot/climate.h"
+#include "plot/scheme.h"
 #include "plot/scripts.h"
 #include "runtime/text.h"
 
@@ -182,6 +183,34 @@ void warnGaps(const Loaded& loaded, const SessionFiles& files,
     }
 }
 
+// The face-centred session's description, when the folder holds one that matches the scripts.
+void takeScheme(const Options& options, io::Folder& folder, const SessionFiles& files,
+                Evolution& evolution, std::ostream& err) {
+    std::vector<ScriptFile> drawn;
+    for (std::size_t i : files.selection.drawn) {
+        drawn.push_back(files.listing.scripts[i]);
+    }
+    SchemeRead read =
+        readSchemeDescription(folder, options.base, drawn, evolution.coast.shore.size());
+    if (!read.ignored.empty()) {
+        err << "lido-plot: warning: " << (options.folder / read.name).string() << ": "
+            << read.ignored
+            << "; it is left out, and the runs are drawn without it (as lido's own scheme)\n";
+    }
+    if (!read.description) {
+        return;
+    }
+    for (DrawnRun& run : evolution.runs) {
+        for (const output::SchemeRun& described : read.description->runs) {
+            if (described.year == run.year && described.file == run.file) {
+                run.schemeFacts = described.facts;
+            }
+        }
+    }
+    evolution.description = schemeLine(*read.description);
+    evolution.scheme = std::move(read.description);
+}
+
 }  // namespace
 
 Loaded loadEvolution(const Options& options, io::Folder& folder, std::ostream& err) {
@@ -206,6 +235,7 @@ Loaded loadEvolution(const Options& options, io::Folder& folder, std::ostream& e
     evolution.runs = std::move(files.drawn);
     evolution.filesPerYear = files.selection.filesPerYear;
     evolution.distance = evolution.runs.front().vertices.distance;
+    takeScheme(options, folder, files, evolution, err);
     for (const DrawnRun& run : evolution.runs) {
         if (run.vertices.distance != evolution.distance) {
             err << "lido-plot: warning: " << run.fileName
@@ -217,6 +247,23 @@ Loaded loadEvolution(const Options& options, io::Folder& folder, std::ostream& e
     }
     return loaded;
 }
+
+namespace {
+
+// The face-centred session's model times, from its description: each run's start and duration.
+bool timesFromScheme(Evolution& evolution) {
+    if (!evolution.scheme ||
+        !std::all_of(evolution.runs.begin(), evolution.runs.end(),
+                     [](const DrawnRun& run) { return run.schemeFacts.has_value(); })) {
+        return false;
+    }
+    for (DrawnRun& run : evolution.runs) {
+        run.elapsed = run.schemeFacts->startTime + run.schemeFacts->duration;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string loadWaveFiles(Evolution& evolution, const Options& options, io::Folder& folder,
                           std::ostream& err) {
@@ -230,7 +277,18 @@ std::string loadWaveFiles(Evolution& evolution, const Options& options, io::Fold
     }
     const bool any = anyWaveFile(folder, options.base, count);
     const std::string first = (options.folder / waveFileName(options.base, 1)).string();
+    if (!any && timesFromScheme(evolution)) {
+        const TimeScale scale = evolutionTimeScale(evolution, options.picture.timeUnit);
+        const double total = last.elapsed.value_or(0);
+        return "model times: " + formatTime(total, scale) +
+               " in all, from the scheme's "
+               "description (the wave-climate files are not there)";
+    }
     if (!any) {
+        if (options.picture.startDate) {
+            err << "lido-plot: warning: --start-date: the runs have no model times without the "
+                   "wave-climate files, so no dates either\n";
+        }
         return "model times: not known without the wave-climate files (" + first +
                "...): the runs keep their year and file names, and there is no sand budget";
     }
@@ -243,10 +301,15 @@ std::string loadWaveFiles(Evolution& evolution, const Options& options, io::Fold
         return "model times: not known (a wave-climate file cannot be read)";
     }
     assignElapsedTimes(evolution);
+    timesFromScheme(evolution);
     const TimeScale scale = evolutionTimeScale(evolution, options.picture.timeUnit);
     const double total = last.elapsed.value_or(0);
+    const std::optional<Calendar> calendar = calendarOf(options.picture);
     return "model times: " + formatTime(total, scale) + " in all (" + formatTimeValue(total) +
            (options.picture.timeUnit.empty() ? "" : " " + options.picture.timeUnit) +
+           (calendar ? ", " + formatDateTime(calendar->start) + " to " +
+                           formatDateTime(calendar->at(total))
+                     : std::string()) +
            "), read from " + first +
            (count > 1 ? " to " + (options.folder / waveFileName(options.base, count)).string()
                       : std::string());

@@ -7,6 +7,8 @@
 #include <functional>
 #include <sstream>
 
+#include "plot/calendar.h"
+
 namespace lido::plot {
 
 namespace fs = std::filesystem;
@@ -56,6 +58,16 @@ Options:
   -t, --time-unit TEXT  unit of the wave-climate files' dt (default h); the
                         units s, min, h, d and yr are shown as readable seconds,
                         minutes, hours, days or years (of 365 days)
+      --start-date DATE the calendar date of model time 0, YYYY-MM-DD or
+                        YYYY-MM-DDTHH:MM (UTC): the time axes show dates, and
+                        the legends, the tables and the page give each run's
+                        date too; needs a time unit of s, min, h, d or yr
+      --observations FILE  observed shore positions, drawn as markers on the
+                        transects figure: a CSV whose header names the date
+                        column and then alongshore distances, one row per date
+                        (as --start-date) with the shore position observed at
+                        each distance (empty for none); each distance is a
+                        transect too; needs --start-date
       --transect D[,D...]  alongshore distances of the transects (in the unit
                         of positions; each drawn at its nearest point); by
                         default the largest retreat, the largest advance and
@@ -90,6 +102,13 @@ Map and browser:
                         its layer names then end in _XF (YEAR_001_X10)
   --page-max-runs N     runs in the page at most (N >= 2, default 100), thinned
                         as for --max-runs
+
+When the folder holds BASE_scheme.json, which lido-run writes after a session
+on the face-centred scheme, and it describes the scripts drawn (their sizes and
+hashes match), the figures show the scheme and its options, its moving stretch,
+its groynes, jetties, sources and sinks, and its own budget with the sub-steps
+of each run; with its CERC law the times are in seconds. A description that
+does not match the scripts is left out with a warning.
 
 A coordinate that a script shows as asterisks (lido writes a negative shore
 position that way, for example "****,20.00" or "0***,10.00") is unknown: the
@@ -255,6 +274,16 @@ bool takeOption(OptionReader& option, Options& options) {
         takeUnit(option, picture);
     } else if (name == "-t" || name == "--time-unit") {
         takeTimeUnit(option, picture);
+        options.timeUnitGiven = true;
+    } else if (name == "--start-date") {
+        const std::string text = option.value();
+        picture.startDate = parseDateTime(text);
+        if (!picture.startDate) {
+            throw UsageError(name +
+                             " needs a date YYYY-MM-DD or YYYY-MM-DDTHH:MM (a day and "
+                             "time that exist, years 1 to 9999), not \"" +
+                             text + "\"");
+        }
     } else if (name == "--transect") {
         for (const std::string& item : splitList(option.value())) {
             options.transects.push_back(parseNumber(name, item, false));
@@ -264,6 +293,8 @@ bool takeOption(OptionReader& option, Options& options) {
         }
     } else if (name == "--runs") {
         takeRuns(option, options);
+    } else if (name == "--observations") {
+        options.observations = fs::path(option.value());
     } else if (name == "--answers") {
         options.answers = fs::path(option.value());
     } else if (name == "--near-limit") {
@@ -289,6 +320,17 @@ bool takeOption(OptionReader& option, Options& options) {
 void takeNames(const std::vector<std::string>& positional, Options& options) {
     if (options.runs && options.answers) {
         throw UsageError("--runs and --answers both name the session: give one of them");
+    }
+    if (options.picture.startDate && !secondsPerTimeUnit(options.picture.timeUnit)) {
+        throw UsageError(
+            "--start-date needs a time unit lido-plot can turn into dates (-t s, "
+            "min, h, d or yr), not \"" +
+            options.picture.timeUnit + "\"");
+    }
+    if (options.observations && !options.picture.startDate) {
+        throw UsageError(
+            "--observations needs --start-date: the date of model time 0 places "
+            "the observations' dates on the runs' times");
     }
     if (positional.empty()) {
         throw UsageError("the base name is missing");

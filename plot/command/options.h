@@ -26,9 +26,11 @@ struct Options {
     std::filesystem::path folder;
     std::optional<std::filesystem::path> output;
     PictureOptions picture;
+    bool timeUnitGiven = false;  // -t was given
     std::vector<double> transects;
     std::optional<SessionShape> runs;
     std::optional<std::filesystem::path> answers;
+    std::optional<std::filesystem::path> observations;
     std::set<std::string> formats{"svg"};
     MapOptions map;
 };

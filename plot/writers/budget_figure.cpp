@@ -108,10 +108,9 @@ std::string series(const BudgetPlot& plot, const Panel& panel,
     DataLine line(panel);
     for (std::size_t r = 0; r < plot.budgets.size(); ++r) {
         auto [start, end] = plot.span(r);
-        const std::optional<double> y =
-            plot.budgets[r].known ? std::optional<double>(value(plot.budgets[r])) : std::nullopt;
-        line.add(start, y);
-        line.add(end, y);
+        line.addLevel(
+            start, end,
+            plot.budgets[r].known ? std::optional<double>(value(plot.budgets[r])) : std::nullopt);
     }
     return line.finish();
 }
@@ -238,10 +237,10 @@ std::string makeBudgetSvg(const Evolution& evolution, const std::vector<RunBudge
     appendHeading(svg, evolution, title,
                   "Volume change of the points the model moves (D \u00d7 \u0394y \u00d7 dx from "
                   "the scripts) against the point terms' total");
-    appendAxes(svg, plot.top, "Volume per run" + unitSuffix(options.unit, "\u00b3"),
-               plot.axis.title, 6);
-    appendAxes(svg, plot.bottom, "Model imbalance" + unitSuffix(options.unit, "\u00b3"),
-               plot.axis.title, 4);
+    appendTimeAxes(svg, plot.top, plot.axis, "Volume per run" + unitSuffix(options.unit, "\u00b3"),
+                   6);
+    appendTimeAxes(svg, plot.bottom, plot.axis,
+                   "Model imbalance" + unitSuffix(options.unit, "\u00b3"), 4);
     appendText(svg, kLeft, plot.bottom.top - 12,
                "The model's imbalance: volume change minus point terms, corrected for the "
                "truncation's average shift",

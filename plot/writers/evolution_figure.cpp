@@ -202,9 +202,10 @@ void appendPlan(Writer& svg, const Evolution& evolution, const Panel& plan, cons
                                 return true;
                             }),
                    runColour(index, count), runStyle(run, runs.yearsApart) + runId("plan", index),
-                   runName(run, runs.scale));
+                   runName(run, runs.scale, runs.calendar));
     }
     appendHeld(svg, plan, evolution, marks);
+    appendSchemeMarks(svg, plan, evolution, options);
     appendOddEvenSign(svg, plan, evolution, marks);
     svg.close("g").line();
 }
@@ -228,7 +229,7 @@ void appendChange(Writer& svg, const Evolution& evolution, const Panel& change,
                                 return true;
                             }),
                    runColour(index, count), runStyle(run, runs.yearsApart) + runId("change", index),
-                   runName(run, runs.scale));
+                   runName(run, runs.scale, runs.calendar));
     }
     svg.close("g").line();
 }
@@ -244,6 +245,7 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
     runs.drawn = runsToDraw(evolution.runs.size(), options.maxRuns);
     runs.yearsApart = runs.drawn.size() > kLegendRunEntries;
     runs.scale = evolutionTimeScale(evolution, options.timeUnit);
+    runs.calendar = calendarOf(options);
     const Marks marks = findMarks(evolution, options);
     if (summary != nullptr) {
         summarise(*summary, layout, runs.drawn, marks);
@@ -253,6 +255,10 @@ std::string makeSvg(const Evolution& evolution, const PictureOptions& options,
     std::string title = evolution.base + ": shoreline evolution";
     if (evolution.runs.back().elapsed) {
         title += " over " + formatTime(*evolution.runs.back().elapsed, runs.scale);
+        if (runs.calendar) {
+            title += ", " + formatDateTime(runs.calendar->start) + " to " +
+                     formatDateTime(runs.calendar->at(*evolution.runs.back().elapsed));
+        }
     }
     std::string out;
     Writer svg(out);

@@ -2,6 +2,7 @@
 // points, the odd-even mode) and its legend.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "evolution_parts.h"
 #include "plot/numbers.h"
@@ -71,11 +72,27 @@ void appendKeys(Legend& legend, const Evolution& evolution, const DrawnRuns& run
     if (!marks.frozen.empty()) {
         legend.swatch(kFrozenFill, "Never moved by the model");
     }
+    if (evolution.scheme) {
+        const model::FaceCentredOptions& o = evolution.scheme->scheme.faceCentred;
+        if (!o.structures.empty()) {
+            legend.line(kStructureColour, kStructureStyle, "Groyne or jetty", "structure-key");
+        }
+        const bool sources = std::any_of(o.sources.begin(), o.sources.end(),
+                                         [](const model::Source& x) { return x.rate >= 0; });
+        const bool sinks = std::any_of(o.sources.begin(), o.sources.end(),
+                                       [](const model::Source& x) { return x.rate < 0; });
+        if (sources) {
+            legend.swatch({{"fill", kSourceColour}}, "Source's reach (nourishment)");
+        }
+        if (sinks) {
+            legend.swatch({{"fill", kSinkColour}}, "Sink's reach (mining)");
+        }
+    }
     legend.gap(8);
     for (std::size_t index : legendRuns(evolution, runs.drawn)) {
         const DrawnRun& run = evolution.runs[index];
         legend.line(runColour(index, evolution.runs.size()), runStyle(run, runs.yearsApart),
-                    runName(run, runs.scale), "run-key");
+                    runName(run, runs.scale, runs.calendar), "run-key");
         if (marks.flagged[index]) {
             legend.flag("odd-even-flag", kOddEvenColour);
         }
@@ -103,7 +120,11 @@ void appendNotes(Legend& legend, const Evolution& evolution, const DrawnRuns& ru
                     "7... solid, 2, 5... dashed, 3, 6... dotted.");
     }
     legend.note(std::to_string(evolution.distance.size()) + " coastline points.");
-    if (!marks.frozen.empty()) {
+    if (!marks.frozen.empty() && evolution.scheme) {
+        const model::FaceCentredOptions& o = evolution.scheme->scheme.faceCentred;
+        legend.note("Shaded: outside points " + std::to_string(o.first) + " to " +
+                    std::to_string(o.last) + ", the face-centred scheme's moving stretch.");
+    } else if (!marks.frozen.empty()) {
         legend.note(evolution.waveFiles.empty()
                         ? "Shaded: outside points 4 to 48, which the model never moves."
                         : "Shaded: outside points 4 to 48 and the wave files' rows, which the "
@@ -193,6 +214,116 @@ void appendFrozen(Writer& svg, const Panel& panel, const std::vector<Hundredths>
                         {"fill", "#666"}});
         }
     }
+}
+
+namespace {
+
+// The x of face j, between points j - 1 and j (numbered from 1); false when either's distance is
+// not known or the face is not between two points.
+bool faceX(const Panel& panel, const std::vector<Hundredths>& distance, std::int32_t face,
+           double& x) {
+    if (face < 2 || static_cast<std::size_t>(face) > distance.size()) {
+        return false;
+    }
+    const auto high = static_cast<std::size_t>(face - 1);
+    if (distance[high - 1] == kUnknown || distance[high] == kUnknown) {
+        return false;
+    }
+    x = panel.px((toUnits(distance[high - 1]) + toUnits(distance[high])) / 2);
+    return true;
+}
+
+std::string windowText(const model::Source& source) {
+    return std::isfinite(source.end)
+               ? "from " + formatSignificant(source.start) + " to " + formatSignificant(source.end)
+               : "from " + formatSignificant(source.start) + " on";
+}
+
+}  // namespace
+
+void appendSchemeMarks(Writer& svg, const Panel& plan, const Evolution& evolution,
+                       const PictureOptions& options) {
+    if (!evolution.scheme) {
+        return;
+    }
+    const model::FaceCentredOptions& o = evolution.scheme->scheme.faceCentred;
+    const std::vector<Hundredths>& distance = evolution.distance;
+    const std::vector<float>& shore = evolution.coast.shore;
+    const std::string unit = options.unit.empty() ? "" : " " + options.unit;
+    svg.open("g", {{"id", "scheme-marks"}}).line();
+    for (const model::Structure& s : o.structures) {
+        double x = 0;
+        if (!faceX(plan, distance, s.face, x)) {
+            continue;
+        }
+        // From the most landward shoreline there to the tip: the given length seaward of the
+        // initial shoreline, or a fifth of the view beyond it when only the bypass is given.
+        const auto high = static_cast<std::size_t>(s.face - 1);
+        const double initial =
+            (static_cast<double>(shore[high - 1]) + static_cast<double>(shore[high])) / 2;
+        double back = initial;
+        for (const DrawnRun& run : evolution.runs) {
+            for (std::size_t j : {high - 1, high}) {
+                if (run.vertices.shore[j] != kUnknown) {
+                    back = std::min(back, toUnits(run.vertices.shore[j]));
+                }
+            }
+        }
+        const double tip = s.length ? initial + *s.length : initial + plan.y.span() / 5;
+        std::string title =
+            std::string(s.kind == model::StructureKind::Groyne ? "Groyne" : "Jetty") + " at face " +
+            std::to_string(s.face) + " (between points " + std::to_string(s.face - 1) + " and " +
+            std::to_string(s.face) + ")";
+        if (s.length) {
+            title += ", " + formatSignificant(*s.length) + unit +
+                     " seaward of the initial shoreline (bypass from its length)";
+        } else {
+            title += ", bypass " + formatSignificant(s.bypass.value_or(0));
+        }
+        if (s.permeability > 0) {
+            title += ", permeability " + formatSignificant(s.permeability);
+        }
+        svg.titled("line",
+                   Attributes{{"class", "structure"},
+                              {"x1", number(x)},
+                              {"y1", number(plan.py(back))},
+                              {"x2", number(x)},
+                              {"y2", number(plan.py(tip))},
+                              {"stroke", kStructureColour}} +
+                       kStructureStyle,
+                   title);
+    }
+    for (const model::Source& source : o.sources) {
+        if (source.first < 1 || source.last < source.first ||
+            static_cast<std::size_t>(source.last) > distance.size()) {
+            continue;
+        }
+        double left = 0, right = 0;
+        const Stretch reach{static_cast<std::size_t>(source.first - 1),
+                            static_cast<std::size_t>(source.last - 1)};
+        if (!reachEdges(plan, distance, reach, left, right)) {
+            continue;
+        }
+        const bool sink = source.rate < 0;
+        const std::string name = source.name.empty() ? (sink ? "sink" : "source") : source.name;
+        svg.titled("rect",
+                   {{"class", sink ? "sink" : "source"},
+                    {"x", number(left)},
+                    {"y", number(plan.top + plan.height - 10)},
+                    {"width", number(right - left)},
+                    {"height", "10"},
+                    {"fill", sink ? kSinkColour : kSourceColour},
+                    {"stroke", "none"}},
+                   name + ": points " + std::to_string(source.first) + " to " +
+                       std::to_string(source.last) + ", " + formatSignificant(source.rate) + unit +
+                       "\u00b3 per unit time " + windowText(source));
+        appendText(svg, (left + right) / 2, plan.top + plan.height - 14, name,
+                   {{"class", "source-label"},
+                    {"text-anchor", "middle"},
+                    {"font-size", "10"},
+                    {"fill", sink ? kSinkColour : kSourceColour}});
+    }
+    svg.close("g").line();
 }
 
 void appendEvolutionLegend(Writer& svg, const Evolution& evolution, const DrawnRuns& runs,

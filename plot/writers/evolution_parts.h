@@ -27,6 +27,10 @@ inline constexpr const char* kWarningSign = "\u26a0";
 inline const Attributes kLimitStyle{{"stroke-width", "1.5"}, {"stroke-dasharray", "6 4"}};
 inline const Attributes kInitialStyle{{"stroke-width", "1.8"}};
 inline const Attributes kNearLimitStyle{{"stroke-width", "7"}, {"stroke-opacity", "0.4"}};
+inline constexpr const char* kStructureColour = "#6b3d12";
+inline constexpr const char* kSourceColour = "#1a9850";
+inline constexpr const char* kSinkColour = "#b2182b";
+inline const Attributes kStructureStyle{{"stroke-width", "3"}, {"stroke-linecap", "butt"}};
 inline const Attributes kFrozenFill{{"fill", "#000000"}, {"fill-opacity", "0.07"}};
 
 // The runs the figure draws, and how.
@@ -34,6 +38,7 @@ struct DrawnRuns {
     std::vector<std::size_t> drawn;  // indices into the evolution's runs
     bool yearsApart = false;         // years set apart by line style
     TimeScale scale;
+    std::optional<Calendar> calendar;  // of the options' start date
 };
 
 // The line style of a run: when the years are set apart, years 1, 4, 7... are solid, 2, 5...
@@ -57,6 +62,11 @@ Marks findMarks(const Evolution& evolution, const PictureOptions& options);
 // The shading of the reaches no run moves, labelled "not moved" where there is room.
 void appendFrozen(Writer& svg, const Panel& panel, const std::vector<Hundredths>& distance,
                   const Marks& marks, bool labelled);
+
+// A face-centred session's groynes and jetties (a line from the most landward shoreline at its face
+// to its tip) and its sources' and sinks' reaches (a band along the plan view's foot).
+void appendSchemeMarks(Writer& svg, const Panel& plan, const Evolution& evolution,
+                       const PictureOptions& options);
 
 void appendEvolutionLegend(Writer& svg, const Evolution& evolution, const DrawnRuns& runs,
                            const Marks& marks, const PictureOptions& options, double top);

@@ -167,7 +167,7 @@ void appendReadout(Writer& page, bool georeferenced) {
 }
 
 void appendRunChoices(Writer& page, const Evolution& evolution, const EvolutionFacts& facts,
-                      const PictureSummary& picture) {
+                      const PictureSummary& picture, const std::optional<Calendar>& calendar) {
     page.open("fieldset", {{"class", "runs"}}).line();
     page.element("legend", {}, "Runs shown");
     page.open("div", {{"class", "bulk"}})
@@ -190,7 +190,10 @@ void appendRunChoices(Writer& page, const Evolution& evolution, const EvolutionF
                            {"stroke-width", "3"},
                            {"stroke-linecap", "round"}})
             .close("svg");
-        page.text(runTitle(run, facts.run(index), facts)).close("label").close("li").line();
+        page.text(runTitle(run, facts.run(index), facts, calendar))
+            .close("label")
+            .close("li")
+            .line();
     }
     page.close("ul").line().close("fieldset").line();
 }
@@ -237,7 +240,7 @@ std::string makePage(const Evolution& evolution, const EvolutionFacts& facts,
     page.open("div", {{"class", "controls script-only"}}).line();
     appendTimeControls(page, picture.drawn.size());
     appendReadout(page, options.georeference.has_value());
-    appendRunChoices(page, evolution, facts, picture);
+    appendRunChoices(page, evolution, facts, picture, calendarOf(options.picture));
     page.close("div").line();
     appendFigures(page, options.figures);
     page.close("main").line();

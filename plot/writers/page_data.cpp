@@ -60,7 +60,8 @@ std::string mapData(const PageOptions& options) {
 }
 
 std::string runData(const Evolution& evolution, const EvolutionFacts& facts,
-                    const PictureSummary& picture, std::size_t index) {
+                    const PictureSummary& picture, std::size_t index,
+                    const std::optional<Calendar>& calendar) {
     const DrawnRun& run = evolution.runs[index];
     const RunFacts runFacts = facts.run(index);
     std::vector<Hundredths> points, shore, distance;
@@ -71,7 +72,7 @@ std::string runData(const Evolution& evolution, const EvolutionFacts& facts,
     }
     std::string out =
         "{\"run\":" + std::to_string(index + 1) + ",\"label\":" + json(runDescription(run)) +
-        ",\"title\":" + json(runTitle(run, runFacts, facts)) +
+        ",\"title\":" + json(runTitle(run, runFacts, facts, calendar)) +
         ",\"colour\":" + json(runColour(index, evolution.runs.size())) +
         ",\"elapsed\":" + (runFacts.elapsed ? jsonValue(*runFacts.elapsed) : std::string("null")) +
         ",\"oddEven\":" + (runFacts.oddEven ? (*runFacts.oddEven ? "true" : "false") : "null") +
@@ -89,13 +90,17 @@ std::string runData(const Evolution& evolution, const EvolutionFacts& facts,
 
 }  // namespace
 
-std::string runTitle(const DrawnRun& run, const RunFacts& facts, const EvolutionFacts& all) {
+std::string runTitle(const DrawnRun& run, const RunFacts& facts, const EvolutionFacts& all,
+                     const std::optional<Calendar>& calendar) {
     std::string title = runDescription(run);
     if (facts.elapsed) {
         std::string value = formatSignificant(*facts.elapsed);
         const std::string& unit =
             value == "1" && !all.timeUnitSingular.empty() ? all.timeUnitSingular : all.timeUnit;
         title += " \u2014 " + value + (unit.empty() ? "" : " " + unit);
+    }
+    if (calendar && run.elapsed) {
+        title += ", " + formatDateTime(calendar->at(*run.elapsed));
     }
     return title;
 }
@@ -117,7 +122,7 @@ std::string pageData(const Evolution& evolution, const EvolutionFacts& facts,
     out += "],\"map\":" + mapData(options) + ",\"runs\":[";
     for (std::size_t n = 0; n < picture.drawn.size(); ++n) {
         out += (n > 0 ? ",\n" : "\n");
-        out += runData(evolution, facts, picture, picture.drawn[n]);
+        out += runData(evolution, facts, picture, picture.drawn[n], calendarOf(options.picture));
     }
     return out + "]}";
 }

@@ -2,14 +2,17 @@
 // writers.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "plot/page.h"
 
 namespace lido::plot {
 
-// "year 2, file 3 — 1.75 years": a run and, when known, its model time as the figures show it.
-std::string runTitle(const DrawnRun& run, const RunFacts& facts, const EvolutionFacts& all);
+// "year 2, file 3 — 1.75 years": a run and, when known, its model time as the figures show it,
+// and its date with a calendar (of the files' unit).
+std::string runTitle(const DrawnRun& run, const RunFacts& facts, const EvolutionFacts& all,
+                     const std::optional<Calendar>& calendar);
 
 // The JSON the page's script reads: the panels' geometry, the distances, the initial shoreline,
 // the map transform and, for every run the page holds, the points its readout keeps.

@@ -139,22 +139,30 @@ void appendLine(Writer& svg, double x1, double y1, double x2, double y2, const A
 }
 
 void appendAxes(Writer& svg, const Panel& panel, const std::string& yTitle,
-                const std::string& xTitle, double yTickTarget) {
+                const std::string& xTitle, double yTickTarget,
+                const std::vector<AxisTick>* givenX) {
     const double bottom = panel.top + panel.height;
     const double right = panel.left + panel.width;
-    const Ticks xTicks = roundTicks(panel.x.low, panel.x.high, 8);
+    std::vector<AxisTick> roundX;
+    if (givenX == nullptr) {
+        const Ticks ticks = roundTicks(panel.x.low, panel.x.high, 8);
+        for (double value : ticks.values) {
+            roundX.push_back({value, formatTick(value, ticks.decimals)});
+        }
+    }
+    const std::vector<AxisTick>& xTicks = givenX != nullptr ? *givenX : roundX;
     const Ticks yTicks = roundTicks(panel.y.low, panel.y.high, static_cast<int>(yTickTarget));
     svg.open("g", {{"class", "axes"}, {"stroke", "#d9d9d9"}, {"stroke-width", "0.6"}}).line();
-    for (double value : xTicks.values) {
-        appendLine(svg, panel.px(value), panel.top, panel.px(value), bottom);
+    for (const AxisTick& tick : xTicks) {
+        appendLine(svg, panel.px(tick.value), panel.top, panel.px(tick.value), bottom);
     }
     for (double value : yTicks.values) {
         appendLine(svg, panel.left, panel.py(value), right, panel.py(value));
     }
     svg.close("g").line();
     svg.open("g", {{"class", "ticks"}, {"stroke", "#333"}, {"stroke-width", "1"}}).line();
-    for (double value : xTicks.values) {
-        appendLine(svg, panel.px(value), bottom, panel.px(value), bottom + 5);
+    for (const AxisTick& tick : xTicks) {
+        appendLine(svg, panel.px(tick.value), bottom, panel.px(tick.value), bottom + 5);
     }
     for (double value : yTicks.values) {
         appendLine(svg, panel.left - 5, panel.py(value), panel.left, panel.py(value));
@@ -167,9 +175,9 @@ void appendAxes(Writer& svg, const Panel& panel, const std::string& yTitle,
         .line();
     svg.close("g").line();
     svg.open("g", {{"class", "labels"}, {"fill", "#222"}}).line();
-    for (double value : xTicks.values) {
-        appendText(svg, panel.px(value), bottom + 18, formatTick(value, xTicks.decimals),
-                   {{"text-anchor", "middle"}});
+    for (const AxisTick& tick : xTicks) {
+        appendText(svg, panel.px(tick.value), bottom + 18, tick.label,
+                   {{"class", "x-tick"}, {"text-anchor", "middle"}});
     }
     for (double value : yTicks.values) {
         appendText(svg, panel.left - 8, panel.py(value) + 4, formatTick(value, yTicks.decimals),
@@ -216,8 +224,19 @@ void openPanelGroup(Writer& svg, const std::string& id, const std::string& clip)
         .line();
 }
 
+double headingBottom(const std::string& description) {
+    return kTop + (description.empty() ? 0 : kDescriptionHeight);
+}
+
 double figureTop(const Evolution& evolution) {
-    return kTop + (evolution.description.empty() ? 0 : kDescriptionHeight);
+    return headingBottom(evolution.description);
+}
+
+std::string paletteColour(std::size_t index) {
+    static constexpr std::array<const char*, 10> kColours{
+        "#0072b2", "#d55e00", "#009e73", "#cc79a7", "#e69f00",
+        "#56b4e9", "#000000", "#882255", "#44aa99", "#999933"};
+    return kColours[index % kColours.size()];
 }
 
 void startDocument(Writer& svg, double width, double height, const std::string& title) {
@@ -236,12 +255,16 @@ void startDocument(Writer& svg, double width, double height, const std::string& 
 
 void appendHeading(Writer& svg, const Evolution& evolution, const std::string& title,
                    const std::string& subtitle) {
+    appendHeading(svg, title, evolution.description, subtitle);
+}
+
+void appendHeading(Writer& svg, const std::string& title, const std::string& description,
+                   const std::string& subtitle) {
     const Attributes small{{"font-size", "12"}, {"fill", "#444"}};
     appendText(svg, kLeft, 28, title, {{"font-size", "18"}, {"font-weight", "bold"}});
     double y = 50;
-    if (!evolution.description.empty()) {
-        appendText(svg, kLeft, y, evolution.description,
-                   Attributes{{"class", "description"}} + small);
+    if (!description.empty()) {
+        appendText(svg, kLeft, y, description, Attributes{{"class", "description"}} + small);
         y += kDescriptionHeight;
     }
     appendText(svg, kLeft, y, subtitle, small);

@@ -77,9 +77,16 @@ void appendText(Writer& svg, double x, double y, std::string_view text,
 // A straight line from (x1, y1) to (x2, y2).
 void appendLine(Writer& svg, double x1, double y1, double x2, double y2,
                 const Attributes& extra = {});
-// Frame, grid, ticks and tick labels of a panel, and its axis titles.
+// A tick placed by the caller: its value on the axis and its label (a date, say).
+struct AxisTick {
+    double value = 0;
+    std::string label;
+};
+// Frame, grid, ticks and tick labels of a panel, and its axis titles; the x ticks at round
+// numbers, or those given.
 void appendAxes(Writer& svg, const Panel& panel, const std::string& yTitle,
-                const std::string& xTitle, double yTickTarget);
+                const std::string& xTitle, double yTickTarget,
+                const std::vector<AxisTick>* xTicks = nullptr);
 // The line of the value 0 across a panel, black, of the width given.
 void appendZeroLine(Writer& svg, const Panel& panel, const std::string& width);
 void appendClip(Writer& svg, const std::string& id, const Panel& panel);
@@ -95,6 +102,14 @@ double figureTop(const Evolution& evolution);
 void startDocument(Writer& svg, double width, double height, const std::string& title);
 void appendHeading(Writer& svg, const Evolution& evolution, const std::string& title,
                    const std::string& subtitle);
+void appendHeading(Writer& svg, const std::string& title, const std::string& description,
+                   const std::string& subtitle);
+// The top of the first panel below such a heading.
+double headingBottom(const std::string& description);
+
+// Colours that stay apart for readers with any common colour vision (Okabe and Ito), then two
+// more of Tol's, repeated past the tenth.
+std::string paletteColour(std::size_t index);
 void endDocument(Writer& svg);
 
 }  // namespace lido::plot::svg

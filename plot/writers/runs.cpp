@@ -50,12 +50,24 @@ std::string runColour(std::size_t index, std::size_t count) {
     return text.data();
 }
 
-std::string runName(const DrawnRun& run, const TimeScale& scale) {
+std::string runName(const DrawnRun& run, const TimeScale& scale,
+                    const std::optional<Calendar>& calendar) {
     std::string name = runDescription(run);
     if (run.elapsed) {
         name += " \u2014 " + formatTime(*run.elapsed, scale);
+        if (calendar) {
+            name += ", " + formatDateTime(calendar->at(*run.elapsed));
+        }
     }
     return name;
+}
+
+std::optional<Calendar> calendarOf(const PictureOptions& options) {
+    const std::optional<double> seconds = secondsPerTimeUnit(options.timeUnit);
+    if (!options.startDate || !seconds) {
+        return std::nullopt;
+    }
+    return Calendar{*options.startDate, *seconds};
 }
 
 }  // namespace lido::plot

@@ -1,6 +1,7 @@
 // The CSV tables (the shorelines, the transects and the sand budget), and the names of runs.
 #include <cstdio>
 
+#include "plot/figures.h"
 #include "plot/numbers.h"
 #include "plot/tables.h"
 
@@ -9,11 +10,21 @@ namespace lido::plot {
 namespace {
 
 // " (4380 h)": a run's elapsed time for a column header, when it is known.
-std::string timeSuffix(const DrawnRun& run, const std::string& timeUnit) {
+std::string timeSuffix(const DrawnRun& run, const std::string& timeUnit,
+                       const std::optional<Calendar>& calendar) {
     if (!run.elapsed) {
         return "";
     }
-    return " (" + formatTimeValue(*run.elapsed) + (timeUnit.empty() ? "" : " " + timeUnit) + ")";
+    return " (" + formatTimeValue(*run.elapsed) + (timeUnit.empty() ? "" : " " + timeUnit) +
+           (calendar ? ", " + formatDateTime(calendar->at(*run.elapsed)) : "") + ")";
+}
+
+// ",2021-06-30 18:00": a run's date for a table's date column, when there is one.
+std::string dateCell(const DrawnRun& run, const std::optional<Calendar>& calendar) {
+    if (!calendar) {
+        return "";
+    }
+    return "," + (run.elapsed ? formatDateTime(calendar->at(*run.elapsed)) : std::string());
 }
 
 std::string unitHeader(const std::string& name, const std::string& unit) {
@@ -29,11 +40,12 @@ std::string volumeText(double value) {
 
 }  // namespace
 
-void writeCsv(const Evolution& evolution, std::ostream& out, const std::string& timeUnit) {
+void writeCsv(const Evolution& evolution, std::ostream& out, const std::string& timeUnit,
+              const std::optional<Calendar>& calendar) {
     std::string line = "distance,limit,initial";
     for (const DrawnRun& run : evolution.runs) {
         line += ',';
-        line += runLabel(run) + timeSuffix(run, timeUnit);
+        line += runLabel(run) + timeSuffix(run, timeUnit, calendar);
     }
     line += "\r\n";
     out << line;
@@ -58,11 +70,16 @@ void writeCsv(const Evolution& evolution, std::ostream& out, const std::string& 
 }
 
 void writeTransectCsv(const Evolution& evolution, const std::vector<Transect>& transects,
-                      std::ostream& out, const std::string& timeUnit, const std::string& unit) {
+                      std::ostream& out, const std::string& timeUnit, const std::string& unit,
+                      const std::optional<Calendar>& calendar) {
     const bool timed = evolution.runs.front().elapsed.has_value();
+    const bool dated = timed && calendar;
     std::string line = "run";
     if (timed) {
         line += "," + unitHeader("elapsed", timeUnit);
+    }
+    if (dated) {
+        line += ",date (UTC)";
     }
     for (const Transect& t : transects) {
         line += ",x=" + shortNumber(evolution.distance[t.point]) +
@@ -73,6 +90,9 @@ void writeTransectCsv(const Evolution& evolution, const std::vector<Transect>& t
     if (timed) {
         line += ",0";
     }
+    if (dated) {
+        line += "," + formatDateTime(calendar->start);
+    }
     for (const Transect& t : transects) {
         line += "," + formatFloat(evolution.coast.shore[t.point]);
     }
@@ -81,6 +101,9 @@ void writeTransectCsv(const Evolution& evolution, const std::vector<Transect>& t
         line = runLabel(run);
         if (timed) {
             line += "," + (run.elapsed ? formatTimeValue(*run.elapsed) : std::string());
+        }
+        if (dated) {
+            line += dateCell(run, calendar);
         }
         for (const Transect& t : transects) {
             line += ',';
@@ -93,13 +116,15 @@ void writeTransectCsv(const Evolution& evolution, const std::vector<Transect>& t
 }
 
 void writeBudgetCsv(const Evolution& evolution, const std::vector<RunBudget>& budgets,
-                    std::ostream& out, const std::string& timeUnit, const std::string& unit) {
+                    std::ostream& out, const std::string& timeUnit, const std::string& unit,
+                    const std::optional<Calendar>& calendar) {
     const std::string volume = unit.empty() ? "" : unit + "3";
-    out << "run," << unitHeader("elapsed", timeUnit) << ",first point,last point,"
-        << unitHeader("volume change", volume) << ',' << unitHeader("point terms", volume) << ','
-        << unitHeader("difference", volume) << ',' << unitHeader("truncation bound", volume) << ','
-        << unitHeader("truncation shift", volume) << ',' << unitHeader("model imbalance", volume)
-        << ',' << unitHeader("imbalance bound", volume) << ",held points,budget,note\r\n";
+    out << "run," << unitHeader("elapsed", timeUnit) << (calendar ? ",date (UTC)" : "")
+        << ",first point,last point," << unitHeader("volume change", volume) << ','
+        << unitHeader("point terms", volume) << ',' << unitHeader("difference", volume) << ','
+        << unitHeader("truncation bound", volume) << ',' << unitHeader("truncation shift", volume)
+        << ',' << unitHeader("model imbalance", volume) << ','
+        << unitHeader("imbalance bound", volume) << ",held points,budget,note\r\n";
     for (std::size_t r = 0; r < budgets.size(); ++r) {
         const DrawnRun& run = evolution.runs[r];
         const RunBudget& budget = budgets[r];
@@ -107,7 +132,7 @@ void writeBudgetCsv(const Evolution& evolution, const std::vector<RunBudget>& bu
         if (run.elapsed) {
             line += formatTimeValue(*run.elapsed);
         }
-        line += ',';
+        line += dateCell(run, calendar) + ',';
         if (!budget.stretch.empty()) {
             line += std::to_string(budget.stretch.first + 1) + "," +
                     std::to_string(budget.stretch.last + 1);

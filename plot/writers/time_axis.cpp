@@ -22,7 +22,26 @@ TimeAxis timeAxis(const Evolution& evolution, const PictureOptions& options) {
     axis.title = axis.timed ? "Elapsed model time" +
                                   (axis.scale.unit.empty() ? "" : " (" + axis.scale.unit + ")")
                             : "Run, in the session's order (no wave-climate files: no times)";
+    if (const std::optional<Calendar> calendar = calendarOf(options); calendar && axis.timed) {
+        axis.calendar =
+            Calendar{calendar->start, calendar->secondsPerUnit / axis.scale.perFileUnit};
+        axis.title = "Date (UTC), model time 0 at " + formatDateTime(calendar->start);
+    }
     return axis;
+}
+
+void appendTimeAxes(Writer& svg, const Panel& panel, const TimeAxis& axis,
+                    const std::string& yTitle, double yTickTarget) {
+    if (!axis.calendar) {
+        appendAxes(svg, panel, yTitle, axis.title, yTickTarget);
+        return;
+    }
+    std::vector<AxisTick> ticks;
+    for (const DateTick& tick :
+         dateTicks(axis.calendar->at(panel.x.low), axis.calendar->at(panel.x.high), 6)) {
+        ticks.push_back({axis.calendar->modelTime(tick.time), tick.label});
+    }
+    appendAxes(svg, panel, yTitle, axis.title, yTickTarget, &ticks);
 }
 
 Range timeRange(const Evolution& evolution, const TimeAxis& axis) {

@@ -21,10 +21,17 @@ struct TimeAxis {
     bool timed = false;
     TimeScale scale;
     std::string title;
+    // With a start date: the dates of the axis's values (in the scale's unit).
+    std::optional<Calendar> calendar;
 
     double at(const Evolution& evolution, const DrawnRun& run) const;
 };
 TimeAxis timeAxis(const Evolution& evolution, const PictureOptions& options);
+
+// A panel's axes with the time axis along x: at round dates with a calendar, else at round
+// numbers.
+void appendTimeAxes(Writer& svg, const Panel& panel, const TimeAxis& axis,
+                    const std::string& yTitle, double yTickTarget);
 
 // The axis's range: from 0 to the last run.
 Range timeRange(const Evolution& evolution, const TimeAxis& axis);
@@ -42,6 +49,11 @@ class DataLine {
   public:
     explicit DataLine(const Panel& panel) : panel_(panel) {}
     void add(double x, std::optional<double> y);
+    // A value held level from `start` to `end` (a run's value over the time it covers).
+    void addLevel(double start, double end, std::optional<double> y) {
+        add(start, y);
+        add(end, y);
+    }
     std::string finish();
 
   private:

@@ -1,6 +1,4 @@
 // The transects figure: the shore position through time at a few points.
-#include <array>
-
 #include "legend.h"
 #include "plot/figures.h"
 #include "plot/numbers.h"
@@ -13,24 +11,21 @@ using namespace svg;
 
 namespace {
 
-// Colours that stay apart for readers with any common colour vision (Okabe and Ito), then two
-// more of Tol's.
-constexpr std::array<const char*, 10> kTransectColours{"#0072b2", "#d55e00", "#009e73", "#cc79a7",
-                                                       "#e69f00", "#56b4e9", "#000000", "#882255",
-                                                       "#44aa99", "#999933"};
 const Attributes kTransectStyle{{"stroke-width", "1.6"}};
-
-std::string paletteColour(std::size_t index) {
-    return kTransectColours[index % kTransectColours.size()];
-}
 
 // "600 m, point 25".
 std::string transectName(const Evolution& evolution, std::size_t j, const std::string& unit) {
     return shortNumber(evolution.distance[j]) + unit + ", point " + std::to_string(j + 1);
 }
 
-Range shoreRange(const Evolution& evolution, const std::vector<Transect>& transects) {
+Range shoreRange(const Evolution& evolution, const std::vector<Transect>& transects,
+                 const std::vector<TransectObservations>& observations) {
     Range values;
+    for (const TransectObservations& observed : observations) {
+        for (const TransectObservations::Value& v : observed.values) {
+            values.add(v.shore);
+        }
+    }
     for (const Transect& t : transects) {
         values.add(static_cast<double>(evolution.coast.shore[t.point]));
         for (const DrawnRun& run : evolution.runs) {
@@ -64,18 +59,52 @@ void appendTransectLines(Writer& svg, const Evolution& evolution,
         for (const DrawnRun& run : evolution.runs) {
             const Hundredths shore = run.vertices.shore[j];
             if (shore != kUnknown) {
-                appendMarker(svg, "transect-point", panel.px(axis.at(evolution, run)),
-                             panel.py(toUnits(shore)), paletteColour(t), MarkerShape::Circle,
-                             runDescription(run) + ": " + formatHundredths(shore) + unit);
+                appendMarker(
+                    svg, "transect-point", panel.px(axis.at(evolution, run)),
+                    panel.py(toUnits(shore)), paletteColour(t), MarkerShape::Circle,
+                    runDescription(run) +
+                        (axis.calendar
+                             ? ", " + formatDateTime(axis.calendar->at(axis.at(evolution, run)))
+                             : std::string()) +
+                        ": " + formatHundredths(shore) + unit);
             }
         }
     }
     svg.close("g").line();
 }
 
+// The observations above the lines, each a dot ringed in white.
+void appendObservations(Writer& svg, const Evolution& evolution,
+                        const std::vector<Transect>& transects,
+                        const std::vector<TransectObservations>& observations, const Panel& panel,
+                        const TimeAxis& axis, const std::string& unit) {
+    if (observations.empty()) {
+        return;
+    }
+    svg.open("g", {{"id", "observations"}}).line();
+    for (const TransectObservations& observed : observations) {
+        const std::string colour = paletteColour(observed.transect);
+        const std::string where = transectName(evolution, transects[observed.transect].point, unit);
+        for (const TransectObservations::Value& v : observed.values) {
+            svg.titled("circle",
+                       {{"class", "observation"},
+                        {"cx", number(panel.px(v.time * axis.scale.perFileUnit))},
+                        {"cy", number(panel.py(v.shore))},
+                        {"r", "4.5"},
+                        {"fill", colour},
+                        {"stroke", "#ffffff"},
+                        {"stroke-width", "1"}},
+                       "Observed at " + where + ", " + formatDateTime(v.date) + ": " +
+                           formatRoundTrip(v.shore) + unit);
+        }
+    }
+    svg.close("g").line();
+}
+
 void appendTransectLegend(Writer& svg, const Evolution& evolution,
-                          const std::vector<Transect>& transects, const TimeAxis& axis,
-                          const std::string& unit, double top) {
+                          const std::vector<Transect>& transects,
+                          const std::vector<TransectObservations>& observations,
+                          const TimeAxis& axis, const std::string& unit, double top) {
     Legend legend(svg, top);
     for (std::size_t t = 0; t < transects.size(); ++t) {
         std::string label = transectName(evolution, transects[t].point, unit);
@@ -83,6 +112,11 @@ void appendTransectLegend(Writer& svg, const Evolution& evolution,
             label += ": " + transects[t].why;
         }
         legend.line(paletteColour(t), kTransectStyle, label);
+    }
+    for (const TransectObservations& observed : observations) {
+        legend.marker(
+            paletteColour(observed.transect), MarkerShape::Circle,
+            "Observed at " + transectName(evolution, transects[observed.transect].point, unit));
     }
     legend.gap(6);
     legend.note(
@@ -99,13 +133,21 @@ void appendTransectLegend(Writer& svg, const Evolution& evolution,
 }  // namespace
 
 std::string makeTransectSvg(const Evolution& evolution, const std::vector<Transect>& transects,
-                            const PictureOptions& options) {
+                            const PictureOptions& options,
+                            const std::vector<TransectObservations>& observations) {
     const TimeAxis axis = timeAxis(evolution, options);
     Panel panel;
     panel.top = figureTop(evolution);
     panel.height = kTimePanelHeight;
     panel.x = timeRange(evolution, axis);
-    panel.y = shoreRange(evolution, transects);
+    if (axis.timed) {
+        for (const TransectObservations& observed : observations) {
+            for (const TransectObservations::Value& v : observed.values) {
+                panel.x.add(v.time * axis.scale.perFileUnit);
+            }
+        }
+    }
+    panel.y = shoreRange(evolution, transects, observations);
     const double height = panel.top + panel.height + kBottom + 20;
     const std::string unit = options.unit.empty() ? "" : " " + options.unit;
 
@@ -122,10 +164,15 @@ std::string makeTransectSvg(const Evolution& evolution, const std::vector<Transe
                   axis.timed
                       ? "Each point is the shoreline a run's script draws, at the end of the run"
                       : "Each point is the shoreline a run's script draws");
-    appendAxes(svg, panel, "Shore position" + unitSuffix(options.unit), axis.title, 6);
+    appendTimeAxes(svg, panel, axis, "Shore position" + unitSuffix(options.unit), 6);
     appendYearEnds(svg, panel, yearEnds(evolution, axis));
     appendTransectLines(svg, evolution, transects, panel, axis, unit);
-    appendTransectLegend(svg, evolution, transects, axis, unit, panel.top);
+    appendObservations(svg, evolution, transects,
+                       axis.timed ? observations : std::vector<TransectObservations>{}, panel, axis,
+                       unit);
+    appendTransectLegend(svg, evolution, transects,
+                         axis.timed ? observations : std::vector<TransectObservations>{}, axis,
+                         unit, panel.top);
     endDocument(svg);
     return out;
 }

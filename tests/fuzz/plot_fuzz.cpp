@@ -1,5 +1,6 @@
 // Fuzz target: lido-plot's readers of a session (costa.inp, the scripts, the answers, the
-// wave-climate files) on a folder in memory, and the figures drawn from whatever they accept.
+// wave-climate files, a face-centred session's description) on a folder in memory, and the
+// figures drawn from whatever they accept.
 //
 // Input: the scenario form (scenario_input.h): the answers, then the folder's files. The answers
 // are read as lido-plot's --answers reads them; when they are refused the base name is "p" and no
@@ -20,6 +21,7 @@
 #include "plot/analysis.h"
 #include "plot/budget.h"
 #include "plot/figures.h"
+#include "plot/scheme.h"
 #include "plot/scripts.h"
 #include "plot/session.h"
 #include "runtime/text.h"
@@ -119,8 +121,29 @@ void draw(SessionFiles& files, lido::io::Folder& folder, const std::string& base
     } catch (const WaveFileError&) {
         evolution.waveFiles.clear();
     }
+    // A face-centred session's description, when the folder holds one that matches.
+    std::vector<ScriptFile> scripts;
+    for (std::size_t i : files.selection.drawn) {
+        scripts.push_back(files.listing.scripts[i]);
+    }
+    SchemeRead scheme = readSchemeDescription(folder, base, scripts, evolution.coast.shore.size());
+    check(!scheme.description || scheme.ignored.empty(), "a description both used and left out");
+    if (scheme.description) {
+        for (DrawnRun& run : evolution.runs) {
+            for (const lido::output::SchemeRun& described : scheme.description->runs) {
+                if (described.year == run.year && described.file == run.file) {
+                    run.schemeFacts = described.facts;
+                }
+            }
+        }
+        evolution.description = schemeLine(*scheme.description);
+        evolution.scheme = std::move(scheme.description);
+    }
     try {
         checkFigure(makeSvg(evolution, {}));
+        if (evolution.scheme) {
+            checkFigure(makeSchemeBudgetSvg(evolution, {}));
+        }
         checkFigure(makeTransectSvg(evolution, chooseTransects(evolution), {}));
         if (!evolution.waveFiles.empty()) {
             checkFigure(makeBudgetSvg(evolution, sandBudget(evolution), {}));

@@ -276,6 +276,34 @@ TEST(SandBudget, AgainstAHandWorkedRun) {
     EXPECT_FALSE(sandBudget(gap)[0].known);
 }
 
+TEST(SandBudget, AFaceCentredSessionHasTheDescriptionsNotTheFiles) {
+    // The scheme moves points 2 to 7 whatever the file's rows (4 to 6) say: the points the
+    // model moves follow it, and the files' budget, which reads the rows' depths, does not
+    // apply (nor reads a depth the file does not have).
+    Evolution e = straightCoast(8, 10, {{1, 1}});
+    WaveFile wave = waveFile(1, 4, 6, 0, 4);
+    wave.depth = {2, 4, 5};
+    e.waveFiles = {wave};
+    e.runs[0].vertices.shore[1] = 10100;
+    e.scheme.emplace();
+    e.scheme->scheme.kind = model::SchemeKind::FaceCentred;
+    e.scheme->scheme.faceCentred.first = 2;
+    e.scheme->scheme.faceCentred.last = 7;
+    const Stretch moving = movingStretch(e, e.runs[0]);
+    EXPECT_EQ(moving.first, 1u);
+    EXPECT_EQ(moving.last, 6u);
+    std::vector<std::pair<std::size_t, std::size_t>> frozen;
+    for (const Stretch& reach : reachesOf(neverMoves(e))) {
+        frozen.emplace_back(reach.first, reach.last);
+    }
+    EXPECT_EQ(frozen, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}, {7, 7}}));
+    EXPECT_FALSE(sandBudget(e)[0].known);
+    // Without the scheme, a stretch beyond the file's rows is unknown too, never read.
+    e.scheme.reset();
+    e.waveFiles[0].activeFirst = 2;
+    EXPECT_FALSE(sandBudget(e)[0].known);
+}
+
 TEST(Transects, NearestPointWithinHalfASpacing) {
     Evolution e = straightCoast(11, 25, {{1, 1}});  // 0 to 250
     struct Case {

@@ -35,20 +35,6 @@ void runLido(const TempDir& dir, const std::string& answers, int status = 0) {
     ASSERT_EQ(result.exitStatus, status) << result.out << result.err;
 }
 
-// Cells of a CSV line.
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, ',')) {
-        out.push_back(cell);
-    }
-    if (!line.empty() && line.back() == ',') {
-        out.emplace_back();
-    }
-    return out;
-}
-
 // The shore position of point `point` (from 1) as the script writes it.
 std::string scriptShore(const TempDir& dir, const std::string& name, std::size_t point) {
     std::string line = lines(dir.read(name)).at(point + 1);

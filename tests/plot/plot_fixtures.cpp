@@ -72,6 +72,27 @@ RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
     return result;
 }
 
+std::vector<std::string> cells(const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, ',')) {
+        out.push_back(cell);
+    }
+    if (!line.empty() && line.back() == ',') {
+        out.emplace_back();
+    }
+    return out;
+}
+
+void expectWellFormedXml(const TempDir& dir, const std::string& name) {
+    const std::string xmllint = findTool("xmllint");
+    ASSERT_FALSE(xmllint.empty())
+        << "xmllint is not installed: install the Debian package libxml2-utils (./run-tests.sh "
+           "installs it)";
+    runTool(xmllint, {"--noout", name}, dir);
+}
+
 std::string scriptBytes(const std::vector<std::string>& vertices) {
     std::string bytes = "osmode 0\r\n_pline\r\n";
     for (const std::string& v : vertices) {

@@ -36,11 +36,18 @@ std::string findTool(const std::string& name);
 RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
                   const TempDir& dir);
 
+// Parses a file of the folder with xmllint (Debian's libxml2-utils); fails the test when the file
+// is not well-formed XML or xmllint is not installed.
+void expectWellFormedXml(const TempDir& dir, const std::string& name);
+
 // A script as lido writes it, CR LF line ends, from the vertex lines' text.
 std::string scriptBytes(const std::vector<std::string>& vertices);
 
 // "<shore>,<distance>" for positions in hundredths, as lido writes non-negative values.
 std::string vertex(long shoreHundredths, long distanceHundredths);
+
+// Cells of a CSV line, split at commas (an empty last cell kept).
+std::vector<std::string> cells(const std::string& line);
 
 // Lines of a text, split at LF with a CR before it dropped.
 std::vector<std::string> lines(const std::string& text);

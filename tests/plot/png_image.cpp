@@ -141,4 +141,10 @@ double blockDifference(const Image& a, const Image& b, int block) {
     return largest;
 }
 
+Rgb pixelAt(const Image& image, double x, double y) {
+    const auto column = static_cast<std::size_t>(std::floor(x));
+    const auto row = static_cast<std::size_t>(std::floor(y));
+    return image.pixels.at(row * static_cast<std::size_t>(image.width) + column);
+}
+
 }  // namespace lido::plot::testing

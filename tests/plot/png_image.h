@@ -19,6 +19,9 @@ struct Image {
     std::vector<Rgb> pixels;  // row by row, alpha composed onto white
 };
 
+// The pixel that holds the point (x, y) of the picture (x to the right, y down, in pixels).
+Rgb pixelAt(const Image& image, double x, double y);
+
 // Decodes a PNG file; throws std::runtime_error for anything it cannot read.
 Image readPng(const std::string& path);
 

@@ -16,7 +16,7 @@ inline std::vector<std::map<std::string, std::string>> elements(const std::strin
                                                                 const std::string& cssClass = "") {
     std::vector<std::map<std::string, std::string>> found;
     const std::regex element("<" + tag + "(\\s[^>]*)?>");
-    const std::regex attribute("([a-z-]+)=\"([^\"]*)\"");
+    const std::regex attribute("([a-z0-9-]+)=\"([^\"]*)\"");
     for (auto e = std::sregex_iterator(svg.begin(), svg.end(), element);
          e != std::sregex_iterator(); ++e) {
         std::map<std::string, std::string> attributes;

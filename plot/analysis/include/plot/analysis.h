@@ -47,8 +47,9 @@ struct Stretch {
     bool contains(std::size_t j) const { return j >= first && j <= last; }
 };
 
-// The points the model moves in a run: its file's active stretch within the coast's points, or
-// points 4 to 48 (the model's fixed bounds) when the file was not read.
+// The points the model moves in a run: on the face-centred scheme the stretch of its options;
+// else its file's active stretch within the coast's points, or points 4 to 48 (the model's fixed
+// bounds) when the file was not read.
 Stretch movingStretch(const Evolution& evolution, const DrawnRun& run);
 
 // Per point: true when no run of the evolution moves it.

@@ -49,7 +49,8 @@ struct RunBudget {
     std::string note() const;
 };
 
-// The budget of every run, in the evolution's order.
+// The budget of every run, in the evolution's order. A face-centred session (Evolution::scheme)
+// has none of these (every run's is unknown): its budget is its description's.
 std::vector<RunBudget> sandBudget(const Evolution& evolution);
 
 }  // namespace lido::plot

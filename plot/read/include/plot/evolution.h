@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "model/face_centred.h"
+#include "output/scheme_file.h"
 #include "plot/climate.h"
 
 namespace lido::plot {
@@ -47,6 +49,9 @@ struct DrawnRun {
     // The model time since the start of the session when the run ended, in the unit of the wave
     // files' dt; known when the session's wave-climate files were read.
     std::optional<double> elapsed;
+    // The run's facts on the face-centred scheme (sub-steps, stability, volume budget), from the
+    // session's description when it matches the scripts.
+    std::optional<model::RunFacts> schemeFacts;
 };
 
 struct Evolution {
@@ -62,6 +67,9 @@ struct Evolution {
     // from 1 (empty when they were not read).
     int filesPerYear = 0;
     std::vector<WaveFile> waveFiles;
+    // The face-centred session's description (its scheme and options, its stretch resolved),
+    // when the folder holds one that matches the scripts; none for lido's own scheme.
+    std::optional<output::SchemeDescription> scheme;
 
     // The wave-climate file of a run, or null.
     const WaveFile* waveFile(const DrawnRun& run) const {
