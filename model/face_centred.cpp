@@ -64,6 +64,9 @@ Budget& Budget::operator+=(const Budget& other) {
     highEnd += other.highEnd;
     added += other.added;
     removed += other.removed;
+    crossShore += other.crossShore;
+    seaLevel += other.seaLevel;
+    trend += other.trend;
     stored += other.stored;
     return *this;
 }
@@ -90,6 +93,13 @@ FaceCentredModel::FaceCentredModel(FaceCentredOptions options, std::span<const d
         values->assign(faces, 0.0);
     }
     drift_.assign(faces, FaceDrift{});
+    terms_ = options_.terms.any();
+    if (terms_) {
+        for (auto* values : {&energyLessB_, &slopeA_, &accretionK_, &erosionK_, &seaRate_,
+                             &trendRate_, &cross_, &fixed_}) {
+            values->assign(faces, 0.0);
+        }
+    }
     for (const Structure& given : options_.structures) {
         StructureState s;
         s.face = given.face;
@@ -128,7 +138,7 @@ void FaceCentredModel::setPointTerm(std::int32_t point, double rate) {
     pointTermRate_ = inside ? rate : 0.0;
 }
 
-void FaceCentredModel::setWaves(const Waves& waves) {
+void FaceCentredModel::setWaves(const Waves& waves, const ShoreForcing& forcing) {
     if (first_ <= last_ && (waves.height.size() <= at(last_) || waves.angle.size() <= at(last_) ||
                             waves.depth.size() <= at(last_))) {
         throw std::invalid_argument("FaceCentredModel::setWaves: the waves must cover the stretch");
@@ -190,7 +200,83 @@ void FaceCentredModel::setWaves(const Waves& waves) {
         const std::size_t k = at(s.face);
         s.depth = (waves.depth[k - 1] + waves.depth[k]) / 2.0;
     }
+    if (terms_) {
+        setTerms(waves, forcing);
+    }
     wavesSet_ = true;
+}
+
+// The shore terms' rates of the interval, and the stability bound with the cross-shore term's
+// own rate: per point, 2 max(r of its two faces) + k per unit time.
+void FaceCentredModel::setTerms(const Waves& waves, const ShoreForcing& forcing) {
+    const ShoreTerms& terms = options_.terms;
+    const CrossShoreTerm& x = terms.crossShore;
+    if (x.on && forcing.energy.size() <= at(last_)) {
+        throw std::invalid_argument(
+            "FaceCentredModel::setWaves: the cross-shore term needs the energy of every point of "
+            "the stretch");
+    }
+    const double dx2 = dx_ * dx_;
+    auto faceBound = [&](std::int32_t j) {
+        if (j <= first_ || j > last_) {
+            return 0.0;  // an end face: its rate does not follow the slope
+        }
+        const std::size_t k = at(j);
+        const double depth = std::min(std::fabs(waves.depth[k - 1]), std::fabs(waves.depth[k]));
+        return 2.0 * amplitude_[k] / (depth * dx2);
+    };
+    exchangeBound_ = 0;
+    exchangePoint_ = first_;
+    combinedBound_ = 0;
+    combinedPoint_ = first_;
+    seaVolume_ = 0;
+    trendVolume_ = 0;
+    for (std::int32_t i = first_; i <= last_; ++i) {
+        atPoint(i, [&] {
+            const std::size_t k = at(i);
+            double rate = 0;  // k_i
+            if (x.on) {
+                const double energy = forcing.energy[k];
+                if (std::isnan(energy)) {
+                    fp::failInvalid();
+                }
+                if (energy < 0) {
+                    fail(Error::PowerDomain);  // E^(1/2) of a negative energy
+                }
+                const double root = std::sqrt(energy);
+                const double a = x.a.at(i);
+                energyLessB_[k] = energy - x.b.at(i);
+                slopeA_[k] = a;
+                accretionK_[k] = x.accretion.at(i) * root;
+                erosionK_[k] = x.erosion.at(i) * root;
+                rate = std::max(std::fabs(accretionK_[k]), std::fabs(erosionK_[k])) * std::fabs(a);
+                if (!std::isfinite(energyLessB_[k]) || !std::isfinite(rate)) {
+                    fp::failOverflow();
+                }
+            }
+            seaRate_[k] =
+                terms.seaLevel.on ? -forcing.seaLevelRate / terms.seaLevel.slope.at(i) : 0;
+            trendRate_[k] = terms.trend.on ? terms.trend.rate.at(i) : 0;
+            fixed_[k] = seaRate_[k] + trendRate_[k];
+            if (!std::isfinite(fixed_[k])) {
+                failNonFinite(fixed_[k], i);
+            }
+            seaVolume_ += depthDx_[k] * seaRate_[k];
+            trendVolume_ += depthDx_[k] * trendRate_[k];
+            if (rate > exchangeBound_) {
+                exchangeBound_ = rate;
+                exchangePoint_ = i;
+            }
+            const double combined = 2.0 * std::max(faceBound(i), faceBound(i + 1)) + rate;
+            if (combined > combinedBound_) {
+                combinedBound_ = combined;
+                combinedPoint_ = i;
+            }
+        });
+    }
+    if (!x.on) {
+        std::fill(cross_.begin(), cross_.end(), 0.0);
+    }
 }
 
 // The drift that reaches a structure: the rate its face's waves drive along the coast on either
@@ -268,7 +354,19 @@ StepReport FaceCentredModel::advance(double time, double dt) {
     }
     report.stabilityNumber = bound * dt;
     report.worstPoint = worst;
-    const double needed = report.stabilityNumber / kStabilityLimit;
+    double needed = report.stabilityNumber / kStabilityLimit;
+    if (exchangeBound_ > 0) {
+        // A structure's bound stands beside the largest exchange rate; every point keeps
+        // 2 max(r of its faces) + k h <= 1.
+        report.exchangeNumber = exchangeBound_ * dt;
+        report.exchangePoint = exchangePoint_;
+        const double longshore = bound > rateBound_ ? needed + report.exchangeNumber : needed;
+        const double combined = combinedBound_ * dt;
+        if (combined > longshore) {
+            worst = combinedPoint_;
+        }
+        needed = std::max(longshore, combined);
+    }
     if (!(needed <= static_cast<double>(kMaxSubSteps))) {
         failAt(Error::Overflow, worst);
     }
@@ -316,12 +414,29 @@ StepReport FaceCentredModel::advance(double time, double dt) {
         // Every point's new position; a point that would end below its limit, or a value that
         // left the double range, sends the step through the limiter, which also checks them.
         bool attention = false;
-        for (std::size_t k = first; k <= last; ++k) {
-            next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k];
-            attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+        if (!terms_) {
+            for (std::size_t k = first; k <= last; ++k) {
+                next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k];
+                attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+            }
+        } else {
+            if (options_.terms.crossShore.on) {
+                exchangeRates();
+            }
+            const double* cross = cross_.data();
+            const double* fixed = fixed_.data();
+            for (std::size_t k = first; k <= last; ++k) {
+                next[k] =
+                    y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k] + h * (cross[k] + fixed[k]);
+                attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+            }
         }
+        limited_ = false;
         if (attention) [[unlikely]] {
             limitOutflows(h);
+        }
+        if (terms_) {
+            termVolumes(h, budget);
         }
 
         double stored = 0;
@@ -342,7 +457,8 @@ StepReport FaceCentredModel::advance(double time, double dt) {
             }
         }
         if (!std::isfinite(budget.stored + budget.added + budget.removed + budget.lowEnd +
-                           budget.highEnd)) [[unlikely]] {
+                           budget.highEnd + budget.crossShore + budget.seaLevel + budget.trend))
+            [[unlikely]] {
             // A volume beyond the double range, although the positions are not (a huge source):
             // an overflow at the first point whose volume is.
             std::int32_t point = first_;
@@ -366,6 +482,51 @@ StepReport FaceCentredModel::advance(double time, double dt) {
         }
     }
     return report;
+}
+
+// The cross-shore rate of every point from the shoreline at the sub-step's start:
+// C E^(1/2) (E - b - a y), C- where the waves exceed the equilibrium energy, C+ below it.
+void FaceCentredModel::exchangeRates() {
+    const double* y = shore_.data();
+    const double* energyLessB = energyLessB_.data();
+    const double* a = slopeA_.data();
+    const double* accretion = accretionK_.data();
+    const double* erosion = erosionK_.data();
+    double* cross = cross_.data();
+    for (std::size_t k = at(first_), last = at(last_); k <= last; ++k) {
+        const double excess = energyLessB[k] - a[k] * y[k];
+        cross[k] = (excess > 0 ? erosion[k] : accretion[k]) * excess;
+    }
+}
+
+// The terms' volumes of a sub-step, each scaled as the limiter scaled it where it took sand.
+void FaceCentredModel::termVolumes(double h, Budget& budget) const {
+    const std::size_t first = at(first_);
+    const std::size_t last = at(last_);
+    const double* depthDx = depthDx_.data();
+    if (!limited_) {
+        if (options_.terms.crossShore.on) {
+            double cross = 0;
+            for (std::size_t k = first; k <= last; ++k) {
+                cross += depthDx[k] * cross_[k];
+            }
+            budget.crossShore += h * cross;
+        }
+        budget.seaLevel += h * seaVolume_;
+        budget.trend += h * trendVolume_;
+        return;
+    }
+    double cross = 0, sea = 0, trend = 0;
+    for (std::size_t k = first; k <= last; ++k) {
+        const double lambda = scale_[k];
+        auto scaled = [&](double rate) { return rate < 0 ? rate * lambda : rate; };
+        cross += depthDx[k] * scaled(cross_[k]);
+        sea += depthDx[k] * scaled(seaRate_[k]);
+        trend += depthDx[k] * scaled(trendRate_[k]);
+    }
+    budget.crossShore += h * cross;
+    budget.seaLevel += h * sea;
+    budget.trend += h * trend;
 }
 
 bool FaceCentredModel::addSources(double from, double h) {
@@ -420,6 +581,13 @@ void FaceCentredModel::limitOutflows(double h) {
         } else {
             out -= s[k];
         }
+        if (terms_) {
+            // The terms' shore changes as volumes: what they would take leaves like a sink.
+            for (const double rate : {cross_[k], seaRate_[k], trendRate_[k]}) {
+                const double volume = rate * depthDx_[k];
+                (volume > 0 ? in : out) += std::fabs(volume);
+            }
+        }
         const double held = depthDx_[k] * (y[k] - limit_[k]) + h * in;
         const double leaving = h * out;
         lambda[k] = leaving > held ? (held > 0 ? held / leaving : 0.0) : 1.0;
@@ -434,6 +602,7 @@ void FaceCentredModel::limitOutflows(double h) {
             settle(k);
         }
     }
+    limited_ = true;
     for (std::size_t k = first; k <= last + 1; ++k) {
         if (q[k] > 0 && k > first) {
             q[k] *= lambda[k - 1];
@@ -446,6 +615,13 @@ void FaceCentredModel::limitOutflows(double h) {
             s[k] *= lambda[k];
         }
         next_[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverseDepthDx_[k];
+        if (terms_) {
+            double rate = 0;
+            for (const double term : {cross_[k], seaRate_[k], trendRate_[k]}) {
+                rate += term < 0 ? term * lambda[k] : term;
+            }
+            next_[k] += h * rate;
+        }
         if (!(std::fabs(next_[k]) <= DBL_MAX)) {
             failNonFinite(next_[k], static_cast<std::int32_t>(k));
         }
@@ -454,6 +630,12 @@ void FaceCentredModel::limitOutflows(double h) {
 
 FaceCentredRuns::FaceCentredRuns(FaceCentredOptions options) : options_(std::move(options)) {
     checkOptions(options_);
+    if (options_.terms.any()) {
+        // A session's wave-climate files give neither the wave energy nor the sea level.
+        throw OptionError("terms",
+                          "the cross-shore, sea-level and trend terms need a study's dated "
+                          "forcing; a session's wave-climate files do not give it");
+    }
 }
 
 void FaceCentredRuns::start(const Coastline& coastline) {
