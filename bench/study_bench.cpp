@@ -48,8 +48,8 @@ void BM_Calibration100(benchmark::State& state) {
     synthetic::SyntheticOptions options;
     options.days = 7305;
     StudyConfig config = synthetic::syntheticCalibration(options);
-    config.coefficientRange = Range{0.8, 2.4, 10};
-    config.offsetRange = Range{-4, 4, 10};
+    config.ranges[kCoefficient] = Range{0.8, 2.4, 10};
+    config.ranges[kAngleOffset] = Range{-4, 4, 10};
     config.search = "grid";
     config.threads = 2;
     config.calibrationEnd = config.waves.times[5478];

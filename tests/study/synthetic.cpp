@@ -71,8 +71,8 @@ StudyConfig syntheticCalibration(const SyntheticOptions& options) {
     c.calibrate = true;
     c.calibrationStart = run.times.front();
     c.calibrationEnd = run.times[run.times.size() * 2 / 3];
-    c.coefficientRange = Range{0.8, 2.4, 5};
-    c.offsetRange = Range{-4, 4, 5};
+    c.ranges[kCoefficient] = Range{0.8, 2.4, 5};
+    c.ranges[kAngleOffset] = Range{-4, 4, 5};
     c.threads = 4;
     return c;
 }
