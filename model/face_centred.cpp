@@ -96,8 +96,11 @@ FaceCentredModel::FaceCentredModel(FaceCentredOptions options, std::span<const d
     terms_ = options_.terms.any();
     if (terms_) {
         for (auto* values : {&energyLessB_, &slopeA_, &accretionK_, &erosionK_, &seaRate_,
-                             &trendRate_, &cross_, &fixed_}) {
+                             &trendRate_, &cross_, &fixed_, &exchange_}) {
             values->assign(faces, 0.0);
+        }
+        if (options_.terms.crossShore.on) {
+            displacement_.assign(faces, 0.0);
         }
     }
     for (const Structure& given : options_.structures) {
@@ -130,6 +133,7 @@ void FaceCentredModel::setShore(std::span<const double> shore) {
 
 void FaceCentredModel::resetDrift() {
     std::fill(drift_.begin(), drift_.end(), FaceDrift{});
+    std::fill(exchange_.begin(), exchange_.end(), 0.0);
 }
 
 void FaceCentredModel::setPointTerm(std::int32_t point, double rate) {
@@ -484,10 +488,10 @@ StepReport FaceCentredModel::advance(double time, double dt) {
     return report;
 }
 
-// The cross-shore rate of every point from the shoreline at the sub-step's start:
-// C E^(1/2) (E - b - a y), C- where the waves exceed the equilibrium energy, C+ below it.
+// The cross-shore rate of every point from its cross-shore change at the sub-step's start:
+// C E^(1/2) (E - b - a y_c), C- where the waves exceed the equilibrium energy, C+ below it.
 void FaceCentredModel::exchangeRates() {
-    const double* y = shore_.data();
+    const double* y = displacement_.data();
     const double* energyLessB = energyLessB_.data();
     const double* a = slopeA_.data();
     const double* accretion = accretionK_.data();
@@ -500,18 +504,25 @@ void FaceCentredModel::exchangeRates() {
 }
 
 // The terms' volumes of a sub-step, each scaled as the limiter scaled it where it took sand.
-void FaceCentredModel::termVolumes(double h, Budget& budget) const {
+void FaceCentredModel::termVolumes(double h, Budget& budget) {
     const std::size_t first = at(first_);
     const std::size_t last = at(last_);
     const double* depthDx = depthDx_.data();
+    double* exchange = exchange_.data();
+    const bool crossShore = options_.terms.crossShore.on;
     if (!limited_) {
-        if (options_.terms.crossShore.on) {
-            double cross = 0;
-            for (std::size_t k = first; k <= last; ++k) {
-                cross += depthDx[k] * cross_[k];
-            }
-            budget.crossShore += h * cross;
+        double cross = 0;
+        for (std::size_t k = first; k <= last; ++k) {
+            const double volume = depthDx[k] * cross_[k];
+            cross += volume;
+            exchange[k] += h * (volume + depthDx[k] * fixed_[k]);
         }
+        if (crossShore) {
+            for (std::size_t k = first; k <= last; ++k) {
+                displacement_[k] += h * cross_[k];
+            }
+        }
+        budget.crossShore += h * cross;
         budget.seaLevel += h * seaVolume_;
         budget.trend += h * trendVolume_;
         return;
@@ -519,10 +530,17 @@ void FaceCentredModel::termVolumes(double h, Budget& budget) const {
     double cross = 0, sea = 0, trend = 0;
     for (std::size_t k = first; k <= last; ++k) {
         const double lambda = scale_[k];
-        auto scaled = [&](double rate) { return rate < 0 ? rate * lambda : rate; };
-        cross += depthDx[k] * scaled(cross_[k]);
-        sea += depthDx[k] * scaled(seaRate_[k]);
-        trend += depthDx[k] * scaled(trendRate_[k]);
+        auto scaled = [&](double rate) { return depthDx[k] * (rate < 0 ? rate * lambda : rate); };
+        const double c = scaled(cross_[k]);
+        const double s = scaled(seaRate_[k]);
+        const double t = scaled(trendRate_[k]);
+        if (crossShore) {
+            displacement_[k] += h * (cross_[k] < 0 ? cross_[k] * lambda : cross_[k]);
+        }
+        cross += c;
+        sea += s;
+        trend += t;
+        exchange[k] += h * (c + s + t);
     }
     budget.crossShore += h * cross;
     budget.seaLevel += h * sea;

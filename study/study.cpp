@@ -19,6 +19,7 @@ namespace lido::study {
 namespace {
 
 constexpr double kDaysPerYear = 365.25;  // a Julian year: the trend's m/yr
+constexpr int kSearchRounds = 8;         // starts of the Nelder–Mead simplex at most
 
 }  // namespace
 
@@ -270,12 +271,6 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
         fc.law.breakerIndex = config_.breakerIndex.value_or(config_.gamma);
         fc.first = static_cast<std::int32_t>(site_.grid.first);
         fc.last = static_cast<std::int32_t>(site_.grid.last);
-        try {
-            model::checkOptions(fc, static_cast<std::int32_t>(site_.grid.points));
-        } catch (const model::OptionError& e) {
-            const std::string key = optionKey(e.option());
-            throw StudyError(file, config_.lineOf(key), key, e.what());
-        }
     }
     if (config_.observations) {
         for (const std::string& id : config_.observations->transects) {
@@ -351,6 +346,16 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
         computeEquilibrium();
     }
     prepareTerms();
+    if (config_.scheme != "classic") {
+        // The options and the terms' values as a run would take them.
+        try {
+            model::checkOptions(engineInput(defaults(), 0).faceCentred,
+                                static_cast<std::int32_t>(site_.grid.points));
+        } catch (const model::OptionError& e) {
+            const std::string key = optionKey(e.option());
+            throw StudyError(file, config_.lineOf(key), key, e.what());
+        }
+    }
 }
 
 model::LawKind Study::law() const {
@@ -547,20 +552,15 @@ EngineInput Study::engineInput(const Parameters& parameters, std::size_t records
     const StudyTerms& terms = config_.terms;
     model::ShoreTerms& model = input.faceCentred.terms;
     if (terms.crossShore) {
-        // C in (m/day)/m³ to the model's unit; b relative to the initial shoreline, so that the
-        // model's E_eq = a y + b_i with b_i = b − a y0_i.
+        // C in (m/day)/m³ to the model's unit. The model's y in E_eq is the cross-shore term's
+        // own change since the calendar's start, so b is the energy the initial shoreline is in
+        // equilibrium with.
         const double perDay = unit / static_cast<double>(kSecondsPerDay);
         model.crossShore.on = true;
         model.crossShore.a = pointValues(terms.a, parameters.a, 1);
+        model.crossShore.b = pointValues(terms.b, parameters.b, 1);
         model.crossShore.accretion = pointValues(terms.cPlus, parameters.cPlus, perDay);
         model.crossShore.erosion = pointValues(terms.cMinus, parameters.cMinus, perDay);
-        const model::PointValues b = pointValues(terms.b, parameters.b, 1);
-        model.crossShore.b.perPoint.assign(points + 1, 0);
-        for (std::size_t j = 1; j <= points; ++j) {
-            const auto point = static_cast<std::int32_t>(j);
-            model.crossShore.b.perPoint[j] =
-                b.at(point) - model.crossShore.a.at(point) * initial_[j - 1];
-        }
         input.energy = std::span<const double>(energy_).first(records * points);
     }
     if (terms.seaLevel) {
@@ -831,28 +831,11 @@ Calibration Study::calibrate(const ScenarioMap& given) const {
     };
     if (simplex) {
         // Nelder–Mead over the free parameters, from the best point so far with a simplex of half
-        // a grid step.
-        std::vector<double> start;
-        for (std::size_t d = 0; d < dims; ++d) {
-            start.push_back(calibration.best.get(free[d]));
-        }
-        std::vector<std::vector<double>> vertex{start};
-        for (std::size_t d = 0; d < dims; ++d) {
-            std::vector<double> v = start;
-            const Range& r = range(d);
-            const double step = (r.max - r.min) / std::max(2, r.steps - 1) / 2;
-            v[d] = v[d] + step <= r.max ? v[d] + step : v[d] - step;
-            vertex.push_back(v);
-        }
-        std::vector<Parameters> first;
-        for (const auto& v : vertex) {
-            first.push_back(toParameters(v));
-        }
-        std::vector<double> value = map(first);
-        for (std::size_t k = 0; k < vertex.size(); ++k) {
-            consider(first[k], value[k], false);
-        }
-        int evaluations = static_cast<int>(vertex.size());
+        // a grid step, each parameter evaluated within its range (the vertices themselves are not
+        // moved into the ranges, which would flatten the simplex against a bound). When a simplex
+        // has shrunk, it starts again from the best point; it stops when a new start improves on
+        // nothing, or at max_evaluations.
+        int evaluations = 0;
         auto evaluate = [&](const std::vector<double>& x) {
             const Parameters p = toParameters(x);
             const double loss = map({p})[0];
@@ -860,81 +843,111 @@ Calibration Study::calibrate(const ScenarioMap& given) const {
             ++evaluations;
             return loss;
         };
-        while (evaluations < config_.maxEvaluations) {
-            std::vector<std::size_t> order(vertex.size());
-            for (std::size_t k = 0; k < order.size(); ++k) {
-                order[k] = k;
+        for (int round = 0; round < kSearchRounds && evaluations < config_.maxEvaluations;
+             ++round) {
+            const double before = calibration.bestLoss;
+            std::vector<double> start;
+            for (std::size_t d = 0; d < dims; ++d) {
+                start.push_back(calibration.best.get(free[d]));
             }
-            std::sort(order.begin(), order.end(),
-                      [&](std::size_t a, std::size_t b) { return value[a] < value[b]; });
-            const std::size_t best = order.front(), worst = order.back();
-            const std::size_t second = order[order.size() - 2];
-            double size = 0;
+            std::vector<std::vector<double>> vertex{start};
+            for (std::size_t d = 0; d < dims; ++d) {
+                std::vector<double> v = start;
+                const Range& r = range(d);
+                const double step = (r.max - r.min) / std::max(2, r.steps - 1) / 2;
+                v[d] = v[d] + step <= r.max ? v[d] + step : v[d] - step;
+                vertex.push_back(v);
+            }
+            std::vector<Parameters> first;
+            for (const auto& v : vertex) {
+                first.push_back(toParameters(v));
+            }
+            std::vector<double> value = map(first);
             for (std::size_t k = 0; k < vertex.size(); ++k) {
-                for (std::size_t d = 0; d < dims; ++d) {
-                    const double span = range(d).max - range(d).min;
-                    size = std::max(
-                        size, std::fabs(vertex[k][d] - vertex[best][d]) / (span > 0 ? span : 1));
+                consider(first[k], value[k], false);
+            }
+            evaluations += static_cast<int>(vertex.size());
+            while (evaluations < config_.maxEvaluations) {
+                std::vector<std::size_t> order(vertex.size());
+                for (std::size_t k = 0; k < order.size(); ++k) {
+                    order[k] = k;
                 }
-            }
-            if (size < 1e-4 ||
-                (std::isfinite(value[worst]) && std::fabs(value[worst] - value[best]) < 1e-9)) {
-                break;
-            }
-            std::vector<double> centre(dims, 0);
-            for (std::size_t k : order) {
-                if (k != worst) {
+                std::sort(order.begin(), order.end(),
+                          [&](std::size_t a, std::size_t b) { return value[a] < value[b]; });
+                const std::size_t best = order.front(), worst = order.back();
+                const std::size_t second = order[order.size() - 2];
+                double size = 0;
+                for (std::size_t k = 0; k < vertex.size(); ++k) {
                     for (std::size_t d = 0; d < dims; ++d) {
-                        centre[d] += vertex[k][d] / static_cast<double>(dims);
+                        const double span = range(d).max - range(d).min;
+                        size = std::max(size, std::fabs(vertex[k][d] - vertex[best][d]) /
+                                                  (span > 0 ? span : 1));
+                    }
+                }
+                if (size < 1e-4 ||
+                    (std::isfinite(value[worst]) && std::fabs(value[worst] - value[best]) < 1e-9)) {
+                    break;
+                }
+                std::vector<double> centre(dims, 0);
+                for (std::size_t k : order) {
+                    if (k != worst) {
+                        for (std::size_t d = 0; d < dims; ++d) {
+                            centre[d] += vertex[k][d] / static_cast<double>(dims);
+                        }
+                    }
+                }
+                auto along = [&](double t) {
+                    std::vector<double> x(dims);
+                    for (std::size_t d = 0; d < dims; ++d) {
+                        x[d] = centre[d] + t * (vertex[worst][d] - centre[d]);
+                    }
+                    return x;
+                };
+                const std::vector<double> reflected = along(-1);
+                const double fr = evaluate(reflected);
+                if (fr < value[best]) {
+                    const std::vector<double> expanded = along(-2);
+                    const double fe = evaluate(expanded);
+                    vertex[worst] = fe < fr ? expanded : reflected;
+                    value[worst] = std::min(fe, fr);
+                } else if (fr < value[second]) {
+                    vertex[worst] = reflected;
+                    value[worst] = fr;
+                } else {
+                    const std::vector<double> contracted =
+                        fr < value[worst] ? along(-0.5) : along(0.5);
+                    const double fc = evaluate(contracted);
+                    if (fc < std::min(fr, value[worst])) {
+                        vertex[worst] = contracted;
+                        value[worst] = fc;
+                    } else {
+                        // Shrink towards the best vertex: its other vertices as one batch.
+                        std::vector<Parameters> shrunk;
+                        for (std::size_t k : order) {
+                            if (k == best) {
+                                continue;
+                            }
+                            for (std::size_t d = 0; d < dims; ++d) {
+                                vertex[k][d] =
+                                    vertex[best][d] + 0.5 * (vertex[k][d] - vertex[best][d]);
+                            }
+                            shrunk.push_back(toParameters(vertex[k]));
+                        }
+                        const std::vector<double> losses = map(shrunk);
+                        std::size_t n = 0;
+                        for (std::size_t k : order) {
+                            if (k != best) {
+                                value[k] = losses[n];
+                                consider(shrunk[n], losses[n], false);
+                                ++n;
+                                ++evaluations;
+                            }
+                        }
                     }
                 }
             }
-            auto along = [&](double t) {
-                std::vector<double> x(dims);
-                for (std::size_t d = 0; d < dims; ++d) {
-                    x[d] = centre[d] + t * (vertex[worst][d] - centre[d]);
-                }
-                return x;
-            };
-            const std::vector<double> reflected = along(-1);
-            const double fr = evaluate(reflected);
-            if (fr < value[best]) {
-                const std::vector<double> expanded = along(-2);
-                const double fe = evaluate(expanded);
-                vertex[worst] = fe < fr ? expanded : reflected;
-                value[worst] = std::min(fe, fr);
-            } else if (fr < value[second]) {
-                vertex[worst] = reflected;
-                value[worst] = fr;
-            } else {
-                const std::vector<double> contracted = fr < value[worst] ? along(-0.5) : along(0.5);
-                const double fc = evaluate(contracted);
-                if (fc < std::min(fr, value[worst])) {
-                    vertex[worst] = contracted;
-                    value[worst] = fc;
-                } else {
-                    // Shrink towards the best vertex: its other vertices as one batch.
-                    std::vector<Parameters> shrunk;
-                    for (std::size_t k : order) {
-                        if (k == best) {
-                            continue;
-                        }
-                        for (std::size_t d = 0; d < dims; ++d) {
-                            vertex[k][d] = vertex[best][d] + 0.5 * (vertex[k][d] - vertex[best][d]);
-                        }
-                        shrunk.push_back(toParameters(vertex[k]));
-                    }
-                    const std::vector<double> losses = map(shrunk);
-                    std::size_t n = 0;
-                    for (std::size_t k : order) {
-                        if (k != best) {
-                            value[k] = losses[n];
-                            consider(shrunk[n], losses[n], false);
-                            ++n;
-                            ++evaluations;
-                        }
-                    }
-                }
+            if (!(calibration.bestLoss < before - 1e-9 * std::fabs(before))) {
+                break;  // the new start found nothing better
             }
         }
     }

@@ -454,7 +454,7 @@ TEST(FaceCentredFailures, ReportedWithTheirPoint) {
 // The shore terms: each against its analytical behaviour, alone and with the longshore change.
 //
 // Their coast: 20 points at 100 m over D = 5 m, dx 10; with no waves the longshore change is 0,
-// so each term acts alone. E = 1 m^2 everywhere; the cross-shore term's equilibrium y_eq = 110.
+// so each term acts alone. E = 1 m^2 everywhere.
 struct TermCoast {
     Coast coast{20, 0};
     std::vector<double> energy;
@@ -465,32 +465,30 @@ struct TermCoast {
     }
 };
 
-constexpr double kEquilibrium = 110;
-constexpr double kA = -0.02;                    // m^2 per m
-constexpr double kB = 1.0 - kA * kEquilibrium;  // E_eq(110) = E = 1
+constexpr double kA = -0.02;  // m^2 per m
 
 struct ApproachCase {
     const char* name;
-    double start;               // every point's shore position
+    double equilibrium;         // y_c of E_eq = E, (E - b) / a: b = E - a y_c
     double accretion, erosion;  // C+ and C-
     double timeConstant;        // 1 / |C E^(1/2) a| of the side the shore starts on
 };
 
-// Under constant E the shore relaxes exponentially to (E - b) / a with the time constant of the
-// C that applies: C+ landward of the equilibrium (E < E_eq: accretion), C- seaward of it.
+// Under constant E the shore relaxes exponentially to (E - b) / a from its start with the time
+// constant of the C that applies: C+ landward of the equilibrium (E < E_eq: accretion), C-
+// seaward of it.
 TEST(FaceCentredCrossShore, ApproachesEquilibriumWithItsTimeConstant) {
     const std::vector<ApproachCase> cases = {
-        {"accreting, C+ = C-", 100, -0.4, -0.4, 125},
-        {"eroding, C+ = C-", 120, -0.4, -0.4, 125},
-        {"accreting, C+ four times C-", 100, -0.4, -0.1, 125},
-        {"eroding, C+ four times C-", 120, -0.4, -0.1, 500},
+        {"accreting, C+ = C-", 10, -0.4, -0.4, 125},
+        {"eroding, C+ = C-", -10, -0.4, -0.4, 125},
+        {"accreting, C+ four times C-", 10, -0.4, -0.1, 125},
+        {"eroding, C+ four times C-", -10, -0.4, -0.1, 500},
     };
     for (const ApproachCase& c : cases) {
         SCOPED_TRACE(c.name);
         TermCoast t;
-        t.coast.shore.assign(t.coast.shore.size(), c.start);
         FaceCentredOptions options;
-        options.terms.crossShore = crossShore(kA, c.accretion, c.erosion, kB);
+        options.terms.crossShore = crossShore(kA, c.accretion, c.erosion, 1 - kA * c.equilibrium);
         FaceCentredModel m(options, t.coast.shore, t.coast.limits);
         m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {t.energy});
         // 1000 steps per time constant, one sub-step each: the explicit step's decay factor
@@ -501,16 +499,17 @@ TEST(FaceCentredCrossShore, ApproachesEquilibriumWithItsTimeConstant) {
             const StepReport step = m.advance(n * h, h);
             ASSERT_EQ(step.subSteps, 1);
             if (n % 1000 == 0) {
-                const double deviation = at(m, 10) - kEquilibrium;
-                const double expected = (c.start - kEquilibrium) * std::pow(1 - k * h, n);
+                const double deviation = at(m, 10) - (100 + c.equilibrium);
+                const double expected = -c.equilibrium * std::pow(1 - k * h, n);
                 EXPECT_NEAR(deviation, expected, 1e-9 * std::fabs(expected));
-                const double exact = (c.start - kEquilibrium) * std::exp(-n * h / c.timeConstant);
+                const double exact = -c.equilibrium * std::exp(-n * h / c.timeConstant);
                 EXPECT_NEAR(deviation / exact, 1, 2e-3) << "t = " << n * h;
+                EXPECT_NEAR(m.crossShoreChange()[10], at(m, 10) - 100, 1e-12);
             }
         }
         EXPECT_NEAR(at(m, 2), at(m, 10), 1e-12);  // every moving point alike
         EXPECT_NEAR(at(m, 19), at(m, 10), 1e-12);
-        EXPECT_EQ(at(m, 1), c.start);  // the stretch's ends do not move
+        EXPECT_EQ(at(m, 1), 100);  // the stretch's ends do not move
     }
 }
 
@@ -518,34 +517,33 @@ TEST(FaceCentredCrossShore, ApproachesEquilibriumWithItsTimeConstant) {
 // (E < E_eq) move the shore at rates in the ratio C- / C+, and the sign says which way.
 TEST(FaceCentredCrossShore, AsymmetryBetweenAccretionAndErosion) {
     TermCoast t;
-    for (int j = 1; j <= t.coast.n; ++j) {
-        t.coast.shore[static_cast<std::size_t>(j)] = j % 2 == 0 ? 105 : 115;  // 5 m either side
-    }
+    // E_eq = a y_c + b = b at the start: 0.1 m^2 above E at even points, below it at odd ones.
     FaceCentredOptions options;
-    options.terms.crossShore = crossShore(kA, -0.3, -0.05, kB);
+    options.terms.crossShore = crossShore(kA, -0.3, -0.05, 0);
+    options.terms.crossShore.b.perPoint.resize(21);
+    for (int j = 1; j <= 20; ++j) {
+        options.terms.crossShore.b.perPoint[static_cast<std::size_t>(j)] = j % 2 == 0 ? 1.1 : 0.9;
+    }
     FaceCentredModel m(options, t.coast.shore, t.coast.limits);
     m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {t.energy});
     const double h = 0.01;
     const StepReport step = m.advance(0, h);
-    // E - E_eq = -a (y - y_eq) = 0.02 (y - 110): -0.1 m^2 landward, +0.1 m^2 seaward.
-    EXPECT_NEAR(at(m, 10) - 105, h * -0.3 * -0.1, 1e-13);  // accretes with C+
-    EXPECT_NEAR(at(m, 11) - 115, h * -0.05 * 0.1, 1e-13);  // erodes with C-
-    EXPECT_NEAR((at(m, 10) - 105) / (115 - at(m, 11)), 0.3 / 0.05, 1e-9);
+    EXPECT_NEAR(at(m, 10) - 100, h * -0.3 * -0.1, 1e-13);  // accretes with C+
+    EXPECT_NEAR(at(m, 11) - 100, h * -0.05 * 0.1, 1e-13);  // erodes with C-
+    EXPECT_NEAR((at(m, 10) - 100) / (100 - at(m, 11)), 0.3 / 0.05, 1e-9);
     EXPECT_NEAR(step.exchangeNumber, h * 0.3 * 0.02, 1e-15);
-    // Brought up from the profile: D dx times the shore change, the stretch's nine points each
-    // side.
+    // Brought up from the profile: D dx times the shore change, nine points each way.
     EXPECT_NEAR(step.budget.crossShore, 50 * 9 * (h * 0.03 - h * 0.005), 1e-12);
-    EXPECT_NEAR(step.budget.residual(), 0, 1e-10);  // the rounding of positions near 110
+    EXPECT_NEAR(step.budget.residual(), 0, 1e-10);  // the rounding of positions near 100
 }
 
 // A step far beyond the cross-shore term's own rate is cut so that no sub-step carries a point
 // past its equilibrium: the shore approaches it from one side and the step never blows up.
 TEST(FaceCentredCrossShore, StepsBeyondItsRateAreCut) {
     TermCoast t(1.0);  // with waves: the longshore bound stands beside it
-    t.coast.shore.assign(t.coast.shore.size(), 100);
     t.coast.shore[10] = 104;
     FaceCentredOptions options;
-    options.terms.crossShore = crossShore(kA, -5, -5, kB);  // k = 0.1 per unit time
+    options.terms.crossShore = crossShore(kA, -5, -5, 1 - kA * 10);  // k = 0.1, y_c to 10
     FaceCentredModel m(options, t.coast.shore, t.coast.limits);
     m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {t.energy});
     const StepReport step = m.advance(0, 500);
@@ -554,8 +552,9 @@ TEST(FaceCentredCrossShore, StepsBeyondItsRateAreCut) {
     const double r = 2 * kC * 500 / (5 * 100.0);
     EXPECT_EQ(step.subSteps, static_cast<std::int64_t>(std::ceil(2 * r + 50)));
     for (int j = 2; j <= 19; ++j) {
-        EXPECT_LE(at(m, j), kEquilibrium + 1e-9) << "point " << j;
-        EXPECT_GT(at(m, j), 100) << "point " << j;
+        const double change = m.crossShoreChange()[static_cast<std::size_t>(j)];
+        EXPECT_LE(change, 10 + 1e-9) << "point " << j;
+        EXPECT_GT(change, 9.99) << "point " << j;
     }
 }
 
@@ -628,7 +627,7 @@ TEST(FaceCentredTerms, AddToTheLongshoreChangeAndKeepTheBudget) {
         t.energy[k] = 0.8 + 0.03 * j;
     }
     ShoreTerms all;
-    all.crossShore = crossShore(kA, -0.3, -0.1, kB);
+    all.crossShore = crossShore(kA, -0.3, -0.1, 1.1);
     all.seaLevel = {true, {0.03, {}}};
     all.trend = {true, {0.004, {}}};
     const double rise = 0.002;
@@ -658,9 +657,8 @@ TEST(FaceCentredTerms, AddToTheLongshoreChangeAndKeepTheBudget) {
         const double sum = longshore[k] + (cross[k] - longshore[k]) + (sea[k] - longshore[k]) +
                            (trend[k] - longshore[k]);
         EXPECT_NEAR(combined[k], sum, 1e-13) << "point " << j;
-        // Each term's own change is its rate times h, from the start state.
-        const double y = t.coast.shore[k];
-        const double excess = t.energy[k] - (kA * y + kB);
+        // Each term's own change is its rate times h, from the start state (y_c = 0).
+        const double excess = t.energy[k] - 1.1;
         const double c = excess > 0 ? -0.1 : -0.3;
         EXPECT_NEAR(cross[k] - longshore[k], 0.5 * c * std::sqrt(t.energy[k]) * excess, 1e-13);
         EXPECT_NEAR(sea[k] - longshore[k], -0.5 * rise / 0.03, 1e-13);
@@ -687,6 +685,29 @@ TEST(FaceCentredTerms, AddToTheLongshoreChangeAndKeepTheBudget) {
     EXPECT_NEAR(budget.trend, 5 * 10 * 18 * 1200 * 0.004, 1e-9 * scale);
     EXPECT_EQ(budget.lowEnd, 0);
     EXPECT_EQ(budget.highEnd, 0);
+    double exchanged = 0;
+    for (int j = 2; j <= 19; ++j) {
+        exchanged += m.exchange()[static_cast<std::size_t>(j)];
+    }
+    EXPECT_NEAR(exchanged, budget.crossShore + budget.seaLevel + budget.trend, 1e-9 * scale);
+}
+
+// The equilibrium pulls back only the cross-shore term's own change: under constant waves the
+// shore settles at its equilibrium plus the trend's and the sea level's change, which go on.
+TEST(FaceCentredTerms, TheEquilibriumLeavesTheOtherTermsChange) {
+    TermCoast t;
+    FaceCentredOptions options;
+    options.terms.crossShore = crossShore(kA, -0.5, -0.5, 1 - kA * 5);  // y_c to 5, tau 100
+    options.terms.trend = {true, {0.002, {}}};
+    options.terms.seaLevel = {true, {0.05, {}}};
+    FaceCentredModel m(options, t.coast.shore, t.coast.limits);
+    m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {t.energy, 1e-5});
+    for (int n = 0; n < 2000; ++n) {
+        m.advance(n * 1.0, 1);  // 20 time constants
+    }
+    // 5 (1 - e^-20) + (0.002 - 1e-5 / 0.05) 2000
+    EXPECT_NEAR(at(m, 10) - 100, 5 * (1 - std::exp(-20.0)) + 0.0018 * 2000, 1e-6);
+    EXPECT_NEAR(m.crossShoreChange()[10], 5, 1e-6);
 }
 
 // A term that would take a point below its limit takes only the sand above it, and the budget
@@ -709,7 +730,7 @@ TEST(FaceCentredTerms, StopAtTheLimitLine) {
 TEST(FaceCentredTerms, RefusedForcing) {
     TermCoast t;
     FaceCentredOptions options;
-    options.terms.crossShore = crossShore(kA, -0.3, -0.1, kB);
+    options.terms.crossShore = crossShore(kA, -0.3, -0.1, 1);
     FaceCentredModel m(options, t.coast.shore, t.coast.limits);
     const Waves waves{t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths};
     EXPECT_THROW(m.setWaves(waves), std::invalid_argument);  // no energy

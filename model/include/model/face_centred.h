@@ -153,6 +153,12 @@ class FaceCentredModel {
     // The volume that crossed each face since the last resetDrift, by face number (element j is
     // face j; faces first to last + 1 carry drift).
     std::span<const FaceDrift> drift() const { return drift_; }
+    // The volume the shore terms brought to each point since the last resetDrift (D dx times the
+    // shore change they made; negative where they took sand), by point number.
+    std::span<const double> exchange() const { return exchange_; }
+    // The cross-shore term's part of each point's shore change since the start (its y_c), by
+    // point number; empty without the term.
+    std::span<const double> crossShoreChange() const { return displacement_; }
     void resetDrift();
 
   private:
@@ -174,7 +180,7 @@ class FaceCentredModel {
     void setTerms(const Waves& waves, const ShoreForcing& forcing);
     void exchangeRates();
     void limitOutflows(double h);
-    void termVolumes(double h, Budget& budget) const;
+    void termVolumes(double h, Budget& budget);
 
     FaceCentredOptions options_;
     std::int32_t pointCount_ = 0;
@@ -201,7 +207,7 @@ class FaceCentredModel {
     // time, D dx summed over the stretch.
     bool terms_ = false;
     std::vector<double> energyLessB_, slopeA_, accretionK_, erosionK_, seaRate_, trendRate_;
-    std::vector<double> cross_, fixed_;
+    std::vector<double> cross_, fixed_, exchange_, displacement_;
     double exchangeBound_ = 0;  // the largest k_i, at exchangePoint_
     std::int32_t exchangePoint_ = 0;
     double combinedBound_ = 0;  // the largest 2 max(r of the point's faces) + k_i per unit time

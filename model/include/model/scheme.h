@@ -123,12 +123,16 @@ struct PointValues {
 // position per unit time of dt. Each acts only when it is on.
 //
 // The equilibrium cross-shore term (Yates, Guza and O'Reilly 2009):
-//     dy/dt = C * E^(1/2) * (E - E_eq(y)),   E_eq(y) = a y + b,
-// E the wave energy H^2 (m^2) each interval gives at each point (ShoreForcing::energy), y the shore
-// position. Sign convention: y grows seaward, a < 0 (a wider beach is in equilibrium with
-// smaller waves) and C <= 0, so waves above the equilibrium energy (E > E_eq) erode with
-// C = C- (`erosion`) and waves below it accrete with C = C+ (`accretion`). Under constant E the
-// shore relaxes exponentially to y_eq = (E - b) / a at the rate |C E^(1/2) a|.
+//     dy_c/dt = C * E^(1/2) * (E - E_eq(y_c)),   E_eq(y_c) = a y_c + b,
+// E the wave energy H^2 (m^2) each interval gives at each point (ShoreForcing::energy), y_c the
+// cross-shore term's own part of the shore's change since the start (0 at the start, so b is the
+// energy the starting shoreline is in equilibrium with). The shore moves by dy_c; the longshore
+// change, the sea level and the trend move the shore but not y_c, so the equilibrium does not
+// undo them: the terms add. Sign convention: y grows seaward, a < 0 (a wider beach is in
+// equilibrium with smaller waves) and C <= 0, so waves above the equilibrium energy
+// (E > E_eq) erode with C = C- (`erosion`) and waves below it accrete with C = C+
+// (`accretion`). Under constant E, y_c relaxes exponentially to (E - b) / a at the rate
+// |C E^(1/2) a|.
 struct CrossShoreTerm {
     bool on = false;
     PointValues a;          // m^2 per unit of shore position, below 0

@@ -60,7 +60,7 @@ struct TermValue {
 // The face-centred scheme's shore terms as the study file gives them (docs/study.md).
 struct StudyTerms {
     bool crossShore = false;
-    TermValue a, b, cPlus, cMinus;  // b relative to the initial shoreline: E_eq = a (y − y0) + b
+    TermValue a, b, cPlus, cMinus;  // E_eq = a y_c + b, y_c the term's own change since the start
     bool seaLevel = false;
     std::vector<double> seaYears, seaLevels;  // annual values (m), each at the middle of its year
     std::string seaLevelFile;
