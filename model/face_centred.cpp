@@ -101,6 +101,7 @@ FaceCentredModel::FaceCentredModel(FaceCentredOptions options, std::span<const d
         }
         if (options_.terms.crossShore.on) {
             displacement_.assign(faces, 0.0);
+            displacementMark_.assign(faces, 0.0);
         }
     }
     for (const Structure& given : options_.structures) {
@@ -134,6 +135,32 @@ void FaceCentredModel::setShore(std::span<const double> shore) {
 void FaceCentredModel::resetDrift() {
     std::fill(drift_.begin(), drift_.end(), FaceDrift{});
     std::fill(exchange_.begin(), exchange_.end(), 0.0);
+    displacementMark_.assign(displacement_.begin(), displacement_.end());
+    fixedTime_ = 0;
+}
+
+// The exchange is kept lazily: what the constant terms made since the waves were set (their
+// rates times the time advanced) and the cross-shore term's since the last mark (D dx times y_c's
+// change) join the points' totals only when the waves change or the totals are read.
+void FaceCentredModel::settleExchange() const {
+    if (!terms_) {
+        return;
+    }
+    const bool crossShore = options_.terms.crossShore.on;
+    for (std::size_t k = at(first_), last = at(last_); k <= last; ++k) {
+        exchange_[k] +=
+            depthDx_[k] *
+            (fixedTime_ * fixed_[k] + (crossShore ? displacement_[k] - displacementMark_[k] : 0.0));
+    }
+    if (crossShore) {
+        displacementMark_.assign(displacement_.begin(), displacement_.end());
+    }
+    fixedTime_ = 0;
+}
+
+std::span<const double> FaceCentredModel::exchange() const {
+    settleExchange();
+    return exchange_;
 }
 
 void FaceCentredModel::setPointTerm(std::int32_t point, double rate) {
@@ -143,6 +170,7 @@ void FaceCentredModel::setPointTerm(std::int32_t point, double rate) {
 }
 
 void FaceCentredModel::setWaves(const Waves& waves, const ShoreForcing& forcing) {
+    settleExchange();  // with the depths and rates it was made with
     if (first_ <= last_ && (waves.height.size() <= at(last_) || waves.angle.size() <= at(last_) ||
                             waves.depth.size() <= at(last_))) {
         throw std::invalid_argument("FaceCentredModel::setWaves: the waves must cover the stretch");
@@ -389,6 +417,16 @@ StepReport FaceCentredModel::advance(double time, double dt) {
     const double* depthDx = depthDx_.data();
     const double dx = dx_;
     Budget& budget = report.budget;
+    // The shore terms' values (empty without them).
+    const bool crossShore = options_.terms.crossShore.on;
+    const double* energyLessB = energyLessB_.data();
+    const double* slopeA = slopeA_.data();
+    const double* accretion = accretionK_.data();
+    const double* erosion = erosionK_.data();
+    const double* fixed = fixed_.data();
+    double* cross = cross_.data();
+    double* yc = displacement_.data();
+    shortfall_ = Budget{};
     for (std::int64_t step = 0; step < count; ++step) {
         // The inner faces' rates, in phases so that the calls of one phase do not wait for each
         // other: the slopes, their arc tangents, then the rates.
@@ -423,30 +461,52 @@ StepReport FaceCentredModel::advance(double time, double dt) {
                 next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k];
                 attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
             }
-        } else {
-            if (options_.terms.crossShore.on) {
-                exchangeRates();
-            }
-            const double* cross = cross_.data();
-            const double* fixed = fixed_.data();
+        } else if (crossShore) {
+            // The cross-shore rate from y_c at the sub-step's start: C E^(1/2) (E - b - a y_c),
+            // C- where the waves exceed the equilibrium energy, C+ below it.
             for (std::size_t k = first; k <= last; ++k) {
-                next[k] =
-                    y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k] + h * (cross[k] + fixed[k]);
+                const double excess = energyLessB[k] - slopeA[k] * yc[k];
+                const double c = (excess > 0 ? erosion[k] : accretion[k]) * excess;
+                cross[k] = c;
+                next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k] + h * (c + fixed[k]);
+                attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+            }
+        } else {
+            for (std::size_t k = first; k <= last; ++k) {
+                next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k] + h * fixed[k];
                 attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
             }
         }
-        limited_ = false;
         if (attention) [[unlikely]] {
             limitOutflows(h);
         }
-        if (terms_) {
-            termVolumes(h, budget);
-        }
 
         double stored = 0;
-        for (std::size_t k = first; k <= last; ++k) {
-            stored += depthDx[k] * (next[k] - y[k]);
-            y[k] = next[k];
+        if (terms_) {
+            // The constant terms' volumes are known (less what the limiter cut, which it
+            // counted); the cross-shore term's is summed here, and y_c moves with it.
+            double crossVolume = 0;
+            if (crossShore) {
+                for (std::size_t k = first; k <= last; ++k) {
+                    stored += depthDx[k] * (next[k] - y[k]);
+                    y[k] = next[k];
+                    crossVolume += depthDx[k] * cross[k];
+                    yc[k] += h * cross[k];
+                }
+            } else {
+                for (std::size_t k = first; k <= last; ++k) {
+                    stored += depthDx[k] * (next[k] - y[k]);
+                    y[k] = next[k];
+                }
+            }
+            budget.crossShore += h * crossVolume;
+            budget.seaLevel += h * seaVolume_;
+            budget.trend += h * trendVolume_;
+        } else {
+            for (std::size_t k = first; k <= last; ++k) {
+                stored += depthDx[k] * (next[k] - y[k]);
+                y[k] = next[k];
+            }
         }
         budget.stored += stored;
         budget.lowEnd += h * q[first];
@@ -485,66 +545,12 @@ StepReport FaceCentredModel::advance(double time, double dt) {
             drift[k].negative += v < 0 ? -v : 0.0;
         }
     }
+    if (terms_) {
+        fixedTime_ += dt;  // the limiter took off what it cut
+        budget.seaLevel += shortfall_.seaLevel;
+        budget.trend += shortfall_.trend;
+    }
     return report;
-}
-
-// The cross-shore rate of every point from its cross-shore change at the sub-step's start:
-// C E^(1/2) (E - b - a y_c), C- where the waves exceed the equilibrium energy, C+ below it.
-void FaceCentredModel::exchangeRates() {
-    const double* y = displacement_.data();
-    const double* energyLessB = energyLessB_.data();
-    const double* a = slopeA_.data();
-    const double* accretion = accretionK_.data();
-    const double* erosion = erosionK_.data();
-    double* cross = cross_.data();
-    for (std::size_t k = at(first_), last = at(last_); k <= last; ++k) {
-        const double excess = energyLessB[k] - a[k] * y[k];
-        cross[k] = (excess > 0 ? erosion[k] : accretion[k]) * excess;
-    }
-}
-
-// The terms' volumes of a sub-step, each scaled as the limiter scaled it where it took sand.
-void FaceCentredModel::termVolumes(double h, Budget& budget) {
-    const std::size_t first = at(first_);
-    const std::size_t last = at(last_);
-    const double* depthDx = depthDx_.data();
-    double* exchange = exchange_.data();
-    const bool crossShore = options_.terms.crossShore.on;
-    if (!limited_) {
-        double cross = 0;
-        for (std::size_t k = first; k <= last; ++k) {
-            const double volume = depthDx[k] * cross_[k];
-            cross += volume;
-            exchange[k] += h * (volume + depthDx[k] * fixed_[k]);
-        }
-        if (crossShore) {
-            for (std::size_t k = first; k <= last; ++k) {
-                displacement_[k] += h * cross_[k];
-            }
-        }
-        budget.crossShore += h * cross;
-        budget.seaLevel += h * seaVolume_;
-        budget.trend += h * trendVolume_;
-        return;
-    }
-    double cross = 0, sea = 0, trend = 0;
-    for (std::size_t k = first; k <= last; ++k) {
-        const double lambda = scale_[k];
-        auto scaled = [&](double rate) { return depthDx[k] * (rate < 0 ? rate * lambda : rate); };
-        const double c = scaled(cross_[k]);
-        const double s = scaled(seaRate_[k]);
-        const double t = scaled(trendRate_[k]);
-        if (crossShore) {
-            displacement_[k] += h * (cross_[k] < 0 ? cross_[k] * lambda : cross_[k]);
-        }
-        cross += c;
-        sea += s;
-        trend += t;
-        exchange[k] += h * (c + s + t);
-    }
-    budget.crossShore += h * cross;
-    budget.seaLevel += h * sea;
-    budget.trend += h * trend;
 }
 
 bool FaceCentredModel::addSources(double from, double h) {
@@ -581,6 +587,11 @@ void FaceCentredModel::limitOutflows(double h) {
     double* s = source_.data();
     double* lambda = scale_.data();
     const double* y = shore_.data();
+    const double* depthDx = depthDx_.data();
+    const double* limit = limit_.data();
+    double* cross = cross_.data();
+    const double* fixed = fixed_.data();
+    const bool terms = terms_;
     auto settle = [&](std::size_t k) {
         double in = 0;
         double out = 0;
@@ -599,14 +610,16 @@ void FaceCentredModel::limitOutflows(double h) {
         } else {
             out -= s[k];
         }
-        if (terms_) {
-            // The terms' shore changes as volumes: what they would take leaves like a sink.
-            for (const double rate : {cross_[k], seaRate_[k], trendRate_[k]}) {
-                const double volume = rate * depthDx_[k];
-                (volume > 0 ? in : out) += std::fabs(volume);
+        if (terms) {
+            // The terms' shore change as a volume: what they would take leaves like a sink.
+            const double v = depthDx[k] * (cross[k] + fixed[k]);
+            if (v > 0) {
+                in += v;
+            } else {
+                out -= v;
             }
         }
-        const double held = depthDx_[k] * (y[k] - limit_[k]) + h * in;
+        const double held = depthDx[k] * (y[k] - limit[k]) + h * in;
         const double leaving = h * out;
         lambda[k] = leaving > held ? (held > 0 ? held / leaving : 0.0) : 1.0;
     };
@@ -620,7 +633,6 @@ void FaceCentredModel::limitOutflows(double h) {
             settle(k);
         }
     }
-    limited_ = true;
     for (std::size_t k = first; k <= last + 1; ++k) {
         if (q[k] > 0 && k > first) {
             q[k] *= lambda[k - 1];
@@ -633,12 +645,23 @@ void FaceCentredModel::limitOutflows(double h) {
             s[k] *= lambda[k];
         }
         next_[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverseDepthDx_[k];
-        if (terms_) {
-            double rate = 0;
-            for (const double term : {cross_[k], seaRate_[k], trendRate_[k]}) {
-                rate += term < 0 ? term * lambda[k] : term;
+        if (terms) {
+            const double x = cross[k] + fixed[k];
+            next_[k] += h * (x < 0 ? x * lambda[k] : x);
+            if (x < 0 && lambda[k] < 1) [[unlikely]] {
+                // What the scale keeps back, shared among the terms that take sand in
+                // proportion: the cross-shore rate as scaled for y_c and the budget, the constant
+                // terms' shortfall counted here.
+                const double c = std::min(cross[k], 0.0);
+                const double sea = std::min(seaRate_[k], 0.0);
+                const double trend = std::min(trendRate_[k], 0.0);
+                const double share = (1 - lambda[k]) * x / (c + sea + trend);
+                cross[k] -= share * c;
+                const double volume = h * depthDx[k] * share;
+                shortfall_.seaLevel -= volume * sea;
+                shortfall_.trend -= volume * trend;
+                exchange_[k] -= volume * (sea + trend);
             }
-            next_[k] += h * rate;
         }
         if (!(std::fabs(next_[k]) <= DBL_MAX)) {
             failNonFinite(next_[k], static_cast<std::int32_t>(k));

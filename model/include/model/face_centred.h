@@ -43,8 +43,10 @@
 //     dy_i = -h (Q_(i+1) - Q_i - S_i) / (D_i dx) + h X_i,
 // all from the shoreline at the sub-step's start, so the terms add as the equation says. They
 // are exchanges with the profile, not alongshore transport: the budget counts each on its own
-// (D dx times the shore change it makes), and the faces' drift never includes them. A term that
-// would take a point below its limit is scaled down with the point's other outflows. The
+// (D dx times the shore change it makes), and the faces' drift never includes them. Where the
+// terms together would take sand from a point, they leave it like a sink: scaled down with the
+// point's other outflows when it would end below its limit (the cut shared among the terms that
+// take sand, in proportion). The
 // cross-shore term's own rate k_i = max(|C+|, |C-|) E_i^(1/2) |a_i| enters the stability bound:
 // each sub-step keeps 2 max(r of the point's faces) + h k_i <= 1, the explicit update's
 // condition for no overshoot (no point driven past its equilibrium, no mode amplified).
@@ -155,7 +157,7 @@ class FaceCentredModel {
     std::span<const FaceDrift> drift() const { return drift_; }
     // The volume the shore terms brought to each point since the last resetDrift (D dx times the
     // shore change they made; negative where they took sand), by point number.
-    std::span<const double> exchange() const { return exchange_; }
+    std::span<const double> exchange() const;
     // The cross-shore term's part of each point's shore change since the start (its y_c), by
     // point number; empty without the term.
     std::span<const double> crossShoreChange() const { return displacement_; }
@@ -178,9 +180,7 @@ class FaceCentredModel {
     double structureBound(const StructureState& s, std::int32_t& worst) const;
     bool addSources(double from, double h);
     void setTerms(const Waves& waves, const ShoreForcing& forcing);
-    void exchangeRates();
     void limitOutflows(double h);
-    void termVolumes(double h, Budget& budget);
 
     FaceCentredOptions options_;
     std::int32_t pointCount_ = 0;
@@ -202,18 +202,22 @@ class FaceCentredModel {
     // outflow scales by point.
     std::vector<double> rate_, source_, next_, scale_;
     // The shore terms, by point. Per interval: the cross-shore term's E - b, a, and C+ E^(1/2)
-    // and C- E^(1/2); the sea-level and trend rates. Per sub-step: the cross-shore rate, and
-    // the three rates as the limiter scaled them. The volumes of the constant rates per unit
-    // time, D dx summed over the stretch.
+    // and C- E^(1/2); the sea-level and trend rates and their sum. Per sub-step: the cross-shore
+    // rate (as the limiter scaled it). The state:
+    // y_c, and the exchange since resetDrift (kept lazily: settleExchange).
+    // The volumes of the constant rates per unit time, D dx summed over the stretch.
     bool terms_ = false;
     std::vector<double> energyLessB_, slopeA_, accretionK_, erosionK_, seaRate_, trendRate_;
-    std::vector<double> cross_, fixed_, exchange_, displacement_;
-    double exchangeBound_ = 0;  // the largest k_i, at exchangePoint_
+    std::vector<double> cross_, fixed_, displacement_;
+    void settleExchange() const;
+    mutable std::vector<double> exchange_, displacementMark_;
+    mutable double fixedTime_ = 0;  // advanced since the constant terms' rates were set
+    double exchangeBound_ = 0;      // the largest k_i, at exchangePoint_
     std::int32_t exchangePoint_ = 0;
     double combinedBound_ = 0;  // the largest 2 max(r of the point's faces) + k_i per unit time
     std::int32_t combinedPoint_ = 0;
     double seaVolume_ = 0, trendVolume_ = 0;
-    bool limited_ = false;  // the limiter scaled this sub-step's rates
+    Budget shortfall_;  // what the limiter cut off the constant terms over an advance
 };
 
 // The facts of one run of a session on the face-centred scheme.
