@@ -725,6 +725,29 @@ TEST(FaceCentredTerms, StopAtTheLimitLine) {
     }
     EXPECT_NEAR(step.budget.seaLevel, -5 * 10 * 18 * 0.1, 1e-9);
     EXPECT_NEAR(step.budget.residual(), 0, 1e-10);
+
+    // Erosion by the cross-shore term and the sea level together, a trend giving some back: the
+    // cut is shared between the two that take sand in proportion to their rates.
+    options.terms.crossShore = crossShore(kA, -0.1, -0.1, 0.5);  // -0.05 m a unit of time
+    options.terms.trend = {true, {0.02, {}}};
+    FaceCentredModel both(options, t.coast.shore, t.coast.limits);
+    both.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths},
+                  {t.energy, 0.001});  // the sea level's -0.1 m a unit of time
+    const Budget shared = both.advance(0, 10).budget;
+    for (int j = 2; j <= 19; ++j) {
+        EXPECT_NEAR(at(both, j), 99.9, 1e-12) << "point " << j;
+    }
+    // Of the 1.3 m the terms would take (0.5 + 1, less the trend's 0.2), 0.1 m is there.
+    EXPECT_NEAR(shared.trend, 5 * 10 * 18 * 0.2, 1e-9);
+    EXPECT_NEAR(shared.crossShore / shared.seaLevel, 0.5, 1e-12);
+    EXPECT_NEAR(shared.crossShore + shared.seaLevel + shared.trend, -5 * 10 * 18 * 0.1, 1e-9);
+    EXPECT_NEAR(both.crossShoreChange()[7] * 5 * 10 * 18, shared.crossShore, 1e-9);
+    EXPECT_NEAR(shared.residual(), 0, 1e-10);
+    double exchanged = 0;
+    for (int j = 2; j <= 19; ++j) {
+        exchanged += both.exchange()[static_cast<std::size_t>(j)];
+    }
+    EXPECT_NEAR(exchanged, -5 * 10 * 18 * 0.1, 1e-9);
 }
 
 TEST(FaceCentredTerms, RefusedForcing) {
