@@ -113,7 +113,8 @@ void BM_FaceCentredTenYearsDaily(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(model.shore().data());
     }
-    state.counters["sub_steps"] = static_cast<double>(subSteps) / state.iterations();
+    state.counters["sub_steps"] =
+        static_cast<double>(subSteps) / static_cast<double>(state.iterations());
     state.counters["ns_per_point_substep"] =
         benchmark::Counter(static_cast<double>(subSteps) * kMoving,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

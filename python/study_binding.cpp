@@ -193,7 +193,7 @@ class PyStudy {
                     }
                     dicts.append(d);
                 }
-                const auto losses = map(dicts).cast<std::vector<double>>();
+                auto losses = map(dicts).cast<std::vector<double>>();
                 if (losses.size() != scenarios.size()) {
                     throw std::runtime_error("the scenario map returned " +
                                              std::to_string(losses.size()) + " losses for " +
@@ -274,6 +274,7 @@ class PyStudy {
         py::dict d;
         auto column = [&](const char* name, double model::Budget::*field) {
             std::vector<double> values;
+            values.reserve(budgets.size());
             for (const model::Budget& b : budgets) {
                 values.push_back(b.*field);
             }
@@ -301,6 +302,8 @@ PYBIND11_MODULE(_study_core, m) {
     using namespace lido::study;
     m.doc() = "The study layer of lido: use lido.Study.";
     static py::exception<StudyError> studyError(m, "StudyError", PyExc_ValueError);
+    // pybind11 takes a translator of an exception_ptr by value.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) {

@@ -82,7 +82,10 @@ namespace {
 
 // Feeds the session one wave-climate file ahead and keeps the shoreline after every run; the
 // files a run has finished with are dropped, so the folder stays small however long the chain.
-class ChainObserver : public driver::SessionObserver {
+// The session only calls it; it lives on the stack of the engine's run, so no one destroys it
+// through the base.
+class ChainObserver final  // NOLINT(cppcoreguidelines-virtual-class-destructor)
+    : public driver::SessionObserver {
   public:
     ChainObserver(io::MemoryFolder& folder, const EngineInput& input, std::size_t firstRecord,
                   std::size_t files, Trajectory& trajectory)

@@ -859,6 +859,7 @@ Calibration Study::calibrate(const ScenarioMap& given) const {
                 vertex.push_back(v);
             }
             std::vector<Parameters> first;
+            first.reserve(vertex.size());
             for (const auto& v : vertex) {
                 first.push_back(toParameters(v));
             }

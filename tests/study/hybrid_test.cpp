@@ -199,8 +199,8 @@ TEST(HybridStudy, SchemeOptionsFromTheStudyFile) {
         changed.scheme = "face-centred";
         c.change(changed);
         try {
-            Study{changed};
-            ADD_FAILURE() << "accepted";
+            const Study accepted{changed};
+            ADD_FAILURE() << "accepted " << accepted.config().name;
         } catch (const StudyError& e) {
             EXPECT_EQ(e.key(), c.key) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.needle), std::string::npos) << e.what();

@@ -156,7 +156,7 @@ TEST_F(StudyFolder, BadDataOneClearErrorNothingWritten) {
          },
          "dir.csv:21: T1: a missing value (NaN)"},
         {"not crossing", "transects.csv",
-         [](std::string) {
+         [](std::string) {  // NOLINT(performance-unnecessary-value-param): the table's type
              return std::string(
                  "ID,Land_x,Land_y,Sea_x,Sea_y\nT1,1000,5000,1000,4700\n"
                  "T2,1400,5000,1400,4700\nT3,1800,5000,2100,5000\n"
@@ -170,6 +170,7 @@ TEST_F(StudyFolder, BadDataOneClearErrorNothingWritten) {
          },
          "long.csv:1: Dir [rad]: a unit in the wrong column"},
         {"calendar", "study.yaml",
+         // NOLINTNEXTLINE(performance-unnecessary-value-param): the table's type
          [](std::string s) { return s + "calendar:\n  start: 1999-01-01\n"; },
          "study.yaml:17: calendar.start: 1999-01-01 lies outside the wave series"},
     };

@@ -192,8 +192,8 @@ TEST(StudyFile, CalendarAndObservationsMustFit) {
     config = synthetic::syntheticConfig(options);
     config.end = config.waves.times.back() + kSecondsPerDay;
     try {
-        Study{config};
-        ADD_FAILURE();
+        const Study accepted{config};
+        ADD_FAILURE() << accepted.config().name;
     } catch (const StudyError& e) {
         EXPECT_EQ(e.key(), "calendar.end");
     }
@@ -205,8 +205,8 @@ TEST(StudyFile, CalendarAndObservationsMustFit) {
     obs.values = {1};
     config.observations = obs;
     try {
-        Study{config};
-        ADD_FAILURE();
+        const Study accepted{config};
+        ADD_FAILURE() << accepted.config().name;
     } catch (const StudyError& e) {
         EXPECT_EQ(e.file(), "obs.csv");
         EXPECT_EQ(e.key(), "T9");
