@@ -64,6 +64,17 @@ TEST(Score, ModelInterpolatedInTimeAtTheObservationsDates) {
     EXPECT_EQ(run.times[40], t0 + 40 * day);
 }
 
+// The largest change of any point over a run.
+double largestChange(const RunResult& r) {
+    double most = 0;
+    for (std::size_t j = 0; j < r.trajectory.points; ++j) {
+        most =
+            std::max(most, static_cast<double>(std::fabs(r.trajectory.row(r.trajectory.records)[j] -
+                                                         r.trajectory.row(0)[j])));
+    }
+    return most;
+}
+
 TEST(Equilibrium, OffsetsHoldThePlanformWithoutNetDrift) {
     SyntheticOptions options;
     options.days = 365;
@@ -89,17 +100,7 @@ TEST(Equilibrium, OffsetsHoldThePlanformWithoutNetDrift) {
         EXPECT_NEAR(sum / scale, 0, 1e-12) << i;
     }
     // Over the year the held beach moves far less than the free one.
-    auto change = [](const Study& s) {
-        const RunResult r = s.run();
-        double most = 0;
-        for (std::size_t j = 0; j < r.trajectory.points; ++j) {
-            most = std::max(
-                most, static_cast<double>(std::fabs(r.trajectory.row(r.trajectory.records)[j] -
-                                                    r.trajectory.row(0)[j])));
-        }
-        return most;
-    };
-    EXPECT_LT(change(held), 0.5 * change(free));
+    EXPECT_LT(largestChange(held.run()), 0.5 * largestChange(free.run()));
 }
 
 // On the face-centred scheme face j takes the mean of its two points' angles against its own
@@ -137,17 +138,7 @@ TEST(Equilibrium, EachSchemeByItsOwnFaceRule) {
             }
             EXPECT_NEAR(sum / scale, 0, 1e-12) << "face " << j;
         }
-        auto change = [](const RunResult& r) {
-            double most = 0;
-            for (std::size_t j = 0; j < r.trajectory.points; ++j) {
-                most = std::max(
-                    most, static_cast<double>(std::fabs(r.trajectory.row(r.trajectory.records)[j] -
-                                                        r.trajectory.row(0)[j])));
-            }
-            return most;
-        };
-        const double own = change(held.run()), loose = change(free.run());
-        EXPECT_LT(own, 0.2 * loose);
+        EXPECT_LT(largestChange(held.run()), 0.2 * largestChange(free.run()));
     }
 }
 

@@ -48,20 +48,19 @@ StudyConfig syntheticConfig(const SyntheticOptions& options) {
     return c;
 }
 
-StudyConfig syntheticCalibration(const SyntheticOptions& options) {
-    const Study truth(syntheticConfig(options));
-    const RunResult run = truth.run();
-    StudyConfig c = syntheticConfig(options);
-    c.coefficient = 1;
-    c.angleOffset = 0;
+namespace {
+
+// Observations of a run every `every` records along every transect, with Gaussian noise (none
+// on the first, the initial shoreline), and a calibration window of the first two thirds.
+void observe(StudyConfig& c, const RunResult& run, unsigned seed, double noise, std::size_t every) {
     Observations obs;
     obs.file = "observations.csv";
     for (const Transect& t : c.transects) {
         obs.transects.push_back(t.id);
     }
-    std::mt19937 random(options.seed + 1);
-    std::normal_distribution<double> gauss(0, options.noise);
-    for (std::size_t row = 0; row < run.times.size(); row += 10) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0, noise);
+    for (std::size_t row = 0; row < run.times.size(); row += every) {
         obs.times.push_back(run.times[row]);
         for (std::size_t k = 0; k < c.transects.size(); ++k) {
             obs.values.push_back(run.transect(row, k) + (row == 0 ? 0 : gauss(random)));
@@ -71,6 +70,17 @@ StudyConfig syntheticCalibration(const SyntheticOptions& options) {
     c.calibrate = true;
     c.calibrationStart = run.times.front();
     c.calibrationEnd = run.times[run.times.size() * 2 / 3];
+}
+
+}  // namespace
+
+StudyConfig syntheticCalibration(const SyntheticOptions& options) {
+    const Study truth(syntheticConfig(options));
+    const RunResult run = truth.run();
+    StudyConfig c = syntheticConfig(options);
+    c.coefficient = 1;
+    c.angleOffset = 0;
+    observe(c, run, options.seed + 1, options.noise, 10);
     c.ranges[kCoefficient] = Range{0.8, 2.4, 5};
     c.ranges[kAngleOffset] = Range{-4, 4, 5};
     c.threads = 4;
@@ -111,23 +121,7 @@ StudyConfig hybridCalibration(const HybridTruth& truth) {
     c.terms.cPlus.value = -0.5;
     c.terms.cMinus.value = -0.5;
     c.terms.trendRate.value = 0;
-    Observations obs;
-    obs.file = "observations.csv";
-    for (const Transect& t : c.transects) {
-        obs.transects.push_back(t.id);
-    }
-    std::mt19937 random(truth.seed + 1);
-    std::normal_distribution<double> gauss(0, truth.noise);
-    for (std::size_t row = 0; row < run.times.size(); row += truth.every) {
-        obs.times.push_back(run.times[row]);
-        for (std::size_t k = 0; k < c.transects.size(); ++k) {
-            obs.values.push_back(run.transect(row, k) + (row == 0 ? 0 : gauss(random)));
-        }
-    }
-    c.observations = obs;
-    c.calibrate = true;
-    c.calibrationStart = run.times.front();
-    c.calibrationEnd = run.times[run.times.size() * 2 / 3];
+    observe(c, run, truth.seed + 1, truth.noise, truth.every);
     c.ranges[kCrossShoreA] = Range{-0.15, -0.02, 3};
     c.ranges[kCrossShoreB] = Range{0.5, 1.5, 3};
     c.ranges[kCrossShorePlus] = Range{-1.5, -0.05, 3};
