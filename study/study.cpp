@@ -88,9 +88,6 @@ void transformSeries(const WaveSeries& waves, const Site& site, double depth, do
                 const std::size_t a = row + lo[j], b = row + hi[j];
                 const double w = weight[j];
                 const double hs = waves.hs[a] + w * (waves.hs[b] - waves.hs[a]);
-                if (offshoreHeight != nullptr) {
-                    (*offshoreHeight)[r * points + j] = hs;
-                }
                 const double tp = waves.tp[a] + w * (waves.tp[b] - waves.tp[a]);
                 const double dir = waves.dir[a] + w * wrapDegrees(waves.dir[b] - waves.dir[a]);
                 if (tp != offshore.period) {
@@ -101,6 +98,10 @@ void transformSeries(const WaveSeries& waves, const Site& site, double depth, do
                 guess = f.kh;
                 height[r * points + j] = f.height;
                 angle[r * points + j] = f.angle;
+                if (offshoreHeight != nullptr) {
+                    // Waves travelling away from the shore never reach it.
+                    (*offshoreHeight)[r * points + j] = f.height > 0 ? hs : 0.0;
+                }
             }
         }
     };

@@ -126,6 +126,26 @@ TEST(HybridStudy, BudgetNamesEachTerm) {
                 1e-9 * std::fabs(b.crossShore));
 }
 
+// E is Hs² of the series at its depth, at every point; waves that travel away from the shore
+// never reach it.
+TEST(HybridStudy, EnergyOfTheWavesThatReachTheShore) {
+    synthetic::HybridTruth truth;
+    truth.days = 20;
+    StudyConfig config = synthetic::hybridConfig(truth);
+    for (std::size_t r = 10; r < 20; ++r) {
+        config.waves.dir[r] = 10;  // from the land: the beach faces south
+    }
+    const Study study(config);
+    const std::size_t n = study.site().grid.points;
+    ASSERT_EQ(study.energy().size(), 20 * n);
+    for (std::size_t r = 0; r < 20; ++r) {
+        const double hs = config.waves.hs[r];
+        for (std::size_t j = 0; j < n; ++j) {
+            EXPECT_DOUBLE_EQ(study.energy()[r * n + j], r < 10 ? hs * hs : 0.0) << r << " " << j;
+        }
+    }
+}
+
 // The face-centred scheme's law and options through the study file; the classic scheme refuses
 // them; a classic study run on the face-centred scheme keeps lido's law.
 TEST(HybridStudy, SchemeOptionsFromTheStudyFile) {

@@ -294,7 +294,8 @@ std::size_t availableCores();
 
 // The offshore waves interpolated to every point and transformed to breaking, for the records
 // [first, first + count) of the series: heights and model angles, [record * points + point].
-// With `offshoreHeight`, also the offshore heights Hs interpolated to every point, the same way.
+// With `offshoreHeight`, also the offshore heights Hs interpolated to every point, the same way
+// (0 where the waves travel away from the shore and never reach it).
 void transformSeries(const WaveSeries& waves, const Site& site, double depth, double gamma,
                      std::size_t first, std::size_t count, std::vector<double>& height,
                      std::vector<double>& angle, std::vector<double>* offshoreHeight = nullptr);
