@@ -14,11 +14,15 @@ namespace lido::check {
 
 namespace {
 
-constexpr const char* kUsage =
+// The largest <base>_scheme.json read: its runs' lines take about 600 bytes each.
+constexpr std::size_t kMaxDescription = std::size_t{64} << 20;
+
+constexpr const char* kUsageHead =
     R"(Usage: lido-check [options] --answers FILE [FOLDER] [-- ARGUMENT...]
        lido-check [options] BASE YEARS FILES [FOLDER] [-- ARGUMENT...]
 
-Tells what lido will do in FOLDER (default: the current folder) before it runs:
+Tells what lido (or lido-run) will do in FOLDER (default: the current folder)
+before it runs:
 it reads costa.inp and the wave-climate files with lido's own reader, runs the
 whole session in memory with the answers given, and reports, run by run, the
 failure lido would end with and where, the stretch of points that moves, the
@@ -33,6 +37,13 @@ The answers to lido's three questions (base name, years, files a year):
   BASE YEARS FILES    or the three answer lines themselves, as typed
   -- ARGUMENT...      the command-line arguments lido will be given (lido takes
                       file names from them when a composed name is empty)
+
+The session is checked on the scheme lido-run would run it with: lido's own
+(classic, the default) or the face-centred scheme, with the same options:
+)";
+constexpr const char* kUsageTail =
+    R"(  --scheme-file FILE  or the scheme and options a BASE_scheme.json left by an
+                      earlier lido-run describes (instead of the options above)
 
 Options:
   --accept KIND[,KIND...]:REASON
@@ -117,10 +128,42 @@ Acceptance acceptanceOf(const std::string& value) {
     return acceptance;
 }
 
+void schemeOption(const std::string& name, const std::string& value, CommandLine& line) {
+    try {
+        input::takeSchemeOption(name, value, line.scheme);
+    } catch (const model::OptionError& error) {
+        throw UsageError("--" + error.option() + ": " + error.what());
+    }
+}
+
+// The scheme the dry run takes: a description read, or the options given with their tables.
+SchemeChoice schemeOf(CommandLine& line) {
+    if (line.schemeFile) {
+        const input::FileBytes file = input::readFileBytes(*line.schemeFile, kMaxDescription);
+        if (!file.bytes) {
+            throw UsageError("--scheme-file: " + file.problem);
+        }
+        try {
+            return schemeFromDescription(*file.bytes, *line.schemeFile);
+        } catch (const output::SchemeFileError& error) {
+            throw UsageError("--scheme-file: " + words::shown(*line.schemeFile) + ": " +
+                             error.what());
+        }
+    }
+    try {
+        input::readSchemeFiles(line.scheme);
+    } catch (const model::OptionError& error) {
+        throw UsageError("--" + error.option() + ": " + error.what());
+    }
+    return SchemeChoice{.options = line.scheme.options};
+}
+
 }  // namespace
 
 const char* usageText() {
-    return kUsage;
+    static const std::string text =
+        std::string(kUsageHead) + input::schemeOptionsUsage() + kUsageTail;
+    return text.c_str();
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -158,6 +201,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             }
             line.accept.push_back(acceptanceOf(*value));
             continue;
+        } else if (name.starts_with("--") &&
+                   (input::isSchemeOption(name.substr(2)) || name == "--scheme-file")) {
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    throw UsageError(name + " needs a value");
+                }
+                value = args[++i];
+            }
+            if (name != "--scheme-file") {
+                schemeOption(name.substr(2), *value, line);
+            } else if (line.schemeFile) {
+                throw UsageError("--scheme-file: given twice");
+            } else {
+                line.schemeFile = *value;
+            }
+            continue;
         } else if (name == "-a" || name == "--answers") {
             if (!value) {
                 if (i + 1 >= args.size()) {
@@ -178,6 +237,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
     if (line.help) {
         return line;
+    }
+    if (line.schemeFile && !line.scheme.given.empty()) {
+        throw UsageError("--scheme-file: give the scheme's description or its options (--" +
+                         *line.scheme.given.begin() + "), not both");
+    }
+    try {
+        input::finishSchemeOptions(line.scheme);
+    } catch (const model::OptionError& error) {
+        throw UsageError("--" + error.option() + ": " + error.what());
     }
     const std::size_t answerCount = line.answersFile ? 0 : 3;
     if (positional.size() != answerCount && positional.size() != answerCount + 1) {
@@ -205,12 +273,14 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     CommandLine line;
     std::string answers;
     std::unique_ptr<CheckedFolder> folder;
+    SchemeChoice scheme;
     try {
         line = parseCommandLine(args);
         if (line.help) {
-            out << kUsage;
+            out << usageText();
             return kExitSuccess;
         }
+        scheme = schemeOf(line);
         if (line.answersFile) {
             answers = readAnswers(*line.answersFile);
         } else {
@@ -235,7 +305,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                                                           : *line.answersFile;
     Report report;
     try {
-        report = check(*folder, answers, line.lidoArguments, line.folder, source);
+        report =
+            check(*folder, answers, line.lidoArguments, line.folder, source, std::move(scheme));
     } catch (const std::exception& error) {
         // A fault of the check itself: said in one line, never a crash.
         err << "lido-check: internal error: " << error.what() << "\n";
