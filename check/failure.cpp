@@ -142,8 +142,9 @@ Finding failureFinding(const driver::Session& session, const FailureSeen& seen) 
     }
     const std::int64_t done = session.runsDone();
     finding.message =
-        "Run as it is, lido ends with exit status 1 and the report \"run-time error " + head +
-        " - " + std::string(error.message()) + "\"" + placeText + where +
+        "Run as it is, " + std::string(session.faceCentred() != nullptr ? "lido-run" : "lido") +
+        " ends with exit status 1 and the report \"run-time error " + head + " - " +
+        std::string(error.message()) + "\"" + placeText + where +
         (done == 0
              ? std::string(", before it completes any script")
              : ", after writing " + std::to_string(done) + (done == 1 ? " script" : " scripts")) +

@@ -216,7 +216,7 @@ std::vector<Finding> faceCentredStepFindings(const RunWatch& watch, const Forese
             " is cut into as many sub-steps as stability needs: up to " +
             std::to_string(steps.largestSubSteps) + " in one step, " +
             std::to_string(steps.subSteps) + " in the run's " + std::to_string(steps.steps) +
-            " steps; " + rText + "reaches " + number(r, 3) + " " + where +
+            " steps; " + rText + "reaches " + number(r, 4) + " " + where +
             ", and each sub-step's is at most 0.5" +
             (many ? ": so many sub-steps that dt's unit looks wrong for the transport law" : "") +
             ".";
@@ -326,13 +326,11 @@ std::vector<Finding> sourceTimeFindings(const model::FaceCentredOptions& options
     for (const ForeseenRun& run : runs) {
         end += run.modelTime;
     }
-    const std::string session =
-        "the session's time, the runs' steps times their dt, runs from 0 "
-        "to " +
-        number(end, 8) +
-        (options.law.kind == model::LawKind::Cerc
-             ? " (seconds, as the CERC law's rates are per second)"
-             : "");
+    const std::string session = "the session's time, which runs from 0 to " + number(end, 8) +
+                                " (the runs' steps times their dt" +
+                                (options.law.kind == model::LawKind::Cerc
+                                     ? ": seconds, as the CERC law's rates are per second)"
+                                     : ")");
     for (const model::Source& s : options.sources) {
         const double from = std::max(s.start, 0.0);
         const double to = std::min(s.end, end);
@@ -344,15 +342,17 @@ std::vector<Finding> sourceTimeFindings(const model::FaceCentredOptions& options
         }
         const std::string name =
             "Source " + (s.name.empty() ? std::string() : "\"" + words::shown(s.name) + "\" ") +
-            "(points " + std::to_string(s.first) + " to " + std::to_string(s.last) + ", window " +
-            number(s.start, 8) + " to " + number(s.end, 8) + ")";
+            "(" +
+            (s.first == s.last
+                 ? "point " + std::to_string(s.first)
+                 : "points " + std::to_string(s.first) + " to " + std::to_string(s.last)) +
+            ", window " + number(s.start, 8) + " to " + number(s.end, 8) + ")";
         found.push_back(Finding{
             .severity = never ? Severity::Warning : Severity::Note,
             .kind = "source-outside-time",
             .source = s.where.substr(0, s.where.rfind(':')),
             .point = s.first,
-            .message = never ? name + " never acts: its window lies outside the session, whose " +
-                                   session + "."
+            .message = never ? name + " never acts: its window lies outside " + session + "."
                              : name + " acts only for " + number(acting, 6) + " of its window's " +
                                    number(s.end - s.start, 6) + ": " + session + ".",
             .remedy = never ? "Give the window in the session's time, in the unit of dt, from 0 "
@@ -409,10 +409,9 @@ Finding schemeOptionsFinding(const model::OptionError& error, const std::string&
         .kind = "scheme-options",
         .source = "costa.inp",
         .message =
-            "lido-run refuses the face-centred scheme's options, which do not fit the "
-            "coast of costa.inp (--" +
-            error.option() + ": " + words::shown(error.what()) +
-            "): it ends with exit status 64 and the line \"" +
+            "lido-run refuses the face-centred scheme's option --" + error.option() +
+            " once it has read costa.inp, since it does not fit the coast: it ends with exit "
+            "status 64 and the line \"" +
             words::shown(lidoErr.substr(0, lidoErr.find('\n'))) + "\", and writes nothing.",
         .remedy = "Correct the option --" + error.option() +
                   " for this coast: the stretch within its points, every structure at an inner "

@@ -240,33 +240,6 @@ TEST(Folders, FifosAreLeftAlone) {
     }
 }
 
-// A command line as a shell splits it: words, and text between double quotes as one.
-std::vector<std::string> shellWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false;
-    bool any = false;
-    for (const char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if (c == ' ' && !quoted) {
-            if (any) {
-                words.push_back(word);
-            }
-            word.clear();
-            any = false;
-        } else {
-            word.push_back(c);
-            any = true;
-        }
-    }
-    if (any) {
-        words.push_back(word);
-    }
-    return words;
-}
-
 // The README's lido-check block: its command line (after "$ lido-check") and what it shows.
 struct Shown {
     std::vector<std::string> args;
