@@ -504,7 +504,7 @@ std::string reportOf(const std::string& name) {
     }
     const Fixture& f = fixture(fifo ? "clean" : name);
     const auto folder = check::realFolder(dir.path().string());
-    return check::textReport(check::check(*folder, f.answers, f.args));
+    return check::textReport(check::check(*folder, f.answers, f.args, ".", "answers", schemeOf(f)));
 }
 
 // Each example of the user guide is what lido-check prints for the fixture it names, and every
@@ -533,7 +533,8 @@ TEST(UserGuide, ExamplesAreWhatTheCheckPrints) {
         TempDir dir;
         lay(f, dir);
         const auto folder = check::realFolder(dir.path().string());
-        for (const Finding& finding : check::check(*folder, f.answers, f.args).findings) {
+        for (const Finding& finding :
+             check::check(*folder, f.answers, f.args, ".", "answers", schemeOf(f)).findings) {
             EXPECT_NE(guide.find("\n#### " + finding.kind + "\n"), std::string::npos)
                 << "the user guide has no section for " << finding.kind;
         }

@@ -86,6 +86,7 @@ TEST(JsonReport, ParsesAndCarriesEveryFinding) {
         SCOPED_TRACE(f.name);
         Laid laid(f);
         std::vector<std::string> args = {"--json", "--answers", "answers.txt"};
+        args.insert(args.end(), f.scheme.begin(), f.scheme.end());
         if (!f.args.empty()) {
             args.push_back("--");
             args.insert(args.end(), f.args.begin(), f.args.end());
@@ -101,7 +102,8 @@ TEST(JsonReport, ParsesAndCarriesEveryFinding) {
         EXPECT_EQ(validated.exitStatus, 0) << validated.err;
 
         const auto folder = check::realFolder(laid.dir.path().string());
-        const check::Report report = check::check(*folder, f.answers, f.args);
+        const check::Report report =
+            check::check(*folder, f.answers, f.args, ".", "answers", schemeOf(f));
         std::string expected = "exit " + std::to_string(report.exitStatus()) + " errors " +
                                std::to_string(report.count(check::Severity::Error)) + " warnings " +
                                std::to_string(report.count(check::Severity::Warning)) + " notes " +
