@@ -79,10 +79,12 @@ Finding givenFinding(const DescriptionSeen& seen, const Report& report, CheckedF
     const Against against = againstFolder(seen);
     if (against.missing + against.differ > 0) {
         Finding finding = described(Severity::Warning, seen);
-        finding.message = "The description does not describe the folder's scripts: of its " + runs +
-                          "' scripts, " + againstText(against) +
-                          ", so another session wrote them since (lido, or lido-run with other "
-                          "options or inputs), or they changed; the check ran its scheme anyway.";
+        finding.message =
+            "The description does not describe the folder's scripts: of the scripts "
+            "of its " +
+            runs + ", " + againstText(against) +
+            ", so another session wrote them since (lido, or lido-run with other "
+            "options or inputs), or they changed; the check ran its scheme anyway.";
         finding.remedy =
             "None needed if the session is to be run again on this scheme; to check "
             "the session that wrote the scripts, give its own scheme.";

@@ -57,14 +57,17 @@ struct Laid {
     TempDir dir;
 };
 
-// The readable report of two fixtures, byte for byte: the user guide's sawtooth beach and a
-// session that fails late. LIDO_UPDATE_GOLDEN=1 writes the reports into the golden files.
+// The readable report of three fixtures, byte for byte: the user guide's sawtooth beach, a
+// session that fails late, and sources outside a face-centred session's time. LIDO_UPDATE_GOLDEN=1
+// writes the reports into the golden files.
 TEST(TextReport, ByteForByte) {
-    for (const auto& [name, status] :
-         std::vector<std::pair<std::string, int>>{{"sawtooth", 1}, {"missing-third-file", 2}}) {
+    for (const auto& [name, status] : std::vector<std::pair<std::string, int>>{
+             {"sawtooth", 1}, {"missing-third-file", 2}, {"fc-source-outside-time", 1}}) {
         SCOPED_TRACE(name);
         Laid laid(fixture(name));
-        const RunResult result = runCheck({"--answers", "answers.txt"}, laid.dir.path());
+        std::vector<std::string> args = {"--answers", "answers.txt"};
+        args.insert(args.end(), fixture(name).scheme.begin(), fixture(name).scheme.end());
+        const RunResult result = runCheck(args, laid.dir.path());
         EXPECT_EQ(result.exitStatus, status);
         EXPECT_EQ(result.err, "");
         const fs::path golden = fs::path(LIDO_CHECK_GOLDEN) / (name + ".txt");
