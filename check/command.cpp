@@ -14,6 +14,8 @@ namespace lido::check {
 
 namespace {
 
+// The most bytes of answers read, as lido-run reads them.
+constexpr std::size_t kMaxAnswers = std::size_t{64} << 20;
 // The largest <base>_scheme.json read: its runs' lines take about 600 bytes each.
 constexpr std::size_t kMaxDescription = std::size_t{64} << 20;
 
@@ -60,43 +62,21 @@ Exit status: 0 nothing to report (notes, and warnings of kinds accepted),
 line, 70 a fault of the check itself, 74 the report could not be written.
 )";
 
-// The whole content of a file, or of standard input for "-".
+// The whole content of a file, or of standard input for "-", at most kMaxAnswers bytes.
 std::string readAnswers(const std::string& path) {
+    const std::string name = "the answers " + words::quoted(words::shown(path));
     const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw UsageError("cannot read the answers " + words::quoted(words::shown(path)) + ": " +
-                         std::strerror(errno));
+        throw UsageError("cannot read " + name + ": " + std::strerror(errno));
     }
-    struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        throw UsageError("the answers " + words::quoted(words::shown(path)) +
-                         " are a folder, not a file");
-    }
-    std::string bytes;
-    char block[65536];
-    while (true) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            if (fd != STDIN_FILENO) {
-                ::close(fd);
-            }
-            throw UsageError("cannot read the answers " + words::quoted(words::shown(path)) + ": " +
-                             std::strerror(error));
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes.append(block, static_cast<std::size_t>(got));
-    }
+    input::FileBytes file = input::readOpenFile(fd, name, kMaxAnswers);
     if (fd != STDIN_FILENO) {
         ::close(fd);
     }
-    return bytes;
+    if (!file.bytes) {
+        throw UsageError(file.problem);
+    }
+    return std::move(*file.bytes);
 }
 
 // "odd-even,frozen-points:the reason".

@@ -81,7 +81,7 @@ std::optional<Finding> pointsWithoutRowsFinding(const model::SessionRecords& mod
         takes.push_back(std::to_string(stale) + " of them the values an earlier file gave");
     }
     if (zeros > 0) {
-        takes.push_back(std::to_string(zeros) + (zeros == 1 ? " of them" : " of them") +
+        takes.push_back(std::to_string(zeros) + " of them" +
                         " a depth of 0, which makes the run fail (M6103)");
     }
     Finding finding = runFinding(watch, Severity::Warning, "points-without-rows");

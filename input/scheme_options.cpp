@@ -197,10 +197,15 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit) {
     if (fd < 0) {
         return {std::nullopt, "cannot read " + shownValue(path) + ": " + std::strerror(errno)};
     }
+    FileBytes file = readOpenFile(fd, shownValue(path), limit);
+    ::close(fd);
+    return file;
+}
+
+FileBytes readOpenFile(int fd, const std::string& name, std::size_t limit) {
     struct stat status;
     if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        return {std::nullopt, shownValue(path) + " is a folder, not a file"};
+        return {std::nullopt, name + " is a folder, not a file"};
     }
     std::string bytes;
     char block[65536];
@@ -210,22 +215,16 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit) {
             continue;
         }
         if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return {std::nullopt, "cannot read " + shownValue(path) + ": " + std::strerror(error)};
+            return {std::nullopt, "cannot read " + name + ": " + std::strerror(errno)};
         }
         if (got == 0) {
-            break;
+            return {std::move(bytes), {}};
         }
         bytes.append(block, static_cast<std::size_t>(got));
         if (bytes.size() > limit) {
-            ::close(fd);
-            return {std::nullopt,
-                    shownValue(path) + " holds more than " + std::to_string(limit) + " bytes"};
+            return {std::nullopt, name + " holds more than " + std::to_string(limit) + " bytes"};
         }
     }
-    ::close(fd);
-    return {std::move(bytes), {}};
 }
 
 std::string shownValue(const std::string& text) {

@@ -74,6 +74,16 @@ std::string readBytes(const std::string& option, const std::string& path, io::St
     return std::move(*file.bytes);
 }
 
+// Runs one of the scheme's steps; a wrong option it meets is a wrong command line.
+template <typename Step>
+void scheme(Step&& step) {
+    try {
+        step();
+    } catch (const model::OptionError& error) {
+        wrong(error.option(), error.what());
+    }
+}
+
 }  // namespace
 
 const char* usageText() {
@@ -85,59 +95,52 @@ const char* usageText() {
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     std::vector<std::string> positional;
-    try {
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& arg = args[i];
-            if (arg == "--") {
-                line.lidoArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                          args.end());
-                break;
-            }
-            if (arg.size() < 2 || arg[0] != '-') {
-                positional.push_back(arg);
-                continue;
-            }
-            std::string name = arg;
-            std::optional<std::string> value;
-            if (const std::size_t equals = arg.find('=');
-                arg.starts_with("--") && equals != arg.npos) {
-                name = arg.substr(0, equals);
-                value = arg.substr(equals + 1);
-            }
-            if (name == "-h" || name == "--help") {
-                if (value) {
-                    throw UsageError(name + " takes no value");
-                }
-                line.help = true;
-                continue;
-            }
-            const std::string key = name == "-a"             ? "answers"
-                                    : name.starts_with("--") ? name.substr(2)
-                                                             : "";
-            if (key != "answers" && !input::isSchemeOption(key)) {
-                throw UsageError("unknown option " + shown(name));
-            }
-            if (!value) {
-                if (i + 1 >= args.size()) {
-                    wrong(key, "needs a value");
-                }
-                value = args[++i];
-            }
-            if (key != "answers") {
-                input::takeSchemeOption(key, *value, line.scheme);
-            } else if (line.answersFile) {
-                wrong(key, "given twice");
-            } else {
-                line.answersFile = *value;
-            }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            line.lidoArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                      args.end());
+            break;
         }
-        if (line.help) {
-            return line;
+        if (arg.size() < 2 || arg[0] != '-') {
+            positional.push_back(arg);
+            continue;
         }
-        input::finishSchemeOptions(line.scheme);
-    } catch (const model::OptionError& error) {
-        wrong(error.option(), error.what());
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        if (name == "-h" || name == "--help") {
+            if (value) {
+                throw UsageError(name + " takes no value");
+            }
+            line.help = true;
+            continue;
+        }
+        std::string key = name == "-a" ? "answers" : name.starts_with("--") ? name.substr(2) : "";
+        if (key != "answers" && !input::isSchemeOption(key)) {
+            throw UsageError("unknown option " + shown(name));
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                wrong(key, "needs a value");
+            }
+            value = args[++i];
+        }
+        if (key != "answers") {
+            scheme([&] { input::takeSchemeOption(key, *value, line.scheme); });
+        } else if (line.answersFile) {
+            wrong(key, "given twice");
+        } else {
+            line.answersFile = *value;
+        }
     }
+    if (line.help) {
+        return line;
+    }
+    scheme([&] { input::finishSchemeOptions(line.scheme); });
     const std::size_t answerCount = line.answersFile ? 0 : 3;
     if (positional.size() != answerCount && positional.size() != answerCount + 1) {
         throw UsageError(line.answersFile
@@ -178,11 +181,7 @@ int runCommand(const std::vector<std::string>& args, io::Streams& streams) {
                 answers += answer + "\n";
             }
         }
-        try {
-            input::readSchemeFiles(line.scheme);
-        } catch (const model::OptionError& error) {
-            wrong(error.option(), error.what());
-        }
+        scheme([&] { input::readSchemeFiles(line.scheme); });
         try {
             folder = std::make_unique<io::RealFolder>(line.folder);
         } catch (const std::system_error& error) {

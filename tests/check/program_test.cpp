@@ -167,7 +167,7 @@ TEST(CommandLine, HelpAndWrongCommandLines) {
         {{"--frobnicate", "p", "1", "1"}, "unknown option \"--frobnicate\""},
         {{"--json=yes", "p", "1", "1"}, "--json takes no value"},
         {{"--answers", "missing.txt"}, "cannot read the answers \"missing.txt\": No such file"},
-        {{"--answers", "folder"}, "are a folder"},
+        {{"--answers", "folder"}, "the answers \"folder\" is a folder"},
         {{"p", "1", "1", "no-such-folder"}, "cannot check the folder \"no-such-folder\""},
         {{"p", "1", "1", "file"}, "not a folder"},
         {{"p\nq", "1", "1"}, "holds a line end"},

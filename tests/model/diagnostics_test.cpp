@@ -62,7 +62,8 @@ TEST(OddEvenMode, MeasuresAZigZagAndNothingElse) {
          [](int j) { return 100.0 + 0.5 * j + (j >= 20 && j < 23 ? 4.0 : 0.0); }, 0},
         // Compartments of eight points between groynes, each a fillet sloping into the next
         // groyne, the shore stepping across each.
-        {"a groyne field", [](int j) { return 200.0 - 0.4 * (j % 8) + 3.0 * (j / 8); }, 0},
+        {"a groyne field", [](int j) { return 200.0 - 0.4 * (j % 8) + 3.0 * std::floor(j / 8.0); },
+         0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(oddEvenMode(shoreline(45, c.shape)).amplitude, c.amplitude, 1e-9) << c.what;

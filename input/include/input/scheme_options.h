@@ -52,6 +52,9 @@ struct FileBytes {
     std::string problem;
 };
 FileBytes readFileBytes(const std::string& path, std::size_t limit);
+// The same from a descriptor already open (which it leaves open), `name` being how the reason
+// shows it ("\"answers.txt\"").
+FileBytes readOpenFile(int fd, const std::string& name, std::size_t limit);
 
 // A value as a message quotes it: printable ASCII as it is, other bytes as \xHH, at most 60 bytes.
 std::string shownValue(const std::string& text);
