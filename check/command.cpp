@@ -24,14 +24,14 @@ constexpr const char* kUsageHead =
        lido-check [options] BASE YEARS FILES [FOLDER] [-- ARGUMENT...]
 
 Tells what lido (or lido-run) will do in FOLDER (default: the current folder)
-before it runs:
-it reads costa.inp and the wave-climate files with lido's own reader, runs the
-whole session in memory with the answers given, and reports, run by run, the
-failure lido would end with and where, the stretch of points that moves, the
-stability of the time step, the odd-even (sawtooth) mode in each result, where
-the point term acts, values that look wrong, script values that lido will
-write as asterisks, and the files that are missing, will be overwritten or do
-not belong to the session. Nothing in the folder changes.
+before it runs: it reads costa.inp and the wave-climate files with lido's own
+reader, runs the whole session in memory with the answers given, on the scheme
+it will run on, and reports, run by run, the failure lido would end with and
+where, the stretch of points that moves, the stability of the time step, the
+odd-even (sawtooth) mode in each result, where the point term acts, values that
+look wrong, script values that lido will write as asterisks, and the files that
+are missing, will be overwritten or do not belong to the session. Nothing in
+the folder changes.
 
 The answers to lido's three questions (base name, years, files a year):
   -a, --answers FILE  the bytes lido would read from standard input, as in
@@ -40,12 +40,10 @@ The answers to lido's three questions (base name, years, files a year):
   -- ARGUMENT...      the command-line arguments lido will be given (lido takes
                       file names from them when a composed name is empty)
 
-The session is checked on the scheme lido-run would run it with: lido's own
-(classic, the default) or the face-centred scheme, with the same options:
 )";
 constexpr const char* kUsageTail =
-    R"(  --scheme-file FILE  or the scheme and options a BASE_scheme.json left by an
-                      earlier lido-run describes (instead of the options above)
+    R"(  --scheme-file FILE    or the scheme and options a BASE_scheme.json left by an
+                        earlier lido-run describes, instead of the options above
 
 Options:
   --accept KIND[,KIND...]:REASON
