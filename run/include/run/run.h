@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "input/scheme_options.h"
 #include "model/scheme.h"
 #include "runtime/io.h"
 
@@ -39,24 +40,14 @@ struct CommandLine {
     std::vector<std::string> answerLines;    // BASE YEARS FILES
     std::string folder = ".";
     std::vector<std::string> lidoArguments;  // after "--"
-    model::SchemeOptions scheme;
-    std::optional<std::string> structuresFile;
-    std::optional<std::string> sourcesFile;
+    input::SchemeArguments scheme;           // the scheme, its options and its tables' files
 };
 
 const char* usageText();
 
-// The command line as given; reads no file. Throws UsageError.
+// The command line as given; reads no file. Throws UsageError. The scheme's options are
+// input/scheme_options.h's, which lido-check takes too.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
-
-// Applies one option of the scheme, "--NAME VALUE" (NAME without the dashes: "scheme",
-// "stretch", "low-end", "high-end", "law", "coefficient", "breaker-index", "water-density",
-// "sand-density", "porosity", "gravity", "profile-shape"); false when NAME is none of them.
-// Throws UsageError for a wrong value. A tool that runs face-centred sessions takes the same
-// options with it; checkSchemeOptions then checks their combination.
-bool applySchemeOption(const std::string& name, const std::string& value,
-                       model::SchemeOptions& scheme);
-void checkSchemeOptions(const CommandLine& line);
 
 // Runs the session on the folder with the answers (the bytes lido reads from standard input),
 // writing its console bytes to `streams` (whose input is not read) and, for the face-centred
