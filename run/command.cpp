@@ -1,8 +1,4 @@
 // lido-run's command line.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,6 +9,7 @@
 
 #include "input/scheme_files.h"
 #include "run/run.h"
+#include "runtime/text.h"
 
 namespace lido::run {
 
@@ -66,23 +63,10 @@ command line (one line on standard error names the option; nothing is written),
 70 a fault of lido-run itself, 74 BASE_scheme.json could not be written.
 )";
 
-constexpr std::size_t kMaxAnswers = std::size_t{64} << 20;
 constexpr std::size_t kMaxTable = std::size_t{16} << 20;
 
 std::string shown(const std::string& text) {
-    std::string out = "\"";
-    for (std::size_t k = 0; k < text.size() && k < 60; ++k) {
-        const auto byte = static_cast<unsigned char>(text[k]);
-        if (byte >= 32 && byte < 127) {
-            out += text[k];
-        } else {
-            constexpr char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        }
-    }
-    return out + (text.size() > 60 ? "...\"" : "\"");
+    return text::shownQuoted(text);
 }
 
 [[noreturn]] void wrong(const std::string& option, const std::string& what) {
@@ -123,59 +107,6 @@ model::EndCondition endValue(const std::string& option, const std::string& text)
         wrong(option, "unknown end condition " + shown(text) + " (closed, open, or rate:VALUE)");
     }
     return end;
-}
-
-// The whole content of a file (or of standard input for "-"), at most `limit` bytes.
-std::string readBytes(const std::string& option, const std::string& path, io::Streams* input,
-                      std::size_t limit) {
-    std::string bytes;
-    char block[65536];
-    if (path == "-" && input != nullptr) {
-        while (true) {
-            const long got = input->readInput(block, sizeof block);
-            if (got < 0) {
-                wrong(option, "cannot read standard input: " +
-                                  std::string(std::strerror(static_cast<int>(-got))));
-            }
-            if (got == 0) {
-                return bytes;
-            }
-            bytes.append(block, static_cast<std::size_t>(got));
-            if (bytes.size() > limit) {
-                wrong(option, "standard input holds more than " + std::to_string(limit) + " bytes");
-            }
-        }
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        wrong(option, "cannot read " + shown(path) + ": " + std::strerror(errno));
-    }
-    struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        wrong(option, shown(path) + " is a folder, not a file");
-    }
-    while (true) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            wrong(option, "cannot read " + shown(path) + ": " + std::strerror(error));
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes.append(block, static_cast<std::size_t>(got));
-        if (bytes.size() > limit) {
-            ::close(fd);
-            wrong(option, shown(path) + " holds more than " + std::to_string(limit) + " bytes");
-        }
-    }
-    ::close(fd);
-    return bytes;
 }
 
 // The options that belong to the face-centred scheme, the CERC law's among them.
@@ -245,58 +176,27 @@ bool applySchemeOption(const std::string& name, const std::string& value,
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
-    std::vector<std::string> positional;
     std::set<std::string> given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--") {
-            line.lidoArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                      args.end());
-            break;
+    line.answers = driver::parseAnswerArguments(args, [&](driver::CommandOption& option) {
+        const std::string key = option.key();
+        const bool known = key == "scheme" || kFaceCentredOptions.count(key) == 1;
+        if (!known || !option.name().starts_with("--")) {
+            return false;
         }
-        if (arg.size() < 2 || arg[0] != '-') {
-            positional.push_back(arg);
-            continue;
-        }
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        }
-        if (name == "-h" || name == "--help") {
-            if (value) {
-                throw UsageError(name + " takes no value");
-            }
-            line.help = true;
-            continue;
-        }
-        std::string key = name == "-a" ? "answers" : name.starts_with("--") ? name.substr(2) : "";
-        const bool known = key == "answers" || key == "scheme" || key == "structures" ||
-                           key == "sources" || kFaceCentredOptions.count(key) == 1;
-        if (!known) {
-            throw UsageError("unknown option " + shown(name));
-        }
-        if (!value) {
-            if (i + 1 >= args.size()) {
-                wrong(key, "needs a value");
-            }
-            value = args[++i];
-        }
+        const std::string value = option.value();
         if (!given.insert(key).second) {
             wrong(key, "given twice");
         }
-        if (key == "answers") {
-            line.answersFile = *value;
-        } else if (key == "structures") {
-            line.structuresFile = *value;
+        if (key == "structures") {
+            line.structuresFile = value;
         } else if (key == "sources") {
-            line.sourcesFile = *value;
+            line.sourcesFile = value;
         } else {
-            applySchemeOption(key, *value, line.scheme);
+            applySchemeOption(key, value, line.scheme);
         }
-    }
-    if (line.help) {
+        return true;
+    });
+    if (line.answers.help) {
         return line;
     }
     // The CERC law's K defaults to 0.39 unless given.
@@ -313,25 +213,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             line.scheme.faceCentred.law.kind != model::LawKind::Cerc) {
             wrong(key, "is an option of the CERC law (give --law cerc)");
         }
-    }
-    const std::size_t answerCount = line.answersFile ? 0 : 3;
-    if (positional.size() != answerCount && positional.size() != answerCount + 1) {
-        throw UsageError(line.answersFile
-                             ? "with --answers, give at most a folder (" +
-                                   std::to_string(positional.size()) + " names given)"
-                             : "give the answers: --answers FILE, or BASE YEARS FILES (" +
-                                   std::to_string(positional.size()) + " names given)");
-    }
-    line.answerLines.assign(positional.begin(),
-                            positional.begin() + static_cast<std::ptrdiff_t>(answerCount));
-    for (const std::string& answer : line.answerLines) {
-        if (answer.find_first_of("\r\n") != std::string::npos) {
-            throw UsageError("the answer " + shown(answer) +
-                             " holds a line end: give one answer line each");
-        }
-    }
-    if (positional.size() > answerCount) {
-        line.folder = positional.back();
     }
     checkSchemeOptions(line);
     return line;
@@ -355,35 +236,31 @@ int runCommand(const std::vector<std::string>& args, io::Streams& streams) {
     std::unique_ptr<io::RealFolder> folder;
     try {
         line = parseCommandLine(args);
-        if (line.help) {
+        if (line.answers.help) {
             streams.writeOutput(kUsage, std::strlen(kUsage));
-            return 0;
+            return kExitSuccess;
         }
-        if (line.answersFile) {
-            answers = readBytes("answers", *line.answersFile, &streams, kMaxAnswers);
-        } else {
-            for (const std::string& answer : line.answerLines) {
-                answers += answer + "\n";
-            }
-        }
+        answers = driver::answerBytes(line.answers, streams);
         model::FaceCentredOptions& o = line.scheme.faceCentred;
         try {
             if (line.structuresFile) {
                 o.structures = input::readStructures(
-                    readBytes("structures", *line.structuresFile, nullptr, kMaxTable),
+                    driver::readArgumentFile("structures", *line.structuresFile, nullptr,
+                                             kMaxTable),
                     *line.structuresFile);
             }
             if (line.sourcesFile) {
                 o.sources = input::readSources(
-                    readBytes("sources", *line.sourcesFile, nullptr, kMaxTable), *line.sourcesFile);
+                    driver::readArgumentFile("sources", *line.sourcesFile, nullptr, kMaxTable),
+                    *line.sourcesFile);
             }
         } catch (const model::OptionError& error) {
             wrong(error.option(), error.what());
         }
         try {
-            folder = std::make_unique<io::RealFolder>(line.folder);
+            folder = std::make_unique<io::RealFolder>(line.answers.folder);
         } catch (const std::system_error& error) {
-            throw UsageError("cannot run in the folder " + shown(line.folder) + ": " +
+            throw UsageError("cannot run in the folder " + shown(line.answers.folder) + ": " +
                              (error.code().value() == ENOTDIR ? std::string("not a folder")
                                                               : error.code().message()));
         }
@@ -392,7 +269,7 @@ int runCommand(const std::vector<std::string>& args, io::Streams& streams) {
         return kExitUsage;
     }
     try {
-        return runSession(*folder, streams, answers, line.lidoArguments, line.scheme);
+        return runSession(*folder, streams, answers, line.answers.lidoArguments, line.scheme);
     } catch (const std::exception& error) {
         say(std::string("lido-run: internal error: ") + error.what() + "\n");
         return kExitInternal;
