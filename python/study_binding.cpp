@@ -137,7 +137,7 @@ class PyStudy {
                 for (const Parameters& p : scenarios) {
                     pairs.append(py::make_tuple(p.coefficient, p.angleOffset));
                 }
-                const auto losses = map(pairs).cast<std::vector<double>>();
+                auto losses = map(pairs).cast<std::vector<double>>();
                 if (losses.size() != scenarios.size()) {
                     throw std::runtime_error("the scenario map returned " +
                                              std::to_string(losses.size()) + " losses for " +
@@ -190,17 +190,19 @@ PYBIND11_MODULE(_study_core, m) {
     using namespace lido::study;
     m.doc() = "The study layer of lido: use lido.Study.";
     static py::exception<StudyError> studyError(m, "StudyError", PyExc_ValueError);
-    py::register_exception_translator([](std::exception_ptr p) {
-        try {
-            if (p) {
-                std::rethrow_exception(p);
+    // pybind11's translators take the exception by value.
+    py::register_exception_translator(
+        [](std::exception_ptr p) {  // NOLINT(performance-unnecessary-value-param)
+            try {
+                if (p) {
+                    std::rethrow_exception(p);
+                }
+            } catch (const StudyError& e) {
+                studyError(e.what());
+            } catch (const EngineError& e) {
+                PyErr_SetString(PyExc_RuntimeError, e.what());
             }
-        } catch (const StudyError& e) {
-            studyError(e.what());
-        } catch (const EngineError& e) {
-            PyErr_SetString(PyExc_RuntimeError, e.what());
-        }
-    });
+        });
     py::class_<RunResult, std::shared_ptr<RunResult>>(m, "RunResult")
         .def_property_readonly("times", [](const RunResult& r) { return vector(r.times); })
         .def_property_readonly("shore",
