@@ -360,8 +360,10 @@ def run(folder: PathLike, base: str | bytes, years: int, files: int, *,
     ``scheme``: "classic" (None, the default: exactly lido), "face-centred", a
     :class:`lido.Scheme` or a mapping of its options (see :class:`lido.Scheme` for every option
     and its default). A face-centred session writes the scripts as lido-run does, and
-    ``<base>_scheme.json`` beside them (when writing); a wrong option raises
-    :class:`lido.SchemeOptionError` (a ValueError) naming it, before any script is written.
+    ``<base>_scheme.json`` beside them (when writing; ``OSError`` naming it when it cannot be
+    written, the scripts being written); a wrong option raises :class:`lido.SchemeOptionError` (a
+    ValueError) naming it, before any script is written, and a structures or sources file that
+    cannot be read raises ``OSError``.
 
     The base name is given to lido quoted, so blanks, commas, slashes and asterisks stay in it;
     lido keeps its first 16 bytes (str names are encoded as the file system encodes them). Raises
