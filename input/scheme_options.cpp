@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "input/scheme_files.h"
+#include "runtime/text.h"
 
 namespace lido::input {
 
@@ -54,7 +55,7 @@ double realValue(const std::string& option, const std::string& text) {
     const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
     if (!plain || error != std::errc() || end != text.data() + text.size() ||
         !std::isfinite(value)) {
-        wrong(option, shownValue(text) + " is not a number");
+        wrong(option, text::shownQuoted(text) + " is not a number");
     }
     return value;
 }
@@ -63,7 +64,7 @@ std::int32_t pointValue(const std::string& option, const std::string& text) {
     std::int32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1) {
-        wrong(option, shownValue(text) + " is not a point number (1 or more)");
+        wrong(option, text::shownQuoted(text) + " is not a point number (1 or more)");
     }
     return value;
 }
@@ -79,7 +80,7 @@ model::EndCondition endValue(const std::string& option, const std::string& text)
         end.rate = realValue(option, text.substr(5));
     } else {
         wrong(option,
-              "unknown end condition " + shownValue(text) + " (closed, open, or rate:VALUE)");
+              "unknown end condition " + text::shownQuoted(text) + " (closed, open, or rate:VALUE)");
     }
     return end;
 }
@@ -99,13 +100,13 @@ void applyValue(const std::string& name, const std::string& value, SchemeArgumen
     if (name == "scheme") {
         const auto kind = model::schemeFromName(value);
         if (!kind) {
-            wrong(name, "unknown scheme " + shownValue(value) + " (classic or face-centred)");
+            wrong(name, "unknown scheme " + text::shownQuoted(value) + " (classic or face-centred)");
         }
         scheme.kind = *kind;
     } else if (name == "stretch") {
         const std::size_t comma = value.find(',');
         if (comma == value.npos) {
-            wrong(name, shownValue(value) + " is not FIRST,LAST (for example 5,55, or 5, or ,55)");
+            wrong(name, text::shownQuoted(value) + " is not FIRST,LAST (for example 5,55, or 5, or ,55)");
         }
         const std::string first = value.substr(0, comma);
         const std::string last = value.substr(comma + 1);
@@ -115,7 +116,7 @@ void applyValue(const std::string& name, const std::string& value, SchemeArgumen
         (name == "low-end" ? o.low : o.high) = endValue(name, value);
     } else if (name == "law") {
         if (value != "lido" && value != "cerc") {
-            wrong(name, "unknown law " + shownValue(value) + " (lido or cerc)");
+            wrong(name, "unknown law " + text::shownQuoted(value) + " (lido or cerc)");
         }
         law.kind = value == "cerc" ? model::LawKind::Cerc : model::LawKind::Lido;
     } else if (name == "structures") {
@@ -195,9 +196,9 @@ const char* schemeOptionsUsage() {
 FileBytes readFileBytes(const std::string& path, std::size_t limit) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return {std::nullopt, "cannot read " + shownValue(path) + ": " + std::strerror(errno)};
+        return {std::nullopt, "cannot read " + text::shownQuoted(path) + ": " + std::strerror(errno)};
     }
-    FileBytes file = readOpenFile(fd, shownValue(path), limit);
+    FileBytes file = readOpenFile(fd, text::shownQuoted(path), limit);
     ::close(fd);
     return file;
 }
@@ -225,22 +226,6 @@ FileBytes readOpenFile(int fd, const std::string& name, std::size_t limit) {
             return {std::nullopt, name + " holds more than " + std::to_string(limit) + " bytes"};
         }
     }
-}
-
-std::string shownValue(const std::string& text) {
-    std::string out = "\"";
-    for (std::size_t k = 0; k < text.size() && k < 60; ++k) {
-        const auto byte = static_cast<unsigned char>(text[k]);
-        if (byte >= 32 && byte < 127) {
-            out += text[k];
-        } else {
-            constexpr char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        }
-    }
-    return out + (text.size() > 60 ? "...\"" : "\"");
 }
 
 }  // namespace lido::input

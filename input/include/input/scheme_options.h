@@ -56,7 +56,4 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit);
 // shows it ("\"answers.txt\"").
 FileBytes readOpenFile(int fd, const std::string& name, std::size_t limit);
 
-// A value as a message quotes it: printable ASCII as it is, other bytes as \xHH, at most 60 bytes.
-std::string shownValue(const std::string& text);
-
 }  // namespace lido::input

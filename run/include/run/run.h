@@ -13,40 +13,31 @@
 // read, before any script, and the dialogue is held back until then.
 #pragma once
 
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "driver/answers.h"
 #include "input/scheme_options.h"
 #include "model/scheme.h"
+#include "runtime/exit_status.h"
 #include "runtime/io.h"
 
 namespace lido::run {
 
-inline constexpr int kExitUsage = 64;
-inline constexpr int kExitInternal = 70;     // a fault of lido-run itself
-inline constexpr int kExitCannotWrite = 74;  // the scheme description could not be written
-
-// A wrong command line; what() names the option ("--coefficient: ...").
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+// A wrong command line; what() names the option ("--coefficient: ..."). Ends with kExitUsage;
+// kExitInternal is a fault of lido-run itself, kExitCannotWrite a scheme description that could
+// not be written.
+using UsageError = driver::CommandLineError;
 
 struct CommandLine {
-    bool help = false;
-    std::optional<std::string> answersFile;  // "-" for standard input
-    std::vector<std::string> answerLines;    // BASE YEARS FILES
-    std::string folder = ".";
-    std::vector<std::string> lidoArguments;  // after "--"
-    input::SchemeArguments scheme;           // the scheme, its options and its tables' files
+    driver::AnswerArguments answers;  // the answers, the folder and lido's arguments
+    input::SchemeArguments scheme;    // the scheme, its options and its tables' files
 };
 
 const char* usageText();
 
-// The command line as given; reads no file. Throws UsageError. The scheme's options are
-// input/scheme_options.h's, which lido-check takes too.
+// The command line as given, the scheme's options checked (input/scheme_options.h); reads no
+// file. Throws UsageError.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 // Runs the session on the folder with the answers (the bytes lido reads from standard input),
