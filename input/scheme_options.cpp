@@ -79,8 +79,8 @@ model::EndCondition endValue(const std::string& option, const std::string& text)
         end.kind = model::EndKind::Rate;
         end.rate = realValue(option, text.substr(5));
     } else {
-        wrong(option,
-              "unknown end condition " + text::shownQuoted(text) + " (closed, open, or rate:VALUE)");
+        wrong(option, "unknown end condition " + text::shownQuoted(text) +
+                          " (closed, open, or rate:VALUE)");
     }
     return end;
 }
@@ -100,13 +100,15 @@ void applyValue(const std::string& name, const std::string& value, SchemeArgumen
     if (name == "scheme") {
         const auto kind = model::schemeFromName(value);
         if (!kind) {
-            wrong(name, "unknown scheme " + text::shownQuoted(value) + " (classic or face-centred)");
+            wrong(name,
+                  "unknown scheme " + text::shownQuoted(value) + " (classic or face-centred)");
         }
         scheme.kind = *kind;
     } else if (name == "stretch") {
         const std::size_t comma = value.find(',');
         if (comma == value.npos) {
-            wrong(name, text::shownQuoted(value) + " is not FIRST,LAST (for example 5,55, or 5, or ,55)");
+            wrong(name,
+                  text::shownQuoted(value) + " is not FIRST,LAST (for example 5,55, or 5, or ,55)");
         }
         const std::string first = value.substr(0, comma);
         const std::string last = value.substr(comma + 1);
@@ -196,7 +198,8 @@ const char* schemeOptionsUsage() {
 FileBytes readFileBytes(const std::string& path, std::size_t limit) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return {std::nullopt, "cannot read " + text::shownQuoted(path) + ": " + std::strerror(errno)};
+        return {std::nullopt,
+                "cannot read " + text::shownQuoted(path) + ": " + std::strerror(errno)};
     }
     FileBytes file = readOpenFile(fd, text::shownQuoted(path), limit);
     ::close(fd);

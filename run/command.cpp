@@ -106,7 +106,8 @@ int runCommand(const std::vector<std::string>& args, io::Streams& streams) {
         return kExitUsage;
     }
     try {
-        return runSession(*folder, streams, answers, line.answers.lidoArguments, line.scheme.options);
+        return runSession(*folder, streams, answers, line.answers.lidoArguments,
+                          line.scheme.options);
     } catch (const std::exception& error) {
         say(std::string("lido-run: internal error: ") + error.what() + "\n");
         return kExitInternal;
