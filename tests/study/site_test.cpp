@@ -23,7 +23,7 @@ std::vector<Transect> obliqueTransects(double azimuth, bool seaOnRight) {
         t.id = "T" + std::to_string(k);
         t.land = {700000 + s * std::sin(a) + 3 * k, 4500000 + s * std::cos(a) - 2 * k};
         t.sea = {t.land.x + 400 * std::sin(normal), t.land.y + 400 * std::cos(normal)};
-        t.line = static_cast<std::size_t>(k + 2);
+        t.line = static_cast<std::size_t>(k) + 2;
         transects.push_back(t);
     }
     return transects;
