@@ -138,19 +138,12 @@ DescriptionSeen describedScripts(CheckedFolder& folder, const std::string& name,
     seen.description = given;
     io::Folder& files = folder.sessionFolder();
     if (!given) {
-        const io::WholeFile file = io::readWhole(files, name);
-        try {
-            if (file.error != 0) {
-                throw output::SchemeFileError(std::strerror(file.error));
-            }
-            seen.description = output::readSchemeJson(file.bytes);
-        } catch (const output::SchemeFileError& error) {
-            seen.problem = error.what();
-            return seen;
-        } catch (const model::OptionError& error) {
-            seen.problem = error.what();
+        output::SchemeFileRead read = output::readSchemeFile(files, name);
+        if (!read.description) {
+            seen.problem = read.problem;
             return seen;
         }
+        seen.description = std::move(read.description);
     }
     for (const output::SchemeRun& run : seen.description->runs) {
         const bool file = !run.script.empty() && folder.kind(run.script) == EntryKind::File;

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <variant>
@@ -629,6 +630,24 @@ SchemeDescription readSchemeJson(std::string_view bytes) {
         d.runs.push_back(out);
     }
     return d;
+}
+
+SchemeFileRead readSchemeFile(io::Folder& folder, const std::string& name) {
+    SchemeFileRead read;
+    const io::WholeFile file = io::readWhole(folder, name);
+    if (file.error != 0) {
+        read.error = file.error;
+        read.problem = std::strerror(file.error);
+        return read;
+    }
+    try {
+        read.description = readSchemeJson(file.bytes);
+    } catch (const SchemeFileError& error) {
+        read.problem = error.what();
+    } catch (const model::OptionError& error) {
+        read.problem = error.what();
+    }
+    return read;
 }
 
 }  // namespace lido::output

@@ -39,24 +39,15 @@ SchemeRead readSchemeDescription(io::Folder& folder, std::string_view base,
     SchemeRead read;
     const auto fitted = driver::fittedBase(base);
     read.name = output::schemeFileName(records::fileSystemName({fitted.data(), fitted.size()}));
-    io::WholeFile whole = io::readWhole(folder, read.name);
-    if (whole.error == ENOENT) {
+    output::SchemeFileRead file = output::readSchemeFile(folder, read.name);
+    if (file.error == ENOENT) {
         return read;
     }
-    if (whole.error != 0) {
-        read.ignored = std::string("cannot be read: ") + std::strerror(whole.error);
+    if (!file.description) {
+        read.ignored = file.error != 0 ? "cannot be read: " + file.problem : file.problem;
         return read;
     }
-    output::SchemeDescription description;
-    try {
-        description = output::readSchemeJson(whole.bytes);
-    } catch (const output::SchemeFileError& error) {
-        read.ignored = error.what();
-        return read;
-    } catch (const model::OptionError& error) {
-        read.ignored = error.what();
-        return read;
-    }
+    output::SchemeDescription& description = *file.description;
     if (description.scheme.kind != model::SchemeKind::FaceCentred) {
         read.ignored = "it describes the classic scheme, whose scripts are lido's own";
         return read;

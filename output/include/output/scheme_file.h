@@ -13,6 +13,7 @@
 
 #include "model/face_centred.h"
 #include "model/scheme.h"
+#include "runtime/io.h"
 
 namespace lido::output {
 
@@ -51,5 +52,15 @@ class SchemeFileError : public std::runtime_error {
 // Reads a description; throws SchemeFileError naming the place (line and key) of what is wrong.
 // The options are checked as model::checkOptions checks them.
 SchemeDescription readSchemeJson(std::string_view bytes);
+
+// A description read from a folder: either the description, or why there is none: `error` the
+// errno of a file that cannot be read (ENOENT when there is none), and `problem` the reason in
+// words (the errno's, or what readSchemeJson found wrong).
+struct SchemeFileRead {
+    std::optional<SchemeDescription> description;
+    int error = 0;
+    std::string problem;
+};
+SchemeFileRead readSchemeFile(io::Folder& folder, const std::string& name);
 
 }  // namespace lido::output
