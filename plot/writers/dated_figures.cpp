@@ -136,37 +136,30 @@ std::string makeTimeSeriesSvg(const TimeSeriesFigure& figure, PanelGeometry* geo
     return out;
 }
 
-std::string makeTaylorSvg(const TaylorDiagram& diagram, TaylorGeometry* geometry) {
-    std::vector<const TaylorPoint*> shown;
-    double largest = 1.5;
-    bool negative = false;
-    for (const TaylorPoint& point : diagram.points) {
-        if (std::isfinite(point.correlation) && std::isfinite(point.stdRatio) &&
-            point.stdRatio >= 0) {
-            shown.push_back(&point);
-            largest = std::max(largest, std::ceil(point.stdRatio * 2 + 1e-9) / 2);
-            negative = negative || point.correlation < 0;
-        }
-    }
-    largest = std::min(largest, 1e6);
-    const double radius = 420;
+namespace {
+
+// Where a Taylor diagram's points lie: the origin, the scale and the largest ratio drawn.
+struct TaylorFrame {
     TaylorGeometry g;
-    g.originX = kLeft + (negative ? radius : 0);
-    g.originY = kTop + 20 + radius;
-    g.scale = radius / largest;
-    g.largestRatio = largest;
-    const double width = std::max(kWidth, g.originX + radius + 300);
-    const double height = g.originY + kBottom + 20;
-    auto at = [&](double r, double s) {
+    double radius = 420;
+    bool negative = false;  // whether any correlation is negative (a half circle, not a quarter)
+
+    double largest() const { return g.largestRatio; }
+    Point at(double r, double s) const {
         const double angle = std::acos(std::clamp(r, -1.0, 1.0));
         return Point{g.originX + s * g.scale * std::cos(angle),
                      g.originY - s * g.scale * std::sin(angle)};
-    };
+    }
+};
 
-    std::string out;
-    Writer svg(out);
-    startDocument(svg, width, height, diagram.title);
-    appendHeading(svg, diagram.title, "", diagram.subtitle);
+// The arcs of equal standard deviation ratio, the rays of equal correlation, the arcs of equal
+// centred RMS difference and their labels.
+void appendTaylorGrid(Writer& svg, const TaylorFrame& frame) {
+    const TaylorGeometry& g = frame.g;
+    const double radius = frame.radius;
+    const double largest = frame.largest();
+    const bool negative = frame.negative;
+    auto at = [&](double r, double s) { return frame.at(r, s); };
     svg.open("defs").line();
     svg.open("clipPath", {{"id", "taylor-area"}})
         .leaf("path", {{"d", "M" + number(g.originX) + "," + number(g.originY) + " L" +
@@ -230,19 +223,23 @@ std::string makeTaylorSvg(const TaylorDiagram& diagram, TaylorGeometry* geometry
     const Point rayTitle = at(std::cos(std::numbers::pi / 4), largest * 1.1);
     appendText(svg, rayTitle.x, rayTitle.y, "Correlation", {{"font-size", "13"}});
     svg.close("g").line();
+}
 
+// The observations, each transect's point and the legend.
+void appendTaylorPoints(Writer& svg, const TaylorFrame& frame,
+                        const std::vector<const TaylorPoint*>& shown) {
     // The observations: a square, apart from the transects' dots.
     svg.titled("rect",
                {{"id", "observed"},
-                {"x", number(g.originX + g.scale - 6)},
-                {"y", number(g.originY - 6)},
+                {"x", number(frame.g.originX + frame.g.scale - 6)},
+                {"y", number(frame.g.originY - 6)},
                 {"width", "12"},
                 {"height", "12"},
                 {"fill", "#000000"}},
                "The observations: correlation 1, ratio 1");
     for (std::size_t k = 0; k < shown.size(); ++k) {
         const TaylorPoint& point = *shown[k];
-        const Point p = at(point.correlation, point.stdRatio);
+        const Point p = frame.at(point.correlation, point.stdRatio);
         svg.titled("circle",
                    {{"class", "taylor-point"},
                     {"cx", number(p.x)},
@@ -266,6 +263,39 @@ std::string makeTaylorSvg(const TaylorDiagram& diagram, TaylorGeometry* geometry
         "Dashed arcs: the centred root-mean-square difference from the observations, in units "
         "of their standard deviation. The nearer a point lies to the observations', the better.");
     legend.finish();
+}
+
+}  // namespace
+
+std::string makeTaylorSvg(const TaylorDiagram& diagram, TaylorGeometry* geometry) {
+    std::vector<const TaylorPoint*> shown;
+    double largest = 1.5;
+    bool negative = false;
+    for (const TaylorPoint& point : diagram.points) {
+        if (std::isfinite(point.correlation) && std::isfinite(point.stdRatio) &&
+            point.stdRatio >= 0) {
+            shown.push_back(&point);
+            largest = std::max(largest, std::ceil(point.stdRatio * 2 + 1e-9) / 2);
+            negative = negative || point.correlation < 0;
+        }
+    }
+    largest = std::min(largest, 1e6);
+    TaylorFrame frame;
+    frame.negative = negative;
+    TaylorGeometry& g = frame.g;
+    g.originX = kLeft + (negative ? frame.radius : 0);
+    g.originY = kTop + 20 + frame.radius;
+    g.scale = frame.radius / largest;
+    g.largestRatio = largest;
+    const double width = std::max(kWidth, g.originX + frame.radius + 300);
+    const double height = g.originY + kBottom + 20;
+
+    std::string out;
+    Writer svg(out);
+    startDocument(svg, width, height, diagram.title);
+    appendHeading(svg, diagram.title, "", diagram.subtitle);
+    appendTaylorGrid(svg, frame);
+    appendTaylorPoints(svg, frame, shown);
     endDocument(svg);
     if (geometry != nullptr) {
         *geometry = g;
@@ -290,6 +320,73 @@ std::vector<double> cellEdges(const std::vector<double>& values) {
     const std::size_t n = values.size();
     edges.push_back(values[n - 1] + (values[n - 1] - values[n - 2]) / 2);
     return edges;
+}
+
+// The colour of a loss: dark for the lowest of the surface, light for the highest, grey for a
+// scenario that failed.
+std::string lossShade(const Range& losses, double loss) {
+    if (!std::isfinite(loss)) {
+        return "#bbbbbb";
+    }
+    const double share = losses.span() > 0 ? (loss - losses.low) / losses.span() : 0;
+    return runColour(static_cast<std::size_t>(std::lround(share * 1000)), 1001);
+}
+
+// The grid's cells, each shaded by its loss.
+void appendLossCells(Writer& svg, const LossSurface& surface, const Panel& panel,
+                     const std::vector<double>& xEdges, const std::vector<double>& yEdges,
+                     const Range& losses) {
+    auto shade = [&](double loss) { return lossShade(losses, loss); };
+    openPanelGroup(svg, "cells", "loss-area");
+    for (std::size_t iy = 0; iy < surface.y.size(); ++iy) {
+        for (std::size_t ix = 0; ix < surface.x.size(); ++ix) {
+            const std::size_t at = iy * surface.x.size() + ix;
+            const double loss = at < surface.loss.size() ? surface.loss[at]
+                                                         : std::numeric_limits<double>::quiet_NaN();
+            const double left = panel.px(xEdges[ix]), right = panel.px(xEdges[ix + 1]);
+            const double top = panel.py(yEdges[iy + 1]), bottom = panel.py(yEdges[iy]);
+            svg.titled("rect",
+                       {{"class", "cell"},
+                        {"x", number(left)},
+                        {"y", number(top)},
+                        {"width", number(right - left)},
+                        {"height", number(bottom - top)},
+                        {"fill", shade(loss)},
+                        {"stroke", "none"}},
+                       surface.xName + " " + formatSignificant(surface.x[ix]) + ", " +
+                           surface.yName + " " + formatSignificant(surface.y[iy]) + ": loss " +
+                           (std::isfinite(loss) ? formatSignificant(loss) : "failed"));
+        }
+    }
+    svg.close("g").line();
+}
+
+// The points the search tried and the optimum it found.
+void appendLossSearch(Writer& svg, const LossSurface& surface, const Panel& panel) {
+    svg.open("g", {{"id", "search"}}).line();
+    for (const LossSurface::Point& p : surface.searched) {
+        svg.titled("circle",
+                   {{"class", "searched"},
+                    {"cx", number(panel.px(p.x))},
+                    {"cy", number(panel.py(p.y))},
+                    {"r", "2.5"},
+                    {"fill", kSearchedColour},
+                    {"stroke", "none"}},
+                   surface.xName + " " + formatSignificant(p.x) + ", " + surface.yName + " " +
+                       formatSignificant(p.y) + ": loss " + formatSignificant(p.loss));
+    }
+    svg.titled("circle",
+               {{"id", "optimum"},
+                {"cx", number(panel.px(surface.optimum.x))},
+                {"cy", number(panel.py(surface.optimum.y))},
+                {"r", "7"},
+                {"fill", "none"},
+                {"stroke", kOptimumColour},
+                {"stroke-width", "2.5"}},
+               "Optimum: " + surface.xName + " " + formatSignificant(surface.optimum.x) + ", " +
+                   surface.yName + " " + formatSignificant(surface.optimum.y) + ", loss " +
+                   formatSignificant(surface.optimum.loss));
+    svg.close("g").line();
 }
 
 }  // namespace
@@ -324,64 +421,14 @@ std::string makeLossSvg(const LossSurface& surface, PanelGeometry* geometry) {
     panel.x = x.span() > 0 ? x : x.padded(0);
     panel.y = y.span() > 0 ? y : y.padded(0);
     const double height = panel.top + panel.height + kBottom + 20;
-    auto shade = [&](double loss) {
-        if (!std::isfinite(loss)) {
-            return std::string("#bbbbbb");
-        }
-        const double share = losses.span() > 0 ? (loss - losses.low) / losses.span() : 0;
-        return runColour(static_cast<std::size_t>(std::lround(share * 1000)), 1001);
-    };
+    auto shade = [&](double loss) { return lossShade(losses, loss); };
 
     std::string out;
     Writer svg(out);
     startFigure(svg, height, surface.title, "", surface.subtitle, "loss-area", panel);
-    openPanelGroup(svg, "cells", "loss-area");
-    for (std::size_t iy = 0; iy < surface.y.size(); ++iy) {
-        for (std::size_t ix = 0; ix < surface.x.size(); ++ix) {
-            const std::size_t at = iy * surface.x.size() + ix;
-            const double loss = at < surface.loss.size() ? surface.loss[at]
-                                                         : std::numeric_limits<double>::quiet_NaN();
-            const double left = panel.px(xEdges[ix]), right = panel.px(xEdges[ix + 1]);
-            const double top = panel.py(yEdges[iy + 1]), bottom = panel.py(yEdges[iy]);
-            svg.titled("rect",
-                       {{"class", "cell"},
-                        {"x", number(left)},
-                        {"y", number(top)},
-                        {"width", number(right - left)},
-                        {"height", number(bottom - top)},
-                        {"fill", shade(loss)},
-                        {"stroke", "none"}},
-                       surface.xName + " " + formatSignificant(surface.x[ix]) + ", " +
-                           surface.yName + " " + formatSignificant(surface.y[iy]) + ": loss " +
-                           (std::isfinite(loss) ? formatSignificant(loss) : "failed"));
-        }
-    }
-    svg.close("g").line();
+    appendLossCells(svg, surface, panel, xEdges, yEdges, losses);
     appendAxes(svg, panel, surface.yName, surface.xName, 6);
-    svg.open("g", {{"id", "search"}}).line();
-    for (const LossSurface::Point& p : surface.searched) {
-        svg.titled("circle",
-                   {{"class", "searched"},
-                    {"cx", number(panel.px(p.x))},
-                    {"cy", number(panel.py(p.y))},
-                    {"r", "2.5"},
-                    {"fill", kSearchedColour},
-                    {"stroke", "none"}},
-                   surface.xName + " " + formatSignificant(p.x) + ", " + surface.yName + " " +
-                       formatSignificant(p.y) + ": loss " + formatSignificant(p.loss));
-    }
-    svg.titled("circle",
-               {{"id", "optimum"},
-                {"cx", number(panel.px(surface.optimum.x))},
-                {"cy", number(panel.py(surface.optimum.y))},
-                {"r", "7"},
-                {"fill", "none"},
-                {"stroke", kOptimumColour},
-                {"stroke-width", "2.5"}},
-               "Optimum: " + surface.xName + " " + formatSignificant(surface.optimum.x) + ", " +
-                   surface.yName + " " + formatSignificant(surface.optimum.y) + ", loss " +
-                   formatSignificant(surface.optimum.loss));
-    svg.close("g").line();
+    appendLossSearch(svg, surface, panel);
 
     Legend legend(svg, panel.top);
     legend.swatch(

@@ -70,6 +70,91 @@ std::string runNumbers(const DrawnRun& run, const std::string& volume) {
            std::to_string(f.worstPoint);
 }
 
+// The top panel: each run's volumes.
+void appendVolumes(Writer& svg, const SchemePlot& plot) {
+    const Evolution& evolution = plot.evolution;
+    openPanelGroup(svg, "volumes", "volume-area");
+    appendZeroLine(svg, plot.top, "0.8");
+    appendPath(svg, "ends",
+               series(plot, plot.top,
+                      [](const model::RunFacts& f) { return f.budget.lowEnd + f.budget.highEnd; }),
+               kEndsColour, kEndsStyle, "Brought in through the ends");
+    appendPath(svg, "added",
+               series(plot, plot.top, [](const model::RunFacts& f) { return f.budget.added; }),
+               kAddedColour, kAddedStyle, "Added by sources");
+    appendPath(svg, "removed",
+               series(plot, plot.top, [](const model::RunFacts& f) { return -f.budget.removed; }),
+               kRemovedColour, kRemovedStyle, "Removed by sinks");
+    appendPath(svg, "stored",
+               series(plot, plot.top, [](const model::RunFacts& f) { return f.budget.stored; }),
+               kStoredColour, kStoredStyle, "Change of the volume the stretch holds");
+    const bool marked = evolution.runs.size() <= kMarkedRuns;
+    for (const DrawnRun& run : evolution.runs) {
+        if (run.schemeFacts && marked) {
+            auto [start, end] = plot.span(run);
+            appendMarker(svg, "run-budget", plot.top.px((start + end) / 2),
+                         plot.top.py(run.schemeFacts->budget.stored), kStoredColour,
+                         MarkerShape::Circle, runNumbers(run, plot.volume));
+        }
+    }
+    svg.close("g").line();
+}
+
+// The bottom panel: each run's stability number and the sub-steps it was cut into.
+void appendStability(Writer& svg, const SchemePlot& plot) {
+    const Evolution& evolution = plot.evolution;
+    const bool marked = evolution.runs.size() <= kMarkedRuns;
+    openPanelGroup(svg, "stability", "stability-area");
+    appendLine(svg, plot.bottom.left, plot.bottom.py(model::kStabilityLimit),
+               plot.bottom.left + plot.bottom.width, plot.bottom.py(model::kStabilityLimit),
+               Attributes{{"class", "stability-limit"}, {"stroke", kLimitColour}} + kLimitStyle);
+    appendPath(
+        svg, "stability-number",
+        series(plot, plot.bottom, [](const model::RunFacts& f) { return f.stabilityNumber; }),
+        kStabilityColour, kStabilityStyle, "Stability number of a step of dt");
+    for (const DrawnRun& run : evolution.runs) {
+        if (!run.schemeFacts || !marked) {
+            continue;
+        }
+        auto [start, end] = plot.span(run);
+        const double x = plot.bottom.px((start + end) / 2);
+        const double y = plot.bottom.py(run.schemeFacts->stabilityNumber);
+        appendMarker(svg, "sub-steps", x, y, kStabilityColour, MarkerShape::Circle,
+                     runNumbers(run, plot.volume));
+        if (evolution.runs.size() <= 40) {
+            appendText(svg, x, y - 7, "\u00d7" + std::to_string(run.schemeFacts->largestSubSteps),
+                       {{"class", "sub-step-count"},
+                        {"text-anchor", "middle"},
+                        {"font-size", "10"},
+                        {"fill", "#333"},
+                        {"stroke", "none"}});
+        }
+    }
+    svg.close("g").line();
+}
+
+// The legend and the notes of the largest residual and sub-step count.
+void appendSchemeLegend(Writer& svg, const SchemePlot& plot, double residual,
+                        std::int64_t largest) {
+    Legend legend(svg, plot.top.top);
+    legend.line(kStoredColour, kStoredStyle, "Change of the volume held");
+    legend.line(kEndsColour, kEndsStyle, "Brought in through the ends");
+    legend.line(kAddedColour, kAddedStyle, "Added by sources");
+    legend.line(kRemovedColour, kRemovedStyle, "Removed by sinks (negative)");
+    legend.line(kStabilityColour, kStabilityStyle, "Stability number of a step");
+    legend.line(kLimitColour, kLimitStyle, "Limit of a sub-step, 0.5");
+    legend.gap(6);
+    legend.note(
+        "The change held equals the ends plus the sources minus the sinks: the largest "
+        "residual of a run is " +
+            formatSignificant(residual) + plot.volume + ", round-off.",
+        "residual-note");
+    legend.note("Each step was cut into at most " + std::to_string(largest) +
+                    " sub-steps (\u00d7n above each run), so that every sub-step is stable.",
+                "sub-step-note");
+    legend.finish();
+}
+
 }  // namespace
 
 std::string makeSchemeBudgetSvg(const Evolution& evolution, const PictureOptions& options) {
@@ -124,77 +209,9 @@ std::string makeSchemeBudgetSvg(const Evolution& evolution, const PictureOptions
                "sub-steps",
                {{"font-size", "12"}, {"fill", "#444"}});
 
-    openPanelGroup(svg, "volumes", "volume-area");
-    appendZeroLine(svg, plot.top, "0.8");
-    appendPath(svg, "ends",
-               series(plot, plot.top,
-                      [](const model::RunFacts& f) { return f.budget.lowEnd + f.budget.highEnd; }),
-               kEndsColour, kEndsStyle, "Brought in through the ends");
-    appendPath(svg, "added",
-               series(plot, plot.top, [](const model::RunFacts& f) { return f.budget.added; }),
-               kAddedColour, kAddedStyle, "Added by sources");
-    appendPath(svg, "removed",
-               series(plot, plot.top, [](const model::RunFacts& f) { return -f.budget.removed; }),
-               kRemovedColour, kRemovedStyle, "Removed by sinks");
-    appendPath(svg, "stored",
-               series(plot, plot.top, [](const model::RunFacts& f) { return f.budget.stored; }),
-               kStoredColour, kStoredStyle, "Change of the volume the stretch holds");
-    const bool marked = evolution.runs.size() <= kMarkedRuns;
-    for (const DrawnRun& run : evolution.runs) {
-        if (run.schemeFacts && marked) {
-            auto [start, end] = plot.span(run);
-            appendMarker(svg, "run-budget", plot.top.px((start + end) / 2),
-                         plot.top.py(run.schemeFacts->budget.stored), kStoredColour,
-                         MarkerShape::Circle, runNumbers(run, plot.volume));
-        }
-    }
-    svg.close("g").line();
-
-    openPanelGroup(svg, "stability", "stability-area");
-    appendLine(svg, plot.bottom.left, plot.bottom.py(model::kStabilityLimit),
-               plot.bottom.left + plot.bottom.width, plot.bottom.py(model::kStabilityLimit),
-               Attributes{{"class", "stability-limit"}, {"stroke", kLimitColour}} + kLimitStyle);
-    appendPath(
-        svg, "stability-number",
-        series(plot, plot.bottom, [](const model::RunFacts& f) { return f.stabilityNumber; }),
-        kStabilityColour, kStabilityStyle, "Stability number of a step of dt");
-    for (const DrawnRun& run : evolution.runs) {
-        if (!run.schemeFacts || !marked) {
-            continue;
-        }
-        auto [start, end] = plot.span(run);
-        const double x = plot.bottom.px((start + end) / 2);
-        const double y = plot.bottom.py(run.schemeFacts->stabilityNumber);
-        appendMarker(svg, "sub-steps", x, y, kStabilityColour, MarkerShape::Circle,
-                     runNumbers(run, plot.volume));
-        if (evolution.runs.size() <= 40) {
-            appendText(svg, x, y - 7, "\u00d7" + std::to_string(run.schemeFacts->largestSubSteps),
-                       {{"class", "sub-step-count"},
-                        {"text-anchor", "middle"},
-                        {"font-size", "10"},
-                        {"fill", "#333"},
-                        {"stroke", "none"}});
-        }
-    }
-    svg.close("g").line();
-
-    Legend legend(svg, plot.top.top);
-    legend.line(kStoredColour, kStoredStyle, "Change of the volume held");
-    legend.line(kEndsColour, kEndsStyle, "Brought in through the ends");
-    legend.line(kAddedColour, kAddedStyle, "Added by sources");
-    legend.line(kRemovedColour, kRemovedStyle, "Removed by sinks (negative)");
-    legend.line(kStabilityColour, kStabilityStyle, "Stability number of a step");
-    legend.line(kLimitColour, kLimitStyle, "Limit of a sub-step, 0.5");
-    legend.gap(6);
-    legend.note(
-        "The change held equals the ends plus the sources minus the sinks: the largest "
-        "residual of a run is " +
-            formatSignificant(residual) + plot.volume + ", round-off.",
-        "residual-note");
-    legend.note("Each step was cut into at most " + std::to_string(largest) +
-                    " sub-steps (\u00d7n above each run), so that every sub-step is stable.",
-                "sub-step-note");
-    legend.finish();
+    appendVolumes(svg, plot);
+    appendStability(svg, plot);
+    appendSchemeLegend(svg, plot, residual, largest);
     endDocument(svg);
     return out;
 }
