@@ -743,44 +743,23 @@ std::vector<double> linspace(const Range& range) {
 
 }  // namespace
 
-Calibration Study::calibrate(const ScenarioMap& given) const {
-    const auto started = std::chrono::steady_clock::now();
-    const std::string& file = config_.file;
-    if (!config_.observations) {
-        throw StudyError(file, config_.lineOf("calibration"), "calibration",
-                         "a calibration needs observations");
-    }
-    Calibration calibration;
-    for (std::size_t id = 0; id < kParameterCount; ++id) {
-        if (config_.ranges[id]) {
-            calibration.free.push_back(id);
-        }
-    }
-    if (calibration.free.empty()) {
-        throw StudyError(file, config_.lineOf("calibration.free"), "calibration.free",
-                         "no free parameter: name coefficient, angle_offset or a shore term's "
-                         "parameter");
-    }
-    const std::vector<std::size_t>& free = calibration.free;
-    const std::size_t dims = free.size();
-    auto range = [&](std::size_t d) -> const Range& { return *config_.ranges[free[d]]; };
-    calibration.threads = config_.threads == 0 ? availableCores() : config_.threads;
-    const ScenarioMap map = given ? given : [&](const std::vector<Parameters>& scenarios) {
-        return mapOnThreads(scenarios, config_.threads);
-    };
-    const Parameters defaults = this->defaults();
-    calibration.best = defaults;
-    calibration.bestLoss = std::numeric_limits<double>::infinity();
-    auto consider = [&](const Parameters& p, double loss, bool fromGrid) {
-        calibration.evaluated.push_back({p, loss, fromGrid});
-        if (loss < calibration.bestLoss) {
-            calibration.bestLoss = loss;
-            calibration.best = p;
-        }
-    };
-    const bool grid = config_.search.find("grid") != std::string::npos;
-    const bool simplex = config_.search.find("nelder-mead") != std::string::npos;
-    if (grid) {
+namespace {
+
+// A calibration's search over the free parameters: every scenario it evaluates is kept, and the
+// best so far.
+class Search {
+  public:
+    Search(const StudyConfig& studyConfig, const ScenarioMap& scenarioMap,
+           const Parameters& defaultParameters, Calibration& result)
+        : config(studyConfig),
+          map(scenarioMap),
+          defaults(defaultParameters),
+          calibration(result),
+          free(result.free),
+          dims(result.free.size()) {}
+
+    // Every combination of the free parameters' values, the last parameter varying fastest.
+    void grid() {
         // Every combination of the free parameters' values, the last parameter varying fastest.
         std::vector<std::vector<double>> values;
         double scenarios = 1;
@@ -790,13 +769,13 @@ Calibration Study::calibrate(const ScenarioMap& given) const {
             scenarios *= static_cast<double>(values.back().size());
         }
         if (scenarios > 1e6) {
-            throw StudyError(file, config_.lineOf("calibration.free"), "calibration.free",
+            throw StudyError(file, config.lineOf("calibration.free"), "calibration.free",
                              "the grid holds " + std::to_string(static_cast<long long>(scenarios)) +
                                  " scenarios: give the free parameters fewer steps");
         }
-        calibration.gridCoefficients = config_.ranges[kCoefficient] ? values.front().size() : 1;
+        calibration.gridCoefficients = config.ranges[kCoefficient] ? values.front().size() : 1;
         calibration.gridOffsets =
-            config_.ranges[kAngleOffset]
+            config.ranges[kAngleOffset]
                 ? values[static_cast<std::size_t>(
                              std::find(free.begin(), free.end(), kAngleOffset) - free.begin())]
                       .size()
@@ -822,136 +801,206 @@ Calibration Study::calibrate(const ScenarioMap& given) const {
             consider(points[k], losses[k], true);
         }
     }
+
+    // Nelder–Mead over the free parameters, from the best point so far with a simplex of half a
+    // grid step, each parameter evaluated within its range (the vertices themselves are not moved
+    // into the ranges, which would flatten the simplex against a bound). When a simplex has
+    // shrunk, it starts again from the best point; it stops when a new start improves on
+    // nothing, or at max_evaluations.
+    void simplex() {
+        for (int round = 0; round < kSearchRounds && evaluations < config.maxEvaluations; ++round) {
+            const double before = calibration.bestLoss;
+            simplexRound();
+            if (!(calibration.bestLoss < before - 1e-9 * std::fabs(before))) {
+                break;  // the new start found nothing better
+            }
+        }
+    }
+
+  private:
+    const StudyConfig& config;
+    const ScenarioMap& map;
+    const Parameters& defaults;
+    Calibration& calibration;
+    const std::vector<std::size_t>& free;
+    const std::size_t dims;
+    const std::string& file = config.file;
+    int evaluations = 0;
+
+    const Range& range(std::size_t d) const { return *config.ranges[free[d]]; }
+
+    void consider(const Parameters& p, double loss, bool fromGrid) {
+        calibration.evaluated.push_back({p, loss, fromGrid});
+        if (loss < calibration.bestLoss) {
+            calibration.bestLoss = loss;
+            calibration.best = p;
+        }
+    }
+
     // A point of the search: each free parameter kept inside its range.
-    auto toParameters = [&](const std::vector<double>& x) {
+    Parameters toParameters(const std::vector<double>& x) const {
         Parameters p = calibration.best;
         for (std::size_t d = 0; d < dims; ++d) {
             p.set(free[d], std::clamp(x[d], range(d).min, range(d).max));
         }
         return p;
-    };
-    if (simplex) {
-        // Nelder–Mead over the free parameters, from the best point so far with a simplex of half
-        // a grid step, each parameter evaluated within its range (the vertices themselves are not
-        // moved into the ranges, which would flatten the simplex against a bound). When a simplex
-        // has shrunk, it starts again from the best point; it stops when a new start improves on
-        // nothing, or at max_evaluations.
-        int evaluations = 0;
-        auto evaluate = [&](const std::vector<double>& x) {
-            const Parameters p = toParameters(x);
-            const double loss = map({p})[0];
-            consider(p, loss, false);
-            ++evaluations;
-            return loss;
-        };
-        for (int round = 0; round < kSearchRounds && evaluations < config_.maxEvaluations;
-             ++round) {
-            const double before = calibration.bestLoss;
-            std::vector<double> start;
+    }
+
+    double evaluate(const std::vector<double>& x) {
+        const Parameters p = toParameters(x);
+        const double loss = map({p})[0];
+        consider(p, loss, false);
+        ++evaluations;
+        return loss;
+    }
+
+    // Shrinks the simplex towards its best vertex, the other vertices evaluated as one batch.
+    void shrink(std::vector<std::vector<double>>& vertex, std::vector<double>& value,
+                const std::vector<std::size_t>& order, std::size_t best) {
+        std::vector<Parameters> shrunk;
+        for (std::size_t k : order) {
+            if (k == best) {
+                continue;
+            }
             for (std::size_t d = 0; d < dims; ++d) {
-                start.push_back(calibration.best.get(free[d]));
+                vertex[k][d] = vertex[best][d] + 0.5 * (vertex[k][d] - vertex[best][d]);
             }
-            std::vector<std::vector<double>> vertex{start};
-            for (std::size_t d = 0; d < dims; ++d) {
-                std::vector<double> v = start;
-                const Range& r = range(d);
-                const double step = (r.max - r.min) / std::max(2, r.steps - 1) / 2;
-                v[d] = v[d] + step <= r.max ? v[d] + step : v[d] - step;
-                vertex.push_back(v);
-            }
-            std::vector<Parameters> first;
-            first.reserve(vertex.size());
-            for (const auto& v : vertex) {
-                first.push_back(toParameters(v));
-            }
-            std::vector<double> value = map(first);
-            for (std::size_t k = 0; k < vertex.size(); ++k) {
-                consider(first[k], value[k], false);
-            }
-            evaluations += static_cast<int>(vertex.size());
-            while (evaluations < config_.maxEvaluations) {
-                std::vector<std::size_t> order(vertex.size());
-                for (std::size_t k = 0; k < order.size(); ++k) {
-                    order[k] = k;
-                }
-                std::sort(order.begin(), order.end(),
-                          [&](std::size_t a, std::size_t b) { return value[a] < value[b]; });
-                const std::size_t best = order.front(), worst = order.back();
-                const std::size_t second = order[order.size() - 2];
-                double size = 0;
-                for (std::size_t k = 0; k < vertex.size(); ++k) {
-                    for (std::size_t d = 0; d < dims; ++d) {
-                        const double span = range(d).max - range(d).min;
-                        size = std::max(size, std::fabs(vertex[k][d] - vertex[best][d]) /
-                                                  (span > 0 ? span : 1));
-                    }
-                }
-                if (size < 1e-4 ||
-                    (std::isfinite(value[worst]) && std::fabs(value[worst] - value[best]) < 1e-9)) {
-                    break;
-                }
-                std::vector<double> centre(dims, 0);
-                for (std::size_t k : order) {
-                    if (k != worst) {
-                        for (std::size_t d = 0; d < dims; ++d) {
-                            centre[d] += vertex[k][d] / static_cast<double>(dims);
-                        }
-                    }
-                }
-                auto along = [&](double t) {
-                    std::vector<double> x(dims);
-                    for (std::size_t d = 0; d < dims; ++d) {
-                        x[d] = centre[d] + t * (vertex[worst][d] - centre[d]);
-                    }
-                    return x;
-                };
-                const std::vector<double> reflected = along(-1);
-                const double fr = evaluate(reflected);
-                if (fr < value[best]) {
-                    const std::vector<double> expanded = along(-2);
-                    const double fe = evaluate(expanded);
-                    vertex[worst] = fe < fr ? expanded : reflected;
-                    value[worst] = std::min(fe, fr);
-                } else if (fr < value[second]) {
-                    vertex[worst] = reflected;
-                    value[worst] = fr;
-                } else {
-                    const std::vector<double> contracted =
-                        fr < value[worst] ? along(-0.5) : along(0.5);
-                    const double fc = evaluate(contracted);
-                    if (fc < std::min(fr, value[worst])) {
-                        vertex[worst] = contracted;
-                        value[worst] = fc;
-                    } else {
-                        // Shrink towards the best vertex: its other vertices as one batch.
-                        std::vector<Parameters> shrunk;
-                        for (std::size_t k : order) {
-                            if (k == best) {
-                                continue;
-                            }
-                            for (std::size_t d = 0; d < dims; ++d) {
-                                vertex[k][d] =
-                                    vertex[best][d] + 0.5 * (vertex[k][d] - vertex[best][d]);
-                            }
-                            shrunk.push_back(toParameters(vertex[k]));
-                        }
-                        const std::vector<double> losses = map(shrunk);
-                        std::size_t n = 0;
-                        for (std::size_t k : order) {
-                            if (k != best) {
-                                value[k] = losses[n];
-                                consider(shrunk[n], losses[n], false);
-                                ++n;
-                                ++evaluations;
-                            }
-                        }
-                    }
-                }
-            }
-            if (!(calibration.bestLoss < before - 1e-9 * std::fabs(before))) {
-                break;  // the new start found nothing better
+            shrunk.push_back(toParameters(vertex[k]));
+        }
+        const std::vector<double> losses = map(shrunk);
+        std::size_t n = 0;
+        for (std::size_t k : order) {
+            if (k != best) {
+                value[k] = losses[n];
+                consider(shrunk[n], losses[n], false);
+                ++n;
+                ++evaluations;
             }
         }
+    }
+
+    // The simplex's size: the largest distance of a vertex from the best, in shares of the ranges.
+    double spread(const std::vector<std::vector<double>>& vertex, std::size_t best) const {
+        double size = 0;
+        for (const std::vector<double>& v : vertex) {
+            for (std::size_t d = 0; d < dims; ++d) {
+                const double span = range(d).max - range(d).min;
+                size = std::max(size, std::fabs(v[d] - vertex[best][d]) / (span > 0 ? span : 1));
+            }
+        }
+        return size;
+    }
+
+    // One simplex from the best point so far, until it has shrunk or the evaluations run out.
+    void simplexRound() {
+        std::vector<double> start;
+        for (std::size_t d = 0; d < dims; ++d) {
+            start.push_back(calibration.best.get(free[d]));
+        }
+        std::vector<std::vector<double>> vertex{start};
+        for (std::size_t d = 0; d < dims; ++d) {
+            std::vector<double> v = start;
+            const Range& r = range(d);
+            const double step = (r.max - r.min) / std::max(2, r.steps - 1) / 2;
+            v[d] = v[d] + step <= r.max ? v[d] + step : v[d] - step;
+            vertex.push_back(v);
+        }
+        std::vector<Parameters> first;
+        first.reserve(vertex.size());
+        for (const auto& v : vertex) {
+            first.push_back(toParameters(v));
+        }
+        std::vector<double> value = map(first);
+        for (std::size_t k = 0; k < vertex.size(); ++k) {
+            consider(first[k], value[k], false);
+        }
+        evaluations += static_cast<int>(vertex.size());
+        while (evaluations < config.maxEvaluations) {
+            std::vector<std::size_t> order(vertex.size());
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                order[k] = k;
+            }
+            std::sort(order.begin(), order.end(),
+                      [&](std::size_t a, std::size_t b) { return value[a] < value[b]; });
+            const std::size_t best = order.front(), worst = order.back();
+            const std::size_t second = order[order.size() - 2];
+            const double size = spread(vertex, best);
+            if (size < 1e-4 ||
+                (std::isfinite(value[worst]) && std::fabs(value[worst] - value[best]) < 1e-9)) {
+                break;
+            }
+            std::vector<double> centre(dims, 0);
+            for (std::size_t k : order) {
+                if (k != worst) {
+                    for (std::size_t d = 0; d < dims; ++d) {
+                        centre[d] += vertex[k][d] / static_cast<double>(dims);
+                    }
+                }
+            }
+            auto along = [&](double t) {
+                std::vector<double> x(dims);
+                for (std::size_t d = 0; d < dims; ++d) {
+                    x[d] = centre[d] + t * (vertex[worst][d] - centre[d]);
+                }
+                return x;
+            };
+            const std::vector<double> reflected = along(-1);
+            const double fr = evaluate(reflected);
+            if (fr < value[best]) {
+                const std::vector<double> expanded = along(-2);
+                const double fe = evaluate(expanded);
+                vertex[worst] = fe < fr ? expanded : reflected;
+                value[worst] = std::min(fe, fr);
+            } else if (fr < value[second]) {
+                vertex[worst] = reflected;
+                value[worst] = fr;
+            } else {
+                const std::vector<double> contracted = fr < value[worst] ? along(-0.5) : along(0.5);
+                const double fc = evaluate(contracted);
+                if (fc < std::min(fr, value[worst])) {
+                    vertex[worst] = contracted;
+                    value[worst] = fc;
+                } else {
+                    shrink(vertex, value, order, best);
+                }
+            }
+        }
+    }
+};
+
+}  // namespace
+
+Calibration Study::calibrate(const ScenarioMap& given) const {
+    const auto started = std::chrono::steady_clock::now();
+    const std::string& file = config_.file;
+    if (!config_.observations) {
+        throw StudyError(file, config_.lineOf("calibration"), "calibration",
+                         "a calibration needs observations");
+    }
+    Calibration calibration;
+    for (std::size_t id = 0; id < kParameterCount; ++id) {
+        if (config_.ranges[id]) {
+            calibration.free.push_back(id);
+        }
+    }
+    if (calibration.free.empty()) {
+        throw StudyError(file, config_.lineOf("calibration.free"), "calibration.free",
+                         "no free parameter: name coefficient, angle_offset or a shore term's "
+                         "parameter");
+    }
+    calibration.threads = config_.threads == 0 ? availableCores() : config_.threads;
+    const ScenarioMap map = given ? given : [&](const std::vector<Parameters>& scenarios) {
+        return mapOnThreads(scenarios, config_.threads);
+    };
+    const Parameters defaults = this->defaults();
+    calibration.best = defaults;
+    calibration.bestLoss = std::numeric_limits<double>::infinity();
+    Search search(config_, map, defaults, calibration);
+    if (config_.search.find("grid") != std::string::npos) {
+        search.grid();
+    }
+    if (config_.search.find("nelder-mead") != std::string::npos) {
+        search.simplex();
     }
     calibration.sensitivity = sensitivity(calibration, map);
     calibration.seconds =
