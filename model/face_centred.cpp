@@ -362,17 +362,7 @@ double FaceCentredModel::structureBound(const StructureState& s, std::int32_t& w
     return 2.0 * std::fabs(drift) * slope * std::fabs(inverseDepthDx_[at(updrift)]);
 }
 
-StepReport FaceCentredModel::advance(double time, double dt) {
-    if (!wavesSet_) {
-        throw std::logic_error("FaceCentredModel::advance: setWaves first");
-    }
-    if (!(dt > 0)) {
-        throw std::invalid_argument("FaceCentredModel::advance: dt must be above 0");
-    }
-    StepReport report;
-    if (first_ > last_) {
-        return report;
-    }
+std::int64_t FaceCentredModel::subStepCount(double dt, StepReport& report) const {
     // The bound on the current shoreline: the faces' and the structures' responses.
     double bound = rateBound_;
     std::int32_t worst = worstPoint_;
@@ -404,20 +394,48 @@ StepReport FaceCentredModel::advance(double time, double dt) {
     }
     const auto count = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(needed)));
     report.subSteps = count;
-    const double h = dt / static_cast<double>(count);
+    return count;
+}
 
+void FaceCentredModel::faceRates() {
     const std::size_t first = at(first_);
     const std::size_t last = at(last_);
-    double* y = shore_.data();
-    const double* lim = limit_.data();
+    const double* y = shore_.data();
     double* q = rate_.data();
-    double* s = source_.data();
+    const double dx = dx_;
+    // The inner faces' rates, in phases so that the calls of one phase do not wait for each
+    // other: the slopes, their arc tangents, then the rates.
+    for (std::size_t k = first + 1; k <= last; ++k) {
+        q[k] = (y[k] - y[k - 1]) / dx;
+    }
+    for (std::size_t k = first + 1; k <= last; ++k) {
+        q[k] = std::atan(q[k]);
+    }
+    for (std::size_t k = first + 1; k <= last; ++k) {
+        q[k] = amplitude_[k] * std::sin(2.0 * (angle_[k] - q[k]));
+    }
+    for (const StructureState& st : structures_) {
+        q[at(st.face)] = structureRate(st);
+    }
+    const EndCondition& low = options_.low;
+    const EndCondition& high = options_.high;
+    q[first] = low.kind == EndKind::Rate                   ? low.rate
+               : low.kind == EndKind::Open && first < last ? q[first + 1]
+                                                           : 0.0;
+    q[last + 1] = high.kind == EndKind::Rate                   ? -high.rate
+                  : high.kind == EndKind::Open && first < last ? q[last]
+                                                               : 0.0;
+}
+
+bool FaceCentredModel::newPositions(double h) {
+    const std::size_t first = at(first_);
+    const std::size_t last = at(last_);
+    const double* y = shore_.data();
+    const double* lim = limit_.data();
+    const double* q = rate_.data();
+    const double* s = source_.data();
     double* next = next_.data();
     const double* inverse = inverseDepthDx_.data();
-    const double* depthDx = depthDx_.data();
-    const double dx = dx_;
-    Budget& budget = report.budget;
-    // The shore terms' values (empty without them).
     const bool crossShore = options_.terms.crossShore.on;
     const double* energyLessB = energyLessB_.data();
     const double* slopeA = slopeA_.data();
@@ -425,125 +443,135 @@ StepReport FaceCentredModel::advance(double time, double dt) {
     const double* erosion = erosionK_.data();
     const double* fixed = fixed_.data();
     double* cross = cross_.data();
+    const double* yc = displacement_.data();
+    // Every point's new position; a point that would end below its limit, or a value that
+    // left the double range, sends the step through the limiter, which also checks them.
+    bool attention = false;
+    if (!terms_) {
+        for (std::size_t k = first; k <= last; ++k) {
+            next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k];
+            attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+        }
+    } else if (crossShore) {
+        // The cross-shore rate from y_c at the sub-step's start: C E^(1/2) (E - b - a y_c),
+        // C- where the waves exceed the equilibrium energy, C+ below it.
+        for (std::size_t k = first; k <= last; ++k) {
+            const double excess = energyLessB[k] - slopeA[k] * yc[k];
+            const double c = (excess > 0 ? erosion[k] : accretion[k]) * excess;
+            cross[k] = c;
+            next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k] + h * (c + fixed[k]);
+            attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+        }
+    } else {
+        for (std::size_t k = first; k <= last; ++k) {
+            next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k] + h * fixed[k];
+            attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+        }
+    }
+    return attention;
+}
+
+void FaceCentredModel::takePositions(double h, bool sources, Budget& budget) {
+    const std::size_t first = at(first_);
+    const std::size_t last = at(last_);
+    double* y = shore_.data();
+    const double* q = rate_.data();
+    double* s = source_.data();
+    const double* next = next_.data();
+    const double* depthDx = depthDx_.data();
+    const bool crossShore = options_.terms.crossShore.on;
+    const double* cross = cross_.data();
     double* yc = displacement_.data();
-    shortfall_ = Budget{};
-    for (std::int64_t step = 0; step < count; ++step) {
-        // The inner faces' rates, in phases so that the calls of one phase do not wait for each
-        // other: the slopes, their arc tangents, then the rates.
-        for (std::size_t k = first + 1; k <= last; ++k) {
-            q[k] = (y[k] - y[k - 1]) / dx;
-        }
-        for (std::size_t k = first + 1; k <= last; ++k) {
-            q[k] = std::atan(q[k]);
-        }
-        for (std::size_t k = first + 1; k <= last; ++k) {
-            q[k] = amplitude_[k] * std::sin(2.0 * (angle_[k] - q[k]));
-        }
-        for (const StructureState& st : structures_) {
-            q[at(st.face)] = structureRate(st);
-        }
-        const EndCondition& low = options_.low;
-        const EndCondition& high = options_.high;
-        q[first] = low.kind == EndKind::Rate                   ? low.rate
-                   : low.kind == EndKind::Open && first < last ? q[first + 1]
-                                                               : 0.0;
-        q[last + 1] = high.kind == EndKind::Rate                   ? -high.rate
-                      : high.kind == EndKind::Open && first < last ? q[last]
-                                                                   : 0.0;
-        const double from = time + static_cast<double>(step) * h;
-        const bool sources = addSources(from, h);
-
-        // Every point's new position; a point that would end below its limit, or a value that
-        // left the double range, sends the step through the limiter, which also checks them.
-        bool attention = false;
-        if (!terms_) {
+    double stored = 0;
+    if (terms_) {
+        // The constant terms' volumes are known (less what the limiter cut, which it
+        // counted); the cross-shore term's is summed here, and y_c moves with it.
+        double crossVolume = 0;
+        if (crossShore) {
             for (std::size_t k = first; k <= last; ++k) {
-                next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k];
-                attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+                stored += depthDx[k] * (next[k] - y[k]);
+                y[k] = next[k];
+                crossVolume += depthDx[k] * cross[k];
+                yc[k] += h * cross[k];
             }
-        } else if (crossShore) {
-            // The cross-shore rate from y_c at the sub-step's start: C E^(1/2) (E - b - a y_c),
-            // C- where the waves exceed the equilibrium energy, C+ below it.
-            for (std::size_t k = first; k <= last; ++k) {
-                const double excess = energyLessB[k] - slopeA[k] * yc[k];
-                const double c = (excess > 0 ? erosion[k] : accretion[k]) * excess;
-                cross[k] = c;
-                next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k] + h * (c + fixed[k]);
-                attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
-            }
-        } else {
-            for (std::size_t k = first; k <= last; ++k) {
-                next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k] + h * fixed[k];
-                attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
-            }
-        }
-        if (attention) [[unlikely]] {
-            limitOutflows(h);
-        }
-
-        double stored = 0;
-        if (terms_) {
-            // The constant terms' volumes are known (less what the limiter cut, which it
-            // counted); the cross-shore term's is summed here, and y_c moves with it.
-            double crossVolume = 0;
-            if (crossShore) {
-                for (std::size_t k = first; k <= last; ++k) {
-                    stored += depthDx[k] * (next[k] - y[k]);
-                    y[k] = next[k];
-                    crossVolume += depthDx[k] * cross[k];
-                    yc[k] += h * cross[k];
-                }
-            } else {
-                for (std::size_t k = first; k <= last; ++k) {
-                    stored += depthDx[k] * (next[k] - y[k]);
-                    y[k] = next[k];
-                }
-            }
-            budget.crossShore += h * crossVolume;
-            budget.seaLevel += h * seaVolume_;
-            budget.trend += h * trendVolume_;
         } else {
             for (std::size_t k = first; k <= last; ++k) {
                 stored += depthDx[k] * (next[k] - y[k]);
                 y[k] = next[k];
             }
         }
-        budget.stored += stored;
-        budget.lowEnd += h * q[first];
-        budget.highEnd -= h * q[last + 1];
-        if (sources) {
-            for (std::size_t k = first; k <= last; ++k) {
-                if (s[k] > 0) {
-                    budget.added += h * s[k];
-                } else {
-                    budget.removed -= h * s[k];
-                }
+        budget.crossShore += h * crossVolume;
+        budget.seaLevel += h * seaVolume_;
+        budget.trend += h * trendVolume_;
+    } else {
+        for (std::size_t k = first; k <= last; ++k) {
+            stored += depthDx[k] * (next[k] - y[k]);
+            y[k] = next[k];
+        }
+    }
+    budget.stored += stored;
+    budget.lowEnd += h * q[first];
+    budget.highEnd -= h * q[last + 1];
+    if (sources) {
+        for (std::size_t k = first; k <= last; ++k) {
+            if (s[k] > 0) {
+                budget.added += h * s[k];
+            } else {
+                budget.removed -= h * s[k];
             }
         }
-        if (!std::isfinite(budget.stored + budget.added + budget.removed + budget.lowEnd +
-                           budget.highEnd + budget.crossShore + budget.seaLevel + budget.trend))
-            [[unlikely]] {
-            // A volume beyond the double range, although the positions are not (a huge source):
-            // an overflow at the first point whose volume is.
-            std::int32_t point = first_;
-            for (std::size_t k = first; k <= last; ++k) {
-                if (!std::isfinite(depthDx[k] * y[k]) || !std::isfinite(h * s[k])) {
-                    point = static_cast<std::int32_t>(k);
-                    break;
-                }
+    }
+    if (!std::isfinite(budget.stored + budget.added + budget.removed + budget.lowEnd +
+                       budget.highEnd + budget.crossShore + budget.seaLevel + budget.trend))
+        [[unlikely]] {
+        // A volume beyond the double range, although the positions are not (a huge source):
+        // an overflow at the first point whose volume is.
+        std::int32_t point = first_;
+        for (std::size_t k = first; k <= last; ++k) {
+            if (!std::isfinite(depthDx[k] * y[k]) || !std::isfinite(h * s[k])) {
+                point = static_cast<std::int32_t>(k);
+                break;
             }
-            failAt(Error::Overflow, point);
         }
-        if (sources) {
-            std::fill(s + first, s + last + 1, 0.0);
+        failAt(Error::Overflow, point);
+    }
+    if (sources) {
+        std::fill(s + first, s + last + 1, 0.0);
+    }
+    FaceDrift* drift = drift_.data();
+    for (std::size_t k = first; k <= last + 1; ++k) {
+        const double v = h * q[k];
+        drift[k].net += v;
+        drift[k].positive += v > 0 ? v : 0.0;
+        drift[k].negative += v < 0 ? -v : 0.0;
+    }
+}
+
+StepReport FaceCentredModel::advance(double time, double dt) {
+    if (!wavesSet_) {
+        throw std::logic_error("FaceCentredModel::advance: setWaves first");
+    }
+    if (!(dt > 0)) {
+        throw std::invalid_argument("FaceCentredModel::advance: dt must be above 0");
+    }
+    StepReport report;
+    if (first_ > last_) {
+        return report;
+    }
+    const std::int64_t count = subStepCount(dt, report);
+    const double h = dt / static_cast<double>(count);
+    Budget& budget = report.budget;
+    shortfall_ = Budget{};
+    for (std::int64_t step = 0; step < count; ++step) {
+        faceRates();
+        const double from = time + static_cast<double>(step) * h;
+        const bool sources = addSources(from, h);
+        // A point that would end below its limit, or a value that left the double range, sends
+        // the step through the limiter, which also checks them.
+        if (newPositions(h)) [[unlikely]] {
+            limitOutflows(h);
         }
-        FaceDrift* drift = drift_.data();
-        for (std::size_t k = first; k <= last + 1; ++k) {
-            const double v = h * q[k];
-            drift[k].net += v;
-            drift[k].positive += v > 0 ? v : 0.0;
-            drift[k].negative += v < 0 ? -v : 0.0;
-        }
+        takePositions(h, sources, budget);
     }
     if (terms_) {
         fixedTime_ += dt;  // the limiter took off what it cut

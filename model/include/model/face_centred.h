@@ -181,6 +181,13 @@ class FaceCentredModel {
     bool addSources(double from, double h);
     void setTerms(const Waves& waves, const ShoreForcing& forcing);
     void limitOutflows(double h);
+    // The parts of a step: how many sub-steps it takes (its stability filled in), the faces'
+    // rates on the current shoreline, every point's new position (true when one needs the
+    // limiter), and the new positions taken with their volumes counted.
+    std::int64_t subStepCount(double dt, StepReport& report) const;
+    void faceRates();
+    bool newPositions(double h);
+    void takePositions(double h, bool sources, Budget& budget);
 
     FaceCentredOptions options_;
     std::int32_t pointCount_ = 0;
