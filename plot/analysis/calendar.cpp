@@ -53,7 +53,7 @@ DateTime floorDiv(DateTime value, DateTime step) {
 }
 
 std::string twoDigits(long value) {
-    std::array<char, 8> text{};
+    std::array<char, 24> text{};  // room for any long
     std::snprintf(text.data(), text.size(), "%02ld", value);
     return text.data();
 }
