@@ -11,8 +11,9 @@ import numpy as np
 import pytest
 
 import lido
-from support import (EXAMPLE, REFERENCE_CASES, assert_same_result, bits, example_inputs,
-                     files_of, inputs_of, run_program, small_scenario, write_files)
+from support import (EXAMPLE, REFERENCE_CASES, as_unprivileged, assert_same_result, bits,
+                     example_inputs, files_of, inputs_of, run_program, small_scenario,
+                     write_files)
 
 
 def test_the_bundled_example_gives_the_executables_scripts_and_shorelines(tmp_path):
@@ -193,32 +194,3 @@ def test_without_writing_a_folder_that_can_be_searched_but_not_listed():
         os.chmod(place / "folder", 0o755)
         shutil.rmtree(place)
 
-
-def as_unprivileged(call):
-    """The call's result from a child process running as the user nobody."""
-    read_end, write_end = os.pipe()
-    child = os.fork()
-    if child == 0:
-        status = 1
-        try:
-            os.close(read_end)
-            os.setgroups([])
-            os.setgid(65534)
-            os.setuid(65534)
-            with os.fdopen(write_end, "wb") as pipe:
-                try:
-                    pickle.dump(call(), pipe)
-                except Exception as error:  # the failure comes back as the result
-                    pickle.dump(error, pipe)
-            status = 0
-        finally:
-            os._exit(status)
-    os.close(write_end)
-    with os.fdopen(read_end, "rb") as pipe:
-        data = pipe.read()
-    _, status = os.waitpid(child, 0)
-    assert os.waitstatus_to_exitcode(status) == 0, "the unprivileged session did not end"
-    got = pickle.loads(data)
-    if isinstance(got, Exception):
-        raise got
-    return got
