@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "descriptor.h"
 #include "runtime/io.h"
 
 namespace lido::io {
@@ -59,14 +60,11 @@ NamedFile readNamedFile(const std::string& path, std::size_t limit, FileKinds ki
         return file;
     };
     // Non-blocking, so that opening a FIFO never waits for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const Descriptor owned(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int fd = owned.get();
     if (fd < 0) {
         return refuse(Problem::Open, errno);
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } const closer{fd};
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         return refuse(Problem::Open, errno);
