@@ -8,7 +8,7 @@ from dataclasses import dataclass, field
 from typing import Any, Optional, Union
 
 from . import _core
-from ._scheme import Scheme, scheme_values
+from ._scheme import Scheme, read_named_file, scheme_values
 from ._session import PathLike, _base_name, _folder, _input_files, _integer
 
 
@@ -115,7 +115,9 @@ def _report(text: str) -> CheckReport:
 
 SchemeArgument = Union[None, str, Scheme, Mapping[str, Any]]
 
-# The keys that name a <base>_scheme.json instead of the scheme's options.
+# The keys that name a <base>_scheme.json instead of the scheme's options, and the most bytes
+# one may hold, as lido-check reads it.
+_MAX_DESCRIPTION_BYTES = 64 << 20
 _DESCRIPTION_KEYS = ("description", "scheme_file", "scheme-file")
 
 
@@ -128,9 +130,8 @@ def _scheme(scheme: SchemeArgument) -> tuple[Optional[dict], Optional[tuple[str,
             if len(keys) > 1 or any(value is not None for key, value in scheme.items()
                                     if key != keys[0]):
                 raise ValueError("give the scheme's description or its options, not both")
-            path = os.fspath(scheme[keys[0]])
-            with open(path, "rb") as text:
-                return None, (os.fsdecode(path), text.read())
+            return None, read_named_file(scheme[keys[0]], _MAX_DESCRIPTION_BYTES, lambda name: (
+                ValueError(f"{name!r} holds more than {_MAX_DESCRIPTION_BYTES} bytes")))
     return scheme_values(scheme), None
 
 
