@@ -1,21 +1,15 @@
 // The lido-check command line: the answers, the folder and lido's own arguments.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "check/check.h"
+#include "driver/answers.h"
 #include "words.h"
 
 namespace lido::check {
 
 namespace {
 
-// The most bytes of answers read, as lido-run reads them.
-constexpr std::size_t kMaxAnswers = std::size_t{64} << 20;
 // The largest <base>_scheme.json read: its runs' lines take about 600 bytes each.
 constexpr std::size_t kMaxDescription = std::size_t{64} << 20;
 
@@ -59,23 +53,6 @@ Exit status: 0 nothing to report (notes, and warnings of kinds accepted),
 1 warnings, 2 lido would fail (or could not be foreseen), 64 a wrong command
 line, 70 a fault of the check itself, 74 the report could not be written.
 )";
-
-// The whole content of a file, or of standard input for "-", at most kMaxAnswers bytes.
-std::string readAnswers(const std::string& path) {
-    const std::string name = "the answers " + words::quoted(words::shown(path));
-    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw UsageError("cannot read " + name + ": " + std::strerror(errno));
-    }
-    input::FileBytes file = input::readOpenFile(fd, name, kMaxAnswers);
-    if (fd != STDIN_FILENO) {
-        ::close(fd);
-    }
-    if (!file.bytes) {
-        throw UsageError(file.problem);
-    }
-    return std::move(*file.bytes);
-}
 
 // "odd-even,frozen-points:the reason".
 Acceptance acceptanceOf(const std::string& value) {
@@ -146,74 +123,40 @@ const char* usageText() {
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--") {
-            line.lidoArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                      args.end());
-            break;
-        }
-        if (arg.size() < 2 || arg[0] != '-') {
-            positional.push_back(arg);
-            continue;
-        }
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        }
-        if (name == "-h" || name == "--help") {
-            line.help = true;
-        } else if (name == "-j" || name == "--json") {
-            line.json = true;
-        } else if (name == "-e" || name == "--each-run") {
-            line.eachRun = true;
-        } else if (name == "--accept") {
-            if (!value) {
-                if (i + 1 >= args.size()) {
+    try {
+        line.answers = driver::parseAnswerArguments(args, [&](driver::CommandOption& option) {
+            const std::string& name = option.name();
+            if (name == "-j" || name == "--json") {
+                option.noValue();
+                line.json = true;
+            } else if (name == "-e" || name == "--each-run") {
+                option.noValue();
+                line.eachRun = true;
+            } else if (name == "--accept") {
+                std::string value;
+                try {
+                    value = option.value();
+                } catch (const driver::CommandLineError&) {
                     throw UsageError("--accept needs the kinds and the reason");
                 }
-                value = args[++i];
-            }
-            line.accept.push_back(acceptanceOf(*value));
-            continue;
-        } else if (name.starts_with("--") &&
-                   (input::isSchemeOption(name.substr(2)) || name == "--scheme-file")) {
-            if (!value) {
-                if (i + 1 >= args.size()) {
-                    throw UsageError(name + " needs a value");
+                line.accept.push_back(acceptanceOf(value));
+            } else if (name == "--scheme-file") {
+                std::string value = option.value();
+                if (line.schemeFile) {
+                    throw UsageError("--scheme-file: given twice");
                 }
-                value = args[++i];
-            }
-            if (name != "--scheme-file") {
-                schemeOption(name.substr(2), *value, line);
-            } else if (line.schemeFile) {
-                throw UsageError("--scheme-file: given twice");
+                line.schemeFile = std::move(value);
+            } else if (name.starts_with("--") && input::isSchemeOption(option.key())) {
+                schemeOption(option.key(), option.value(), line);
             } else {
-                line.schemeFile = *value;
+                return false;
             }
-            continue;
-        } else if (name == "-a" || name == "--answers") {
-            if (!value) {
-                if (i + 1 >= args.size()) {
-                    throw UsageError(name + " needs the name of a file");
-                }
-                value = args[++i];
-            }
-            if (line.answersFile) {
-                throw UsageError("the answers are given twice");
-            }
-            line.answersFile = *value;
-        } else {
-            throw UsageError("unknown option " + words::quoted(words::shown(name)));
-        }
-        if (value && name != "-a" && name != "--answers") {
-            throw UsageError(name + " takes no value");
-        }
+            return true;
+        });
+    } catch (const driver::CommandLineError& error) {
+        throw UsageError(error.what());
     }
-    if (line.help) {
+    if (line.answers.help) {
         return line;
     }
     if (line.schemeFile && !line.scheme.given.empty()) {
@@ -225,25 +168,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } catch (const model::OptionError& error) {
         throw UsageError("--" + error.option() + ": " + error.what());
     }
-    const std::size_t answerCount = line.answersFile ? 0 : 3;
-    if (positional.size() != answerCount && positional.size() != answerCount + 1) {
-        throw UsageError(line.answersFile
-                             ? "with --answers, give at most a folder (" +
-                                   std::to_string(positional.size()) + " names given)"
-                             : "give the answers: --answers FILE, or BASE YEARS FILES (" +
-                                   std::to_string(positional.size()) + " names given)");
-    }
-    line.answerLines.assign(positional.begin(),
-                            positional.begin() + static_cast<std::ptrdiff_t>(answerCount));
-    for (const std::string& answer : line.answerLines) {
-        if (answer.find_first_of("\r\n") != std::string::npos) {
-            throw UsageError("the answer " + words::quoted(words::shown(answer)) +
-                             " holds a line end: give one answer line each");
-        }
-    }
-    if (positional.size() > answerCount) {
-        line.folder = positional.back();
-    }
     return line;
 }
 
@@ -254,23 +178,22 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     SchemeChoice scheme;
     try {
         line = parseCommandLine(args);
-        if (line.help) {
+        if (line.answers.help) {
             out << usageText();
             return kExitSuccess;
         }
         scheme = schemeOf(line);
-        if (line.answersFile) {
-            answers = readAnswers(*line.answersFile);
-        } else {
-            for (const std::string& answer : line.answerLines) {
-                answers += answer + "\n";
-            }
+        try {
+            io::RealStreams standard;
+            answers = driver::answerBytes(line.answers, standard);
+        } catch (const driver::CommandLineError& error) {
+            throw UsageError(error.what());
         }
         try {
-            folder = realFolder(line.folder);
+            folder = realFolder(line.answers.folder);
         } catch (const std::system_error& error) {
-            throw UsageError("cannot check the folder " + words::quoted(words::shown(line.folder)) +
-                             ": " +
+            throw UsageError("cannot check the folder " +
+                             words::quoted(words::shown(line.answers.folder)) + ": " +
                              (error.code().value() == ENOTDIR ? std::string("not a folder")
                                                               : error.code().message()));
         }
@@ -278,13 +201,12 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "lido-check: " << error.what() << " (lido-check --help tells more)\n";
         return kExitUsage;
     }
-    const std::string source = !line.answersFile          ? "answers"
-                               : *line.answersFile == "-" ? "stdin"
-                                                          : *line.answersFile;
+    const std::optional<std::string>& file = line.answers.file;
+    const std::string source = !file ? "answers" : *file == "-" ? "stdin" : *file;
     Report report;
     try {
-        report =
-            check(*folder, answers, line.lidoArguments, line.folder, source, std::move(scheme));
+        report = check(*folder, answers, line.answers.lidoArguments, line.answers.folder, source,
+                       std::move(scheme));
     } catch (const std::exception& error) {
         // A fault of the check itself: said in one line, never a crash.
         err << "lido-check: internal error: " << error.what() << "\n";

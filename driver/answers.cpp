@@ -1,13 +1,9 @@
 // The answers, the folder and lido's arguments on a tool's command line.
 #include "driver/answers.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "input/scheme_options.h"
 #include "runtime/text.h"
 
 namespace lido::driver {
@@ -17,23 +13,6 @@ namespace {
 [[noreturn]] void wrong(const std::string& option, const std::string& what) {
     throw CommandLineError("--" + option + ": " + what);
 }
-
-// Closes the descriptor when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -140,33 +119,11 @@ std::string readArgumentFile(const std::string& option, const std::string& path,
             }
         }
     }
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        const int error = errno;
-        wrong(option, "cannot read " + text::shownQuoted(path) + ": " + std::strerror(error));
+    input::FileBytes file = input::readFileBytes(path, limit);
+    if (!file.bytes) {
+        wrong(option, file.problem);
     }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        wrong(option, text::shownQuoted(path) + " is a folder, not a file");
-    }
-    while (true) {
-        const ssize_t got = ::read(fd.get(), block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            wrong(option, "cannot read " + text::shownQuoted(path) + ": " + std::strerror(error));
-        }
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.append(block, static_cast<std::size_t>(got));
-        if (bytes.size() > limit) {
-            wrong(option,
-                  text::shownQuoted(path) + " holds more than " + std::to_string(limit) + " bytes");
-        }
-    }
+    return std::move(*file.bytes);
 }
 
 std::string answerBytes(const AnswerArguments& answers, io::Streams& streams) {

@@ -1,16 +1,13 @@
 // The scheme's options on a command line.
 #include "input/scheme_options.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "input/scheme_files.h"
+#include "runtime/io.h"
 #include "runtime/text.h"
 
 namespace lido::input {
@@ -196,39 +193,26 @@ const char* schemeOptionsUsage() {
 }
 
 FileBytes readFileBytes(const std::string& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return {std::nullopt,
-                "cannot read " + text::shownQuoted(path) + ": " + std::strerror(errno)};
-    }
-    FileBytes file = readOpenFile(fd, text::shownQuoted(path), limit);
-    ::close(fd);
-    return file;
-}
-
-FileBytes readOpenFile(int fd, const std::string& name, std::size_t limit) {
-    struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        return {std::nullopt, name + " is a folder, not a file"};
-    }
-    std::string bytes;
-    char block[65536];
-    while (true) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return {std::nullopt, "cannot read " + name + ": " + std::strerror(errno)};
-        }
-        if (got == 0) {
-            return {std::move(bytes), {}};
-        }
-        bytes.append(block, static_cast<std::size_t>(got));
-        if (bytes.size() > limit) {
+    using Problem = io::NamedFile::Problem;
+    io::NamedFile file = io::readNamedFile(path, limit, io::FileKinds::Streams);
+    const std::string name = text::shownQuoted(path);
+    switch (file.problem) {
+        case Problem::None:
+            return {std::move(file.bytes), {}};
+        case Problem::Open:
+        case Problem::Read:
+            return {std::nullopt, "cannot read " + name + ": " + std::strerror(file.error)};
+        case Problem::Folder:
+            return {std::nullopt, name + " is a folder, not a file"};
+        case Problem::TooLarge:
             return {std::nullopt, name + " holds more than " + std::to_string(limit) + " bytes"};
-        }
+        case Problem::Fifo:
+        case Problem::Socket:
+        case Problem::Device:
+            break;
     }
+    return {std::nullopt, name + (file.problem == Problem::Socket ? " is a socket, not a file"
+                                                                  : " is a device, not a file")};
 }
 
 }  // namespace lido::input

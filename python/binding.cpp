@@ -27,6 +27,7 @@
 #include "python/scenario.h"
 #include "python/scripts.h"
 #include "runtime/errors.h"
+#include "runtime/io.h"
 #include "scheme_binding.h"
 
 namespace py = pybind11;
@@ -433,6 +434,43 @@ PYBIND11_MODULE(_core, m) {
         "check_scheme", [](const py::object& values) { (void)schemeOptions(values); },
         py::arg("scheme"),
         "Checks the values of lido._scheme.scheme_values(): raises lido.SchemeOptionError.");
+    m.def(
+        "read_file",
+        [](const std::string& path, std::size_t limit) {
+            lido::io::NamedFile file;
+            {
+                const py::gil_scoped_release release;  // a FIFO's writer may take its time
+                file = lido::io::readNamedFile(path, limit, lido::io::FileKinds::Streams);
+            }
+            using Problem = lido::io::NamedFile::Problem;
+            const char* problem = "";
+            switch (file.problem) {
+                case Problem::None:
+                    break;
+                case Problem::Open:
+                case Problem::Read:
+                    problem = "unreadable";
+                    break;
+                case Problem::Folder:
+                    problem = "folder";
+                    break;
+                case Problem::Fifo:
+                case Problem::Device:
+                    problem = "device";
+                    break;
+                case Problem::Socket:
+                    problem = "socket";
+                    break;
+                case Problem::TooLarge:
+                    problem = "too-large";
+                    break;
+            }
+            return py::make_tuple(py::bytes(file.bytes), problem, file.error);
+        },
+        py::arg("path"), py::arg("limit"),
+        "A named file read whole as lido-run reads the files its command line names (a FIFO or "
+        "a character device to its end): (bytes, problem, errno), problem '' or 'unreadable', "
+        "'folder', 'socket', 'device', 'too-large'.");
     m.def("read_scripts", &scriptsOf, py::arg("folder"), py::arg("base"),
           "costa.inp and the scripts of the base name's session, as lido-plot reads them.");
     m.def(

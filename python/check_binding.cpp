@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "check/check.h"
-#include "input/scheme_files.h"
-#include "input/scheme_options.h"
 #include "python/scenario.h"
+#include "scheme_binding.h"
 
 namespace py = pybind11;
 
@@ -45,47 +44,19 @@ std::vector<check::Acceptance> acceptances(const Accepted& accepted) {
     return list;
 }
 
-// The scheme as the package hands it over: lido-run's options as (name, value) pairs, the
-// structures and sources tables as (name, bytes), or a <base>_scheme.json's (name, bytes).
-struct SchemeArguments {
-    std::vector<std::pair<std::string, std::string>> options;
-    std::map<std::string, std::pair<std::string, py::bytes>> tables;
-    std::optional<std::pair<std::string, py::bytes>> description;
-};
-
-// The scheme the dry run takes, its options checked as lido-run checks them: a wrong one is a
-// ValueError naming the option ("--low-end: unknown end condition ...").
-check::SchemeChoice schemeChoice(const SchemeArguments& given) {
+// The scheme the dry run takes: a <base>_scheme.json's (name, bytes), or else the values of
+// lido._scheme.scheme_values() (None for the classic scheme), checked as a session's are (a
+// wrong one raises lido.SchemeOptionError).
+check::SchemeChoice schemeChoice(
+    const py::object& values, const std::optional<std::pair<std::string, py::bytes>>& described) {
+    if (!described) {
+        return check::SchemeChoice{.options = schemeOptions(values)};
+    }
     try {
-        if (given.description) {
-            return check::schemeFromDescription(given.description->second.cast<std::string>(),
-                                                given.description->first);
-        }
-        input::SchemeArguments arguments;
-        for (const auto& [name, value] : given.options) {
-            input::takeSchemeOption(name, value, arguments);
-        }
-        input::finishSchemeOptions(arguments);
-        model::FaceCentredOptions& o = arguments.options.faceCentred;
-        for (const auto& [kind, table] : given.tables) {
-            const std::string bytes = table.second.cast<std::string>();
-            if (kind == "structures") {
-                o.structures = input::readStructures(bytes, table.first);
-            } else if (kind == "sources") {
-                o.sources = input::readSources(bytes, table.first);
-            } else {
-                throw py::value_error("no table of the scheme is called " + kind);
-            }
-            if (arguments.options.kind != model::SchemeKind::FaceCentred) {
-                throw py::value_error(kind + " is a table of the face-centred scheme");
-            }
-        }
-        model::checkOptions(o);
-        return check::SchemeChoice{.options = arguments.options};
-    } catch (const model::OptionError& error) {
-        throw py::value_error("--" + error.option() + ": " + error.what());
+        return check::schemeFromDescription(described->second.cast<std::string>(),
+                                            described->first);
     } catch (const output::SchemeFileError& error) {
-        throw py::value_error(given.description->first + ": " + error.what());
+        throw py::value_error(described->first + ": " + error.what());
     }
 }
 
@@ -99,10 +70,9 @@ std::string reportOf(check::CheckedFolder& folder, const std::string& answers,
 
 std::string checkMemory(const std::map<std::string, std::string>& files, const std::string& base,
                         std::int32_t years, std::int32_t fileCount, const Accepted& accepted,
-                        const SchemeArguments& scheme) {
+                        check::SchemeChoice choice) {
     const std::string answers = answerText({base, years, fileCount});
     std::vector<check::Acceptance> list = acceptances(accepted);
-    check::SchemeChoice choice = schemeChoice(scheme);
     py::gil_scoped_release release;
     const io::MemoryFolder folder(files);
     const auto checked = check::memoryFolder(folder);
@@ -112,10 +82,9 @@ std::string checkMemory(const std::map<std::string, std::string>& files, const s
 // The report, or the errno of a folder that cannot be checked.
 std::pair<std::string, int> checkFolder(const std::string& path, const std::string& base,
                                         std::int32_t years, std::int32_t fileCount,
-                                        const Accepted& accepted, const SchemeArguments& scheme) {
+                                        const Accepted& accepted, check::SchemeChoice choice) {
     const std::string answers = answerText({base, years, fileCount});
     std::vector<check::Acceptance> list = acceptances(accepted);
-    check::SchemeChoice choice = schemeChoice(scheme);
     py::gil_scoped_release release;
     try {
         const auto checked = check::realFolder(path);
@@ -125,45 +94,33 @@ std::pair<std::string, int> checkFolder(const std::string& path, const std::stri
     }
 }
 
-SchemeArguments schemeArguments(const py::dict& scheme) {
-    SchemeArguments arguments;
-    if (scheme.contains("options")) {
-        arguments.options =
-            scheme["options"].cast<std::vector<std::pair<std::string, std::string>>>();
-    }
-    if (scheme.contains("tables")) {
-        arguments.tables =
-            scheme["tables"].cast<std::map<std::string, std::pair<std::string, py::bytes>>>();
-    }
-    if (scheme.contains("description")) {
-        arguments.description = scheme["description"].cast<std::pair<std::string, py::bytes>>();
-    }
-    return arguments;
-}
-
 }  // namespace
 
 void bindCheck(py::module_& m) {
+    using Description = std::optional<std::pair<std::string, py::bytes>>;
     m.def(
         "check_memory",
         [](const std::map<std::string, std::string>& files, const std::string& base,
            std::int32_t years, std::int32_t fileCount, const Accepted& accepted,
-           const py::dict& scheme) {
-            return checkMemory(files, base, years, fileCount, accepted, schemeArguments(scheme));
+           const py::object& scheme, const Description& description) {
+            return checkMemory(files, base, years, fileCount, accepted,
+                               schemeChoice(scheme, description));
         },
         py::arg("files"), py::arg("base"), py::arg("years"), py::arg("file_count"),
-        py::arg("accept"), py::arg("scheme") = py::dict(),
+        py::arg("accept"), py::arg("scheme") = py::none(), py::arg("description") = py::none(),
         "lido-check's JSON report of a session on a folder in memory, on the scheme given: "
-        "{'options': [(name, value), ...], 'tables': {'structures': (name, bytes), ...}} as "
-        "lido-run takes them, or {'description': (name, bytes)} of a <base>_scheme.json.");
+        "lido._scheme.scheme_values()'s values, as the sessions take them, or the (name, bytes) "
+        "of a <base>_scheme.json as description.");
     m.def(
         "check_folder",
         [](const std::string& path, const std::string& base, std::int32_t years,
-           std::int32_t fileCount, const Accepted& accepted, const py::dict& scheme) {
-            return checkFolder(path, base, years, fileCount, accepted, schemeArguments(scheme));
+           std::int32_t fileCount, const Accepted& accepted, const py::object& scheme,
+           const Description& description) {
+            return checkFolder(path, base, years, fileCount, accepted,
+                               schemeChoice(scheme, description));
         },
         py::arg("path"), py::arg("base"), py::arg("years"), py::arg("file_count"),
-        py::arg("accept"), py::arg("scheme") = py::dict(),
+        py::arg("accept"), py::arg("scheme") = py::none(), py::arg("description") = py::none(),
         "lido-check's JSON report of a session on a real folder, which does not change; or "
         "the errno of a folder that cannot be checked. The scheme as check_memory takes it.");
 }

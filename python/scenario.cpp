@@ -225,11 +225,13 @@ SessionOutcome runInMemory(const std::map<std::string, std::string>& files, cons
 
 SessionOutcome runOnFolder(const std::string& path, const Answers& answers, bool write,
                            SessionStop* stop, const model::SchemeOptions& scheme) {
-    io::RealFolder folder(path);
     if (write) {
+        io::RealFolder folder(path);
         return runSession(folder, answers, stop, scheme);
     }
-    io::OverlayFolder overlay(folder);
+    // Opened for searching only: lido needs no permission to list the folder, nor does a
+    // session that writes nothing into it.
+    io::OverlayFolder overlay(path);
     return runSession(overlay, answers, stop, scheme);
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "descriptor.h"
 #include "runtime/io.h"
 
 namespace lido::io {
@@ -48,6 +49,58 @@ int flagsOf(Access access) {
 }
 
 }  // namespace
+
+NamedFile readNamedFile(const std::string& path, std::size_t limit, FileKinds kinds) {
+    using Problem = NamedFile::Problem;
+    NamedFile file;
+    auto refuse = [&](Problem problem, int error = 0) {
+        file.bytes.clear();
+        file.problem = problem;
+        file.error = error;
+        return file;
+    };
+    // Non-blocking, so that opening a FIFO never waits for a writer.
+    const Descriptor owned(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int fd = owned.get();
+    if (fd < 0) {
+        return refuse(Problem::Open, errno);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return refuse(Problem::Open, errno);
+    }
+    const mode_t mode = status.st_mode;
+    if (S_ISDIR(mode)) {
+        return refuse(Problem::Folder);
+    }
+    const bool stream = S_ISFIFO(mode) || S_ISCHR(mode);
+    if (!S_ISREG(mode) && (kinds == FileKinds::Regular || !stream)) {
+        return refuse(S_ISFIFO(mode)   ? Problem::Fifo
+                      : S_ISSOCK(mode) ? Problem::Socket
+                                       : Problem::Device);
+    }
+    if (S_ISREG(mode) && static_cast<std::uint64_t>(status.st_size) > limit) {
+        file.size = status.st_size;
+        return refuse(Problem::TooLarge);
+    }
+    if (S_ISREG(mode)) {
+        file.bytes.reserve(static_cast<std::size_t>(status.st_size));
+    }
+    char block[65536];
+    while (true) {
+        const long got = readRetrying(fd, block, sizeof block);
+        if (got < 0) {
+            return refuse(Problem::Read, static_cast<int>(-got));
+        }
+        if (got == 0) {
+            return file;
+        }
+        file.bytes.append(block, static_cast<std::size_t>(got));
+        if (file.bytes.size() > limit) {  // a stream without an end, or a file that grew
+            return refuse(Problem::TooLarge);
+        }
+    }
+}
 
 WholeFile readWhole(Folder& folder, const std::string& name) {
     WholeFile whole;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "descriptor.h"
 #include "runtime/io.h"
 
 #include "byte_copy.h"
@@ -22,26 +23,6 @@ namespace {
 constexpr std::size_t kNameMax = 255;   // bytes of one name in a path
 constexpr std::size_t kPathMax = 4095;  // bytes of a whole path
 constexpr int kMaxLinks = 40;           // symbolic links one walk follows, as the kernel does
-
-// A descriptor closed when it goes.
-class Descriptor {
-  public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(-1); }
-    void reset(int fd) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_ = -1;
-};
 
 // Moves the walk into a folder of the current one: false, with errno, when it cannot.
 bool enter(Descriptor& owned, int& current, const char* name) {

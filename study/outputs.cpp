@@ -45,9 +45,7 @@ std::string quoted(const std::string& field) {
 std::int64_t periodKey(Period::Kind kind, Time time, std::size_t record) {
     std::int64_t year = 0;
     int month = 0, day = 0;
-    const std::int64_t days =
-        time >= 0 ? time / kSecondsPerDay : -((-time - 1) / kSecondsPerDay) - 1;
-    civilFromDays(days, year, month, day);
+    civilFromDays(calendar::floorDiv(time, kSecondsPerDay), year, month, day);
     switch (kind) {
         case Period::Kind::Record:
             return static_cast<std::int64_t>(record);

@@ -1,27 +1,30 @@
 // Calendar dates: reading and writing them, model times as dates, and round dates for ticks.
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include "plot/calendar.h"
+#include "runtime/calendar.h"
 
 namespace lido::plot {
 
 namespace {
 
-namespace chrono = std::chrono;
-
 constexpr DateTime kMinute = 60;
 constexpr DateTime kHour = 3600;
-constexpr DateTime kDay = 86400;
+constexpr DateTime kDay = calendar::kSecondsPerDay;
+
+// A civil date, month and day from 1.
+struct Date {
+    std::int64_t year = 1970;
+    int month = 1;
+    int day = 1;
+};
 
 // The dates a DateTime may hold here: years 1 to 9999.
-const DateTime kEarliest =
-    chrono::sys_days{chrono::year{1} / 1 / 1}.time_since_epoch().count() * kDay;
-const DateTime kLatest =
-    (chrono::sys_days{chrono::year{10000} / 1 / 1}.time_since_epoch().count() * kDay) - 1;
+const DateTime kEarliest = calendar::daysFromCivil(1, 1, 1) * kDay;
+const DateTime kLatest = (calendar::daysFromCivil(10000, 1, 1) * kDay) - 1;
 
 bool digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
     if (at + count > text.size()) {
@@ -37,19 +40,14 @@ bool digits(std::string_view text, std::size_t at, std::size_t count, int& value
     return true;
 }
 
-chrono::year_month_day civil(DateTime time) {
-    return chrono::year_month_day{
-        chrono::floor<chrono::days>(chrono::sys_seconds{chrono::seconds{time}})};
+Date civil(DateTime time) {
+    Date date;
+    calendar::civilFromDays(calendar::floorDiv(time, kDay), date.year, date.month, date.day);
+    return date;
 }
 
-DateTime dayStart(const chrono::year_month_day& date) {
-    return chrono::sys_days{date}.time_since_epoch().count() * kDay;
-}
-
-// Floor division, for times before 1970.
-DateTime floorDiv(DateTime value, DateTime step) {
-    DateTime quotient = value / step;
-    return quotient * step > value ? quotient - 1 : quotient;
+DateTime dayStart(const Date& date) {
+    return calendar::daysFromCivil(date.year, date.month, date.day) * kDay;
 }
 
 std::string twoDigits(long value) {
@@ -58,12 +56,10 @@ std::string twoDigits(long value) {
     return text.data();
 }
 
-std::string dateText(const chrono::year_month_day& date, bool withDay) {
+std::string dateText(const Date& date, bool withDay) {
     std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "%04d-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()));
-    return std::string(text.data()) +
-           (withDay ? "-" + twoDigits(static_cast<unsigned>(date.day())) : "");
+    std::snprintf(text.data(), text.size(), "%04d-%02d", static_cast<int>(date.year), date.month);
+    return std::string(text.data()) + (withDay ? "-" + twoDigits(date.day) : "");
 }
 
 enum class Step { Second, Month, Year };
@@ -92,18 +88,15 @@ std::optional<DateTime> parseDateTime(std::string_view text) {
             return std::nullopt;
         }
     }
-    const chrono::year_month_day date{chrono::year{year},
-                                      chrono::month{static_cast<unsigned>(month)},
-                                      chrono::day{static_cast<unsigned>(day)}};
-    if (year < 1 || !date.ok()) {
+    if (year < 1 || !calendar::isDate(year, month, day)) {
         return std::nullopt;
     }
-    return dayStart(date) + hour * kHour + minute * kMinute;
+    return dayStart({year, month, day}) + hour * kHour + minute * kMinute;
 }
 
 std::string formatDateTime(DateTime time) {
     time = std::clamp(time, kEarliest, kLatest);
-    const chrono::year_month_day date = civil(time);
+    const Date date = civil(time);
     const DateTime within = time - dayStart(date);
     std::string text = dateText(date, true);
     if (within != 0) {
@@ -186,11 +179,12 @@ std::vector<DateTick> dateTicks(DateTime low, DateTime high, int target) {
         }
     }
     if (step.kind == Step::Second) {
-        for (DateTime t = floorDiv(low, step.count) * step.count; t <= high; t += step.count) {
+        for (DateTime t = calendar::floorDiv(low, step.count) * step.count; t <= high;
+             t += step.count) {
             if (t < low) {
                 continue;
             }
-            const chrono::year_month_day date = civil(t);
+            const Date date = civil(t);
             const DateTime within = t - dayStart(date);
             std::string label = dateText(date, true);
             if (step.count < kDay) {
@@ -203,16 +197,13 @@ std::vector<DateTick> dateTicks(DateTime low, DateTime high, int target) {
         return ticks;
     }
     // Months and years: from the first whole one at or after `low`.
-    const chrono::year_month_day first = civil(low);
-    long month = static_cast<int>(first.year()) * 12L +
-                 static_cast<long>(static_cast<unsigned>(first.month())) - 1;
+    const Date first = civil(low);
+    long month = static_cast<long>(first.year) * 12L + first.month - 1;
     const long every = step.kind == Step::Month ? static_cast<long>(step.count)
                                                 : static_cast<long>(step.count) * 12;
     month = (month + every - 1) / every * every;
     for (;; month += every) {
-        const chrono::year_month_day date{chrono::year{static_cast<int>(month / 12)},
-                                          chrono::month{static_cast<unsigned>(month % 12 + 1)},
-                                          chrono::day{1}};
+        const Date date{month / 12, static_cast<int>(month % 12 + 1), 1};
         const DateTime t = dayStart(date);
         if (t > high || month / 12 > 9999) {
             break;

@@ -1,15 +1,14 @@
 """lido-check from Python: what a session will do, found before it runs, as objects."""
 from __future__ import annotations
 
-import dataclasses
 import json
-import numbers
 import os
 from collections.abc import Iterator, Mapping
 from dataclasses import dataclass, field
 from typing import Any, Optional, Union
 
 from . import _core
+from ._scheme import Scheme, read_named_file, scheme_values
 from ._session import PathLike, _base_name, _folder, _input_files, _integer
 
 
@@ -114,102 +113,26 @@ def _report(text: str) -> CheckReport:
                        accepted=raw["accepted"], scheme=raw["scheme"])
 
 
-SchemeArgument = Union[None, str, Mapping[str, Any], Any]
+SchemeArgument = Union[None, str, Scheme, Mapping[str, Any]]
 
-# The options of the face-centred scheme, by their names on lido-run's command line.
-_OPTIONS = ("stretch", "low-end", "high-end", "law", "coefficient", "breaker-index",
-            "water-density", "sand-density", "porosity", "gravity", "profile-shape")
-_TABLES = ("structures", "sources")
-
-
-def _number_text(value: Any, name: str) -> str:
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
-        raise TypeError(f"scheme option {name} must be a number, not {type(value).__name__}")
-    return repr(int(value)) if isinstance(value, numbers.Integral) else repr(float(value))
+# The keys that name a <base>_scheme.json instead of the scheme's options, and the most bytes
+# one may hold, as lido-check reads it.
+_MAX_DESCRIPTION_BYTES = 64 << 20
+_DESCRIPTION_KEYS = ("description", "scheme_file", "scheme-file")
 
 
-def _option_text(name: str, value: Any) -> str:
-    """A value as lido-run's command line writes it."""
-    if isinstance(value, str):
-        return value
-    if name == "stretch":
-        if not isinstance(value, (tuple, list)) or len(value) != 2:
-            raise TypeError("scheme option stretch is (first, last), either None, or "
-                            "'FIRST,LAST'")
-        return ",".join("" if point is None else _number_text(point, name) for point in value)
-    if name in ("low-end", "high-end"):
-        if isinstance(value, Mapping):
-            kind = value.get("kind")
-            return f"rate:{_number_text(value.get('rate'), name)}" if kind == "rate" else str(kind)
-        if isinstance(value, (tuple, list)) and len(value) == 2 and value[0] == "rate":
-            return f"rate:{_number_text(value[1], name)}"
-        return f"rate:{_number_text(value, name)}"
-    return _number_text(value, name)
-
-
-def _table(name: str, value: Any) -> tuple:
-    """A structures or sources table: its file, its CSV bytes, or its rows as mappings."""
-    if isinstance(value, (bytes, bytearray)):
-        return (f"<{name}>", bytes(value))
-    if isinstance(value, (str, os.PathLike)):
-        path = os.fspath(value)
-        with open(path, "rb") as table:
-            return (os.fsdecode(path), table.read())
-    if isinstance(value, (list, tuple)) and all(isinstance(row, Mapping) for row in value):
-        columns: list = []
-        for row in value:
-            columns += [key for key in row if key not in columns]
-        lines = [",".join(columns)]
-        for row in value:
-            cells = []
-            for key in columns:
-                cell = row.get(key)
-                cells.append("" if cell is None else
-                             cell if isinstance(cell, str) else _number_text(cell, name))
-            lines.append(",".join(cells))
-        return (f"<{name}>", ("\n".join(lines) + "\n").encode())
-    raise TypeError(f"scheme's {name} is a file, its CSV bytes or a list of mappings, not "
-                    f"{type(value).__name__}")
-
-
-def _scheme(scheme: SchemeArgument) -> dict:
-    """The scheme for _core: lido-run's options as (name, text) pairs and the tables' bytes, or
-    the bytes of a <base>_scheme.json."""
-    if scheme is None:
-        return {}
-    if isinstance(scheme, str):
-        return {"options": [("scheme", scheme)]}
-    if dataclasses.is_dataclass(scheme) and not isinstance(scheme, type):
-        scheme = dataclasses.asdict(scheme)
-    elif not isinstance(scheme, Mapping):
-        if not hasattr(scheme, "__dict__"):
-            raise TypeError(f"scheme is a name, a mapping or an object of options, not "
-                            f"{type(scheme).__name__}")
-        scheme = {key: value for key, value in vars(scheme).items() if not key.startswith("_")}
-    given = {str(key).replace("_", "-"): value for key, value in scheme.items()}
-    nested = given.pop("options", None)
-    if isinstance(nested, Mapping):
-        given.update({str(key).replace("_", "-"): value for key, value in nested.items()})
-    description = given.pop("description", given.pop("scheme-file", None))
-    if description is not None:
-        if len([key for key, value in given.items() if value is not None]) > 0:
-            raise ValueError("give the scheme's description or its options, not both")
-        path = os.fspath(description)
-        with open(path, "rb") as text:
-            return {"description": (os.fsdecode(path), text.read())}
-    name = given.pop("name", given.pop("scheme", "classic"))
-    options = [("scheme", name)]
-    tables = {}
-    for key, value in given.items():
-        if value is None:
-            continue
-        if key in _TABLES:
-            tables[key] = _table(key, value)
-        elif key in _OPTIONS:
-            options.append((key, _option_text(key, value)))
-        else:
-            raise ValueError(f"no option of the scheme is called {key!r}")
-    return {"options": options, "tables": tables}
+def _scheme(scheme: SchemeArgument) -> tuple[Optional[dict], Optional[tuple[str, bytes]]]:
+    """The scheme for _core: the values every function that takes ``scheme=`` passes on
+    (lido._scheme.scheme_values), or the name and bytes of a <base>_scheme.json."""
+    if isinstance(scheme, Mapping):
+        keys = [key for key in _DESCRIPTION_KEYS if key in scheme]
+        if keys:
+            if len(keys) > 1 or any(value is not None for key, value in scheme.items()
+                                    if key != keys[0]):
+                raise ValueError("give the scheme's description or its options, not both")
+            return None, read_named_file(scheme[keys[0]], _MAX_DESCRIPTION_BYTES, lambda name: (
+                ValueError(f"{name!r} holds more than {_MAX_DESCRIPTION_BYTES} bytes")))
+    return scheme_values(scheme), None
 
 
 def check(folder: PathLike, base: Union[str, bytes], years: int, files: int, *,
@@ -219,24 +142,21 @@ def check(folder: PathLike, base: Union[str, bytes], years: int, files: int, *,
     kinds, to the reason it is accepted: such findings are marked and no longer raise the exit
     status.
 
-    ``scheme`` is the scheme the session is checked on, as lido-run would run it: ``"classic"``
-    (lido's own, the default) or ``"face-centred"``; or a mapping (or an object, such as a
-    dataclass) holding ``name`` and the face-centred scheme's options under lido-run's names,
-    ``-`` or ``_`` alike: ``stretch`` ("5,55" or (5, 55), either None), ``low_end`` and
-    ``high_end`` ("closed", "open", "rate:0.2", a number for a rate, or {"kind": ..., "rate":
-    ...}), ``law`` ("lido" or "cerc"), ``coefficient``, ``breaker_index``, ``water_density``,
-    ``sand_density``, ``porosity``, ``gravity``, ``profile_shape``, and ``structures`` and
-    ``sources`` (a file, its CSV bytes, or a list of rows as mappings of its columns); the
-    defaults are lido-run's (docs/lido-run.md). A mapping may hold the options under ``options``
-    instead. ``{"description": path}`` takes the scheme and options of a ``<base>_scheme.json``
-    an earlier lido-run left, as ``lido-check --scheme-file`` does.
+    ``scheme`` is the scheme the session is checked on, given as :func:`lido.run` takes it:
+    ``"classic"`` (lido's own, the default) or ``"face-centred"``, a :class:`lido.Scheme`, or a
+    mapping of its name and options (see :class:`lido.Scheme`); the defaults are lido-run's
+    (docs/lido-run.md). ``{"description": path}`` instead takes the scheme and options of a
+    ``<base>_scheme.json`` an earlier lido-run left, as ``lido-check --scheme-file`` does.
 
-    Raises ``OSError`` when the folder cannot be checked, ``TypeError`` or ``ValueError`` for
-    bad arguments (an unknown kind, a kind that can be an error, a wrong option of the scheme,
-    named as lido-run names it: "--low-end: unknown end condition ...")."""
+    Raises ``OSError`` when the folder cannot be checked, :class:`lido.SchemeOptionError` (a
+    ValueError) naming a wrong option of the scheme, as :func:`lido.run` does, and
+    ``TypeError`` or ``ValueError`` for other bad arguments (an unknown kind, a kind that can be
+    an error, a description that cannot be read as one)."""
     path = _folder(folder)
+    values, description = _scheme(scheme)
     text, error = _core.check_folder(path, _base_name(base), _integer(years, "years"),
-                                     _integer(files, "files"), _accepted(accept), _scheme(scheme))
+                                     _integer(files, "files"), _accepted(accept), values,
+                                     description)
     if error:
         raise OSError(error, os.strerror(error), os.fsdecode(path))
     return _report(text)
@@ -248,6 +168,7 @@ def check_in_memory(inputs: Mapping[str, bytes], base: Union[str, bytes], years:
     """lido-check on a folder in memory holding ``inputs`` (file name to bytes), as
     :func:`lido.run_in_memory` takes them; otherwise as :func:`check` (the scheme's tables and
     description are read from the file system, not from ``inputs``)."""
+    values, description = _scheme(scheme)
     return _report(_core.check_memory(_input_files(inputs), _base_name(base),
                                       _integer(years, "years"), _integer(files, "files"),
-                                      _accepted(accept), _scheme(scheme)))
+                                      _accepted(accept), values, description))

@@ -14,6 +14,7 @@ The options are lido-run's (docs/lido-run.md), named with underscores. Every opt
 from __future__ import annotations
 
 import dataclasses
+import errno
 import math
 import operator
 import os
@@ -23,6 +24,8 @@ from dataclasses import dataclass
 from typing import Any, Optional, Union
 
 import numpy as np
+
+from . import _core
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -199,13 +202,28 @@ def _stretch(value: Any) -> tuple[int, int]:
     return tuple(0 if point is None else _point(point, "stretch") for point in value)
 
 
-def _table_file(value: Any, option: str) -> tuple[str, bytes]:
+def read_named_file(value: PathLike, limit: int, too_large: Any) -> tuple[str, bytes]:
+    """A file named by the caller, as lido-run reads the files its command line names: its name
+    and bytes, a FIFO or a character device read to its end, at most ``limit`` bytes. Raises
+    OSError (FileNotFoundError, IsADirectoryError, ...) for one that cannot be read, and
+    ``too_large(name)`` for one that holds more."""
     path = os.fspath(value)
-    with open(path, "rb") as file:
-        data = file.read(_MAX_TABLE_BYTES + 1)
-    if len(data) > _MAX_TABLE_BYTES:
-        raise _wrong(option, f"{os.fsdecode(path)!r} holds more than {_MAX_TABLE_BYTES} bytes")
-    return (os.fsdecode(path), data)
+    name = os.fsdecode(path)
+    data, problem, error = _core.read_file(os.fsencode(path), limit)
+    if problem == "unreadable":
+        raise OSError(error, os.strerror(error), name)
+    if problem == "folder":
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), name)
+    if problem == "too-large":
+        raise too_large(name)
+    if problem:
+        raise OSError(errno.EINVAL, f"is a {problem}, not a file", name)
+    return (name, data)
+
+
+def _table_file(value: Any, option: str) -> tuple[str, bytes]:
+    return read_named_file(value, _MAX_TABLE_BYTES, lambda name: _wrong(
+        option, f"{name!r} holds more than {_MAX_TABLE_BYTES} bytes"))
 
 
 def _rows(value: Any, option: str, kind: type) -> list[dict[str, Any]]:

@@ -355,7 +355,9 @@ def run(folder: PathLike, base: str | bytes, years: int, files: int, *,
     """Runs lido on a real folder, exactly as the program run there with these answers.
 
     With ``write=False`` the folder is read as lido reads it and nothing in it changes: the
-    scripts are kept in memory and come back in ``Result.scripts``.
+    scripts are kept in memory and come back in ``Result.scripts``. As lido, the session needs
+    no permission to list the folder, only to search it (a file lido could not make there is
+    lido's own error, as it would be for lido).
 
     ``scheme``: "classic" (None, the default: exactly lido), "face-centred", a
     :class:`lido.Scheme` or a mapping of its options (see :class:`lido.Scheme` for every option

@@ -165,9 +165,9 @@ TEST(CommandLine, HelpAndWrongCommandLines) {
         {{"--answers"}, "needs the name of a file"},
         {{"--answers", "answers.txt", "-a", "answers.txt"}, "given twice"},
         {{"--frobnicate", "p", "1", "1"}, "unknown option \"--frobnicate\""},
-        {{"--json=yes", "p", "1", "1"}, "--json takes no value"},
-        {{"--answers", "missing.txt"}, "cannot read the answers \"missing.txt\": No such file"},
-        {{"--answers", "folder"}, "the answers \"folder\" is a folder"},
+        {{"--json=yes", "p", "1", "1"}, "--json: takes no value"},
+        {{"--answers", "missing.txt"}, "--answers: cannot read \"missing.txt\": No such file"},
+        {{"--answers", "folder"}, "--answers: \"folder\" is a folder"},
         {{"p", "1", "1", "no-such-folder"}, "cannot check the folder \"no-such-folder\""},
         {{"p", "1", "1", "file"}, "not a folder"},
         {{"p\nq", "1", "1"}, "holds a line end"},
@@ -192,6 +192,57 @@ TEST(CommandLine, HelpAndWrongCommandLines) {
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "not one line: " << result.err;
     }
     EXPECT_EQ(snapshot(dir.path()).size(), 3U);
+}
+
+// The answers, the folder and the scheme's options are read by one parser for lido-check and
+// lido-run: a wrong one is the same sentence from both, between each tool's own words.
+TEST(CommandLine, WrongAnswersAreWrongAlikeForLidoRun) {
+    TempDir dir;
+    dir.write("answers.txt", "p\n1\n1\n");
+    fs::create_directory(dir.path() / "folder");
+    const std::vector<std::vector<std::string>> wrong = {
+        {},
+        {"p", "1"},
+        {"p", "1", "1", ".", "extra"},
+        {"-a", "answers.txt", ".", "extra"},
+        {"--answers"},
+        {"-a", "answers.txt", "--answers=answers.txt"},
+        {"--frobnicate", "p", "1", "1"},
+        {"-x\x01", "p", "1", "1"},
+        {"--help=me"},
+        {"p\nq", "1", "1"},
+        {"p", "1", "1", "--law"},
+        {"--law=cerc", "--law", "lido", "p", "1", "1"},
+        {"--scheme", "face-centred", "--low-end", "ajar", "p", "1", "1"},
+        {"--answers", "missing.txt"},
+        {"--answers", "folder"},
+        {"--answers=", "."},
+    };
+    for (const std::vector<std::string>& args : wrong) {
+        std::string shown;
+        for (const std::string& arg : args) {
+            shown += " [" + arg + "]";
+        }
+        SCOPED_TRACE(shown);
+        const RunResult check = runCheck(args, dir.path());
+        RunOptions options;
+        options.args = args;
+        options.workDir = dir.path();
+        options.timeoutSeconds = 60;
+        const RunResult run = runProgram(LIDO_RUN_EXECUTABLE, options);
+        EXPECT_EQ(check.exitStatus, kExitUsage);
+        EXPECT_EQ(run.exitStatus, kExitUsage);
+        auto sentence = [](const std::string& err, const std::string& tool) {
+            const std::string head = tool + ": ";
+            const std::string tail = " (" + tool + " --help tells more)\n";
+            if (!err.starts_with(head) || !err.ends_with(tail)) {
+                return "not " + tool + "'s usage line: " + err;
+            }
+            return err.substr(head.size(), err.size() - head.size() - tail.size());
+        };
+        EXPECT_EQ(sentence(check.err, "lido-check"), sentence(run.err, "lido-run"));
+    }
+    EXPECT_EQ(snapshot(dir.path()).size(), 2U);
 }
 
 // A report that cannot be written is no clean check.

@@ -217,13 +217,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scheme.options = line.scheme.options;
             structures = line.scheme.structuresFile;
             sources = line.scheme.sourcesFile;
-            if (!line.answerLines.empty()) {
-                if (line.answerLines.size() != 3) {
-                    fail("a command line with " + std::to_string(line.answerLines.size()) +
+            if (!line.answers.lines.empty()) {
+                if (line.answers.lines.size() != 3) {
+                    fail("a command line with " + std::to_string(line.answers.lines.size()) +
                          " answers");
                 }
                 answers.clear();
-                for (const std::string& answer : line.answerLines) {
+                for (const std::string& answer : line.answers.lines) {
                     if (answer.find_first_of("\r\n") != std::string::npos) {
                         fail("an answer argument with a line end was taken");
                     }

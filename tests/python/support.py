@@ -7,6 +7,7 @@ import atexit
 import functools
 import json
 import os
+import pickle
 import re
 import shutil
 import subprocess
@@ -17,6 +18,8 @@ from typing import NamedTuple
 import numpy as np
 
 import lido
+
+NOBODY = 65534  # the unprivileged user a root test runs as
 
 SOURCE = Path(os.environ.get("LIDO_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 EXAMPLE = SOURCE / "examples" / "beach"
@@ -150,3 +153,34 @@ def plain_answers(case: dict) -> tuple[bytes, int, int] | None:
     if not match or case["args"] or case["fileLimitAfterStart"] >= 0:
         return None
     return match[1], int(match[2]), int(match[3])
+
+
+def as_unprivileged(call):
+    """The call's result (or its exception) from a child process running as the user nobody,
+    so that file permissions apply to it, as a root test needs."""
+    read_end, write_end = os.pipe()
+    child = os.fork()
+    if child == 0:
+        status = 1
+        try:
+            os.close(read_end)
+            os.setgroups([])
+            os.setgid(NOBODY)
+            os.setuid(NOBODY)
+            with os.fdopen(write_end, "wb") as pipe:
+                try:
+                    pickle.dump((True, call()), pipe)
+                except Exception as error:  # raised again in the parent
+                    pickle.dump((False, error), pipe)
+            status = 0
+        finally:
+            os._exit(status)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        data = pipe.read()
+    _, status = os.waitpid(child, 0)
+    assert os.waitstatus_to_exitcode(status) == 0, "the unprivileged call did not end"
+    returned, value = pickle.loads(data)
+    if not returned:
+        raise value
+    return value

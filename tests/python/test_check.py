@@ -1,6 +1,5 @@
 """lido.check and lido.check_in_memory: lido-check's findings as objects, the same as the
 program's JSON, on a real folder (unchanged) and in memory."""
-import dataclasses
 import json
 import os
 import shutil
@@ -122,15 +121,6 @@ def pocket_program_json(folder, *arguments):
     return done.returncode, json.loads(done.stdout)
 
 
-@dataclasses.dataclass
-class PocketScheme:
-    """A scheme as an object of options, as a caller may keep it."""
-    name: str = "face-centred"
-    law: str = "cerc"
-    structures: object = None
-    sources: object = None
-
-
 def test_the_face_centred_scheme_in_every_form_is_the_programs(tmp_path):
     folder = tmp_path / "pocket"
     shutil.copytree(POCKET, folder)
@@ -140,10 +130,11 @@ def test_the_face_centred_scheme_in_every_form_is_the_programs(tmp_path):
     forms = [
         {"name": "face-centred", "law": "cerc", "structures": folder / "groynes.csv",
          "sources": folder / "sources.csv"},
-        {"scheme": "face-centred", "options": {"law": "cerc",
-                                               "structures": (folder / "groynes.csv").read_bytes(),
-                                               "sources": str(folder / "sources.csv")}},
-        PocketScheme(structures=rows, sources=folder / "sources.csv"),
+        {"name": "face-centred", "law": "cerc", "structures": rows,
+         "sources": str(folder / "sources.csv")},
+        lido.Scheme("face-centred", law="cerc",
+                    structures=[lido.Structure(face=row["face"], length=60) for row in rows],
+                    sources=os.fsencode(folder / "sources.csv")),
     ]
     for scheme in forms:
         report = lido.check(folder, "baia", 3, 4, scheme=scheme)
@@ -184,16 +175,39 @@ def test_the_scheme_from_a_description(tmp_path):
     assert described.severity == "note" and "byte for byte" in described.message
 
 
-@pytest.mark.parametrize("scheme, error, says", [
-    ({"name": "face-centred", "low_end": "opne"}, ValueError, "--low-end: unknown end condition"),
-    ({"name": "face-centred", "coefficient": 0}, ValueError, "--coefficient"),
-    ({"stretch": (2, 5)}, ValueError, "--stretch: is an option of the face-centred scheme"),
-    ({"name": "face-centred", "sideways": 1}, ValueError, "no option of the scheme"),
-    ("sideways", ValueError, "--scheme: unknown scheme"),
-    ({"name": "face-centred", "coefficient": "x"}, ValueError, "--coefficient"),
-    ({"name": "face-centred", "coefficient": True}, TypeError, "must be a number"),
-    (42, TypeError, "scheme is a name"),
-])
-def test_bad_schemes(scheme, error, says):
-    with pytest.raises(error, match=says.replace("(", r"\(")):
+BAD_SCHEMES = [
+    {"name": "face-centred", "low_end": "opne"},
+    {"name": "face-centred", "coefficient": 0},
+    {"name": "face-centred", "stretch": (9, 5)},
+    {"stretch": (2, 5)},
+    {"name": "face-centred", "sideways": 1},
+    "sideways",
+    {"name": "face-centred", "coefficient": "x"},
+    {"name": "face-centred", "coefficient": True},
+    {"name": "face-centred", "structures": [{"face": 0}]},
+    {"name": "face-centred", "sources": [{"first": 3}]},
+    42,
+]
+
+
+@pytest.mark.parametrize("scheme", BAD_SCHEMES)
+def test_a_wrong_scheme_is_the_error_lido_run_raises(scheme):
+    """scheme= passes through the conversion lido.run's takes: the same error for the same
+    value, lido.SchemeOptionError naming the option for a wrong one."""
+    with pytest.raises((TypeError, ValueError)) as from_run:
+        lido.run_in_memory(example_inputs(), "spiaggia", 1, 1, scheme=scheme)
+    with pytest.raises(type(from_run.value)) as from_check:
         lido.check_in_memory(example_inputs(), "spiaggia", 1, 1, scheme=scheme)
+    assert str(from_check.value) == str(from_run.value)
+    if isinstance(from_run.value, ValueError):
+        assert isinstance(from_check.value, lido.SchemeOptionError)
+        assert from_check.value.option == from_run.value.option
+
+
+def test_a_description_and_options_together_are_refused(tmp_path):
+    described = tmp_path / "baia_scheme.json"
+    described.write_bytes(b"{}")
+    for scheme in ({"description": described, "law": "cerc"},
+                   {"description": described, "scheme_file": described}):
+        with pytest.raises(ValueError, match="description or its options, not both"):
+            lido.check_in_memory(example_inputs(), "spiaggia", 1, 1, scheme=scheme)

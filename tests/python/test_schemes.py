@@ -1,9 +1,12 @@
 """The scheme= argument: the classic default unchanged, the face-centred scheme's results (its
 double-precision state, its facts, its description), the same options as files or as values, in
 ensembles, and every bad option as a ValueError naming it."""
+import dataclasses
 import json
+import os
 import pickle
 import shutil
+import threading
 
 import numpy as np
 import pytest
@@ -196,6 +199,43 @@ def test_bad_rows_of_a_file_name_the_file_and_the_line(tmp_path):
     with pytest.raises(FileNotFoundError):
         lido.run_in_memory(example_inputs(), "spiaggia", 1, 1,
                            scheme=dict(name="face-centred", sources=tmp_path / "none.csv"))
+
+
+def test_table_files_are_read_as_lido_run_reads_them(tmp_path):
+    """A FIFO is read to its end (fed by a writer, or at once empty without one, never waited
+    on), a folder is an IsADirectoryError, an endless device stops at the limit: lido-run's
+    reader, for lido.run's tables and lido.check's description alike."""
+    groynes = (POCKET / "groynes.csv").read_bytes()
+    fed = tmp_path / "fed.csv"
+    os.mkfifo(fed)
+    writer = threading.Thread(target=lambda: fed.write_bytes(groynes))
+    writer.start()
+    got = lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
+                             scheme=dataclasses.replace(POCKET_SCHEME, structures=fed))
+    writer.join()
+    assert got.scripts == lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
+                                             scheme=POCKET_SCHEME).scripts
+    empty = tmp_path / "empty.csv"
+    empty.write_bytes(b"")
+    silent = tmp_path / "silent.csv"
+    os.mkfifo(silent)
+    errors = []
+    for table in (empty, silent):
+        with pytest.raises(lido.SchemeOptionError) as raised:
+            lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
+                               scheme=dataclasses.replace(POCKET_SCHEME, structures=table))
+        errors.append(str(raised.value).replace(str(table), "TABLE"))
+    assert errors[0] == errors[1]
+    with pytest.raises(IsADirectoryError):
+        lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
+                           scheme=dataclasses.replace(POCKET_SCHEME, sources=tmp_path))
+    with pytest.raises(lido.SchemeOptionError, match="'/dev/zero' holds more than 16777216"):
+        lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
+                           scheme=dataclasses.replace(POCKET_SCHEME, sources="/dev/zero"))
+    with pytest.raises(ValueError, match="'/dev/zero' holds more than 67108864 bytes"):
+        lido.check_in_memory(pocket_inputs(), "baia", 1, 1, scheme={"description": "/dev/zero"})
+    with pytest.raises(IsADirectoryError):
+        lido.check_in_memory(pocket_inputs(), "baia", 1, 1, scheme={"description": tmp_path})
 
 
 def test_a_description_that_cannot_be_written_is_an_os_error(tmp_path):

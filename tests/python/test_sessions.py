@@ -3,13 +3,17 @@ input builder and the dataset."""
 import os
 import pickle
 import re
+import shutil
+import tempfile
+from pathlib import Path
 
 import numpy as np
 import pytest
 
 import lido
-from support import (EXAMPLE, REFERENCE_CASES, assert_same_result, bits, example_inputs,
-                     files_of, inputs_of, run_program, small_scenario, write_files)
+from support import (EXAMPLE, REFERENCE_CASES, as_unprivileged, assert_same_result, bits,
+                     example_inputs, files_of, inputs_of, run_program, small_scenario,
+                     write_files)
 
 
 def test_the_bundled_example_gives_the_executables_scripts_and_shorelines(tmp_path):
@@ -163,3 +167,30 @@ def test_names_as_lido_cuts_them(tmp_path):
     folder = write_files(tmp_path / "named", inputs)
     lido.run(os.fsencode(folder), base, 1, 1)
     assert (folder / "it's a,b_001_001.scr").read_bytes() == result.scripts["it's a,b_001_001.scr"]
+
+
+def test_without_writing_a_folder_that_can_be_searched_but_not_listed():
+    """lido runs in a folder it may search and write but not list (mode 0333); so does
+    lido.run(write=False), which needs no more than lido does, and changes nothing there. Root
+    runs the session as an unprivileged user, for whom the mode applies."""
+    place = Path(tempfile.mkdtemp(prefix="lido-search-only-"))  # where anyone may go
+    try:
+        os.chmod(place, 0o755)
+        folder = place / "folder"
+        folder.mkdir()
+        inputs = example_inputs()
+        for name, data in inputs.items():
+            (folder / name).write_bytes(data)
+            os.chmod(folder / name, 0o644)
+        os.chmod(folder, 0o333)
+        call = lambda: lido.run(folder, "spiaggia", 1, 2, write=False)  # noqa: E731
+        got = as_unprivileged(call) if os.geteuid() == 0 else call()
+        os.chmod(folder, 0o755)
+        want = lido.run_in_memory(inputs, "spiaggia", 1, 2)
+        assert (got.exit_status, got.stdout, got.scripts) == (0, want.stdout, want.scripts)
+        assert len(got.scripts) == 2
+        assert {p.name: p.read_bytes() for p in folder.iterdir()} == inputs
+    finally:
+        os.chmod(place / "folder", 0o755)
+        shutil.rmtree(place)
+

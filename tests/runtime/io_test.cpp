@@ -146,6 +146,49 @@ TEST(ReadWhole, BytesOrTheReason) {
     EXPECT_TRUE(memory.files().count("missing") == 0);  // never created
 }
 
+// A named file read whole: regular files only, or streams too, never waiting on a FIFO without a
+// writer, and never more than the limit.
+TEST(ReadNamedFile, RefusesWhatIsNoFileAndStopsAtTheLimit) {
+    using Problem = NamedFile::Problem;
+    const Scratch disk;
+    std::string bytes(70000, 'x');  // more than one block
+    bytes[69999] = '\0';
+    disk.write("a.csv", bytes);
+    disk.write("empty.csv", "");
+    fs::create_directory(disk.path() / "dir");
+    ASSERT_EQ(::mkfifo((disk.path() / "fifo").c_str(), 0644), 0);
+    const std::string at = disk.path().string() + "/";
+    struct Case {
+        std::string path;
+        std::size_t limit;
+        FileKinds kinds;
+        Problem problem;
+        int error;
+        std::int64_t size;
+        std::string bytes;
+    } const cases[] = {
+        {at + "a.csv", 70000, FileKinds::Regular, Problem::None, 0, -1, bytes},
+        {at + "a.csv", 69999, FileKinds::Regular, Problem::TooLarge, 0, 70000, ""},
+        {at + "empty.csv", 0, FileKinds::Regular, Problem::None, 0, -1, ""},
+        {at + "none.csv", 9, FileKinds::Streams, Problem::Open, ENOENT, -1, ""},
+        {at + "a.csv/x", 9, FileKinds::Regular, Problem::Open, ENOTDIR, -1, ""},
+        {at + "dir", 9, FileKinds::Streams, Problem::Folder, 0, -1, ""},
+        {at + "fifo", 9, FileKinds::Regular, Problem::Fifo, 0, -1, ""},
+        {at + "fifo", 9, FileKinds::Streams, Problem::None, 0, -1, ""},  // no writer: its end
+        {"/dev/null", 9, FileKinds::Regular, Problem::Device, 0, -1, ""},
+        {"/dev/null", 9, FileKinds::Streams, Problem::None, 0, -1, ""},
+        {"/dev/zero", 100000, FileKinds::Streams, Problem::TooLarge, 0, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
+        const NamedFile file = readNamedFile(c.path, c.limit, c.kinds);
+        EXPECT_EQ(file.problem, c.problem);
+        EXPECT_EQ(file.error, c.error);
+        EXPECT_EQ(file.size, c.size);
+        EXPECT_EQ(file.bytes, c.bytes);
+    }
+}
+
 // What the overlay answers for an open that would make a file, against what making it does.
 TEST(OverlayFolder, PredictsEveryOpenAndChangesNothing) {
     std::vector<OpenCase> cases(std::begin(kOpens), std::end(kOpens));

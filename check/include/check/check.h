@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "driver/answers.h"
 #include "input/scheme_options.h"
 #include "model/face_centred.h"
 #include "model/scheme.h"
@@ -218,16 +219,12 @@ class UsageError : public std::runtime_error {
 };
 
 struct CommandLine {
-    bool help = false;
     bool json = false;
     bool eachRun = false;
     std::vector<Acceptance> accept{};
-    std::optional<std::string> answersFile;  // "-" for standard input
-    std::vector<std::string> answerLines;    // BASE YEARS FILES, one answer line each
-    std::string folder = ".";
-    std::vector<std::string> lidoArguments;  // after "--"
-    input::SchemeArguments scheme;           // --scheme and its options, as lido-run takes them
-    std::optional<std::string> schemeFile;   // --scheme-file: a <base>_scheme.json instead
+    driver::AnswerArguments answers;        // the answers, the folder, lido's arguments, --help
+    input::SchemeArguments scheme;          // --scheme and its options, as lido-run takes them
+    std::optional<std::string> schemeFile;  // --scheme-file: a <base>_scheme.json instead
 };
 // Throws UsageError with a one-line message.
 CommandLine parseCommandLine(const std::vector<std::string>& args);

@@ -71,8 +71,9 @@ AnswerArguments parseAnswerArguments(const std::vector<std::string>& args,
 
 inline constexpr std::size_t kMaxAnswerBytes = std::size_t{64} << 20;
 
-// The whole of a file named on the command line, at most `limit` bytes; "-" with
-// `standardInput` reads that instead (without it, "-" is a file's name). Throws
+// The whole of a file named on the command line, at most `limit` bytes, as
+// input::readFileBytes reads it (a FIFO or a character device to its end, never waiting to open
+// one); "-" with `standardInput` reads that instead (without it, "-" is a file's name). Throws
 // CommandLineError "--OPTION: ..." when it cannot be read, is a folder, or holds more.
 std::string readArgumentFile(const std::string& option, const std::string& path,
                              io::Streams* standardInput, std::size_t limit);

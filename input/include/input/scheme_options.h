@@ -45,15 +45,13 @@ void readSchemeFiles(SchemeArguments& arguments);
 // The options' lines of a usage text, from "The scheme:" on.
 const char* schemeOptionsUsage();
 
-// The whole content of the file at `path`, at most `limit` bytes; nullopt and the reason (a
-// sentence without its option) when it cannot be read, is a folder or holds more.
+// The whole content of the file at `path` (io::readNamedFile: a FIFO or a character device is
+// read to its end), at most `limit` bytes; nullopt and the reason (a sentence without its
+// option) when it cannot be read, is a folder or holds more.
 struct FileBytes {
     std::optional<std::string> bytes;
     std::string problem;
 };
 FileBytes readFileBytes(const std::string& path, std::size_t limit);
-// The same from a descriptor already open (which it leaves open), `name` being how the reason
-// shows it ("\"answers.txt\"").
-FileBytes readOpenFile(int fd, const std::string& name, std::size_t limit);
 
 }  // namespace lido::input

@@ -121,8 +121,8 @@ SessionOutcome runInMemory(const std::map<std::string, std::string>& files, cons
                            SessionStop* stop = nullptr, const model::SchemeOptions& scheme = {});
 
 // A session on a real folder: with `write`, exactly as lido run there; without, the folder is
-// read as lido reads it and nothing in it changes (the scripts are kept in memory). Throws
-// std::system_error when the folder cannot be opened.
+// read as lido reads it (searching it is enough, as for lido) and nothing in it changes (the
+// scripts are kept in memory). Throws std::system_error when the folder cannot be opened.
 SessionOutcome runOnFolder(const std::string& path, const Answers& answers, bool write,
                            SessionStop* stop = nullptr, const model::SchemeOptions& scheme = {});
 

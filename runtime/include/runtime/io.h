@@ -66,6 +66,22 @@ struct WholeFile {
 };
 WholeFile readWhole(Folder& folder, const std::string& name);
 
+// A file named by its path (on a command line, in a study file), read whole with a limit on its
+// size. A folder is always refused; so, unless `kinds` is Streams, is anything but a regular file
+// (a FIFO, a socket, a device), at once and without waiting on it. Streams also reads FIFOs and
+// character devices to their end, as "lido < FILE" would, the limit bounding what never ends.
+enum class FileKinds { Regular, Streams };
+
+struct NamedFile {
+    enum class Problem { None, Open, Folder, Fifo, Socket, Device, TooLarge, Read };
+    std::string bytes;  // empty unless problem is None
+    Problem problem = Problem::None;
+    int error = 0;           // the errno of Open and Read
+    std::int64_t size = -1;  // TooLarge: the regular file's size, or -1 when it grew past the limit
+};
+NamedFile readNamedFile(const std::string& path, std::size_t limit,
+                        FileKinds kinds = FileKinds::Regular);
+
 // Writes all bytes to a file descriptor, retrying after interruptions and partial writes.
 // Returns 0 on success or the errno value of the failed write.
 int writeAll(int fd, const char* bytes, std::size_t count) noexcept;

@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/calendar.h"
+
 namespace lido::study {
 
 using Time = std::int64_t;  // seconds since 1970-01-01T00:00:00Z
 
-inline constexpr Time kSecondsPerDay = 86400;
-
-// Days since 1970-01-01 of a civil date (month 1 to 12, day 1 to 31), and back.
-std::int64_t daysFromCivil(std::int64_t year, int month, int day);
-void civilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day);
+using calendar::civilFromDays;
+using calendar::daysFromCivil;
+using calendar::kSecondsPerDay;
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM", "YYYY-MM-DDTHH:MM:SS", each optionally ending in "Z".
 // Empty when the text is not such a date or names a day or time that does not exist.
