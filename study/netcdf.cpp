@@ -3,11 +3,13 @@
 #include <netcdf.h>
 #include <netcdf_mem.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "study/error.h"
+#include "study/files.h"
 #include "study/outputs.h"
 #include "study/series.h"
 
@@ -69,9 +71,35 @@ class Closer {
 }  // namespace
 
 WaveSeries readNetcdfWaves(const std::string& path) {
+    const InputFile file = readInputFile(path, kMaxDataFileBytes);
+    if (!file.error.empty()) {
+        throw StudyError(path, 0, "", "cannot read the NetCDF file: " + file.error);
+    }
+    return readNetcdfWavesFromMemory(file.bytes, path);
+}
+
+WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& path) {
+    // The library reads the image in place; it is given a copy of its own.
+    std::string image(bytes);
     int nc = -1;
-    check(nc_open(path.c_str(), NC_NOWRITE, &nc), path, "");
+    const int opened = nc_open_mem(path.c_str(), NC_NOWRITE, image.size(), image.data(), &nc);
+    if (opened != NC_NOERR) {
+        // A positive status is the memory layer's: a read past the end of the image.
+        throw StudyError(path, 0, "",
+                         std::string("cannot be read as NetCDF: ") +
+                             (opened > 0 ? "its header runs past the end of the file (cut short?)"
+                                         : nc_strerror(opened)));
+    }
     const Closer closer(nc);
+    // A read that the header sends beyond the image: the file is shorter than it says.
+    auto read = [&](int status, const std::string& what) {
+        if (status > 0 || status == NC_EIO) {
+            throw StudyError(path, 0, what,
+                             "the values lie beyond the end of the file: it is shorter than its "
+                             "header says (cut short?)");
+        }
+        check(status, path, what);
+    };
     const int timeVar = findVariable(nc, "time", {"time"});
     if (timeVar < 0) {
         throw StudyError(path, 0, "time", "no time coordinate");
@@ -79,12 +107,17 @@ WaveSeries readNetcdfWaves(const std::string& path) {
     int timeDims[NC_MAX_VAR_DIMS];
     int timeRank = 0;
     check(nc_inq_varndims(nc, timeVar, &timeRank), path, "time");
-    check(nc_inq_vardimid(nc, timeVar, timeDims), path, "time");
     if (timeRank != 1) {
         throw StudyError(path, 0, "time", "the time coordinate must have one dimension");
     }
+    check(nc_inq_vardimid(nc, timeVar, timeDims), path, "time");
     std::size_t records = 0;
     check(nc_inq_dimlen(nc, timeDims[0], &records), path, "time");
+    if (records > kMaxSeriesValues) {
+        throw StudyError(path, 0, "time",
+                         std::to_string(records) + " records: more than the " +
+                             std::to_string(kMaxSeriesValues) + " a study can hold");
+    }
     // "days since 1940-01-01" and the like.
     const std::string units = textAttribute(nc, timeVar, "units");
     const auto since = units.find(" since ");
@@ -108,16 +141,29 @@ WaveSeries readNetcdfWaves(const std::string& path) {
     const auto origin = parseTime(originText);
     if (scale == 0 || !origin) {
         throw StudyError(path, 0, "time",
-                         "units \"" + units +
-                             "\": expected \"days since YYYY-MM-DD\" (or hours, "
+                         "units " + quoted(units) +
+                             ": expected \"days since YYYY-MM-DD\" (or hours, "
                              "minutes, seconds)");
     }
     std::vector<double> offsets(records);
-    check(nc_get_var_double(nc, timeVar, offsets.data()), path, "time");
+    read(nc_get_var_double(nc, timeVar, offsets.data()), "time");
+    // Times within the years a date of the study's files can name.
+    const auto first = static_cast<double>(daysFromCivil(0, 1, 1) * kSecondsPerDay);
+    const auto last = static_cast<double>(daysFromCivil(10000, 1, 1) * kSecondsPerDay - 1);
     WaveSeries series;
-    for (double v : offsets) {
+    for (std::size_t k = 0; k < records; ++k) {
+        const double v = offsets[k];
         if (!std::isfinite(v)) {
-            throw StudyError(path, 0, "time", "a time that is not a number");
+            throw StudyError(path, 0, "time",
+                             "record " + std::to_string(k + 1) + ": a time that is not a number");
+        }
+        const double seconds = static_cast<double>(*origin) + v * scale;
+        if (!(seconds >= first && seconds <= last)) {
+            char number[32];
+            const auto end = std::to_chars(number, number + sizeof number, v).ptr;
+            throw StudyError(path, 0, "time",
+                             "record " + std::to_string(k + 1) + ": " + std::string(number, end) +
+                                 " " + units + " lies outside the years 0000 to 9999");
         }
         series.times.push_back(*origin + static_cast<Time>(std::llround(v * scale)));
     }
@@ -130,6 +176,7 @@ WaveSeries readNetcdfWaves(const std::string& path) {
     const char* units3[3] = {"m", "s", "degree"};
     std::size_t locations = 1;
     int locationDim = -1;
+    int ranks[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
         if (vars[k] < 0) {
             throw StudyError(path, 0, names[k], "no such variable (by standard_name or name)");
@@ -140,16 +187,27 @@ WaveSeries readNetcdfWaves(const std::string& path) {
                                    : (u.empty() || u.rfind("degree", 0) == 0 || u == "deg");
         if (!fits) {
             throw StudyError(path, 0, names[k],
-                             "a unit in the wrong variable: \"" + u + "\" where " + names[k] +
+                             "a unit in the wrong variable: " + quoted(u) + " where " + names[k] +
                                  " is in " + units3[k]);
         }
         int rank = 0;
         int dims[NC_MAX_VAR_DIMS];
         check(nc_inq_varndims(nc, vars[k], &rank), path, names[k]);
-        check(nc_inq_vardimid(nc, vars[k], dims), path, names[k]);
-        if (rank < 1 || rank > 2 || dims[0] != timeDims[0]) {
+        if (rank < 1 || rank > 2) {
             throw StudyError(path, 0, names[k], "expected dimensions (time) or (time, transect)");
         }
+        check(nc_inq_vardimid(nc, vars[k], dims), path, names[k]);
+        if (dims[0] != timeDims[0]) {
+            throw StudyError(path, 0, names[k], "expected dimensions (time) or (time, transect)");
+        }
+        if (k > 0 && rank != ranks[0]) {
+            throw StudyError(path, 0, names[k],
+                             std::string("over ") + (rank == 1 ? "(time)" : "(time, transect)") +
+                                 " where Hs is over " +
+                                 (ranks[0] == 1 ? "(time)" : "(time, transect)") +
+                                 ": give the three variables the same dimensions");
+        }
+        ranks[k] = rank;
         if (rank == 2) {
             if (locationDim >= 0 && locationDim != dims[1]) {
                 throw StudyError(path, 0, names[k], "a different transect dimension");
@@ -157,6 +215,17 @@ WaveSeries readNetcdfWaves(const std::string& path) {
             locationDim = dims[1];
             check(nc_inq_dimlen(nc, dims[1], &locations), path, names[k]);
         }
+    }
+    if (locations == 0 || locations > kMaxTransects) {
+        throw StudyError(path, 0, "transect",
+                         std::to_string(locations) + " transects: a site has 1 to " +
+                             std::to_string(kMaxTransects));
+    }
+    if (records * locations > kMaxSeriesValues) {
+        throw StudyError(path, 0, "",
+                         std::to_string(records) + " records at " + std::to_string(locations) +
+                             " transects: more than the " + std::to_string(kMaxSeriesValues) +
+                             " values a study can hold");
     }
     if (locationDim >= 0) {
         char dimName[NC_MAX_NAME + 1];
@@ -167,15 +236,27 @@ WaveSeries readNetcdfWaves(const std::string& path) {
         }
         nc_type type = 0;
         int rank = 0;
+        int dims[NC_MAX_VAR_DIMS];
         check(nc_inq_vartype(nc, idVar, &type), path, dimName);
         check(nc_inq_varndims(nc, idVar, &rank), path, dimName);
-        if (type == NC_CHAR && rank == 2) {
-            int dims[2];
-            std::size_t width = 0;
+        if (rank >= 1 && rank <= 2) {
             check(nc_inq_vardimid(nc, idVar, dims), path, dimName);
+        }
+        const bool chars = type == NC_CHAR && rank == 2;
+        if (!(chars || rank == 1) || dims[0] != locationDim) {
+            throw StudyError(path, 0, dimName,
+                             "the transect IDs must be over the transect dimension alone (or it "
+                             "and a string length, for characters)");
+        }
+        if (chars) {
+            std::size_t width = 0;
             check(nc_inq_dimlen(nc, dims[1], &width), path, dimName);
+            if (width > 1000) {
+                throw StudyError(path, 0, dimName,
+                                 "IDs of " + std::to_string(width) + " characters: 1000 at most");
+            }
             std::vector<char> ids(locations * width);
-            check(nc_get_var_text(nc, idVar, ids.data()), path, dimName);
+            read(nc_get_var_text(nc, idVar, ids.data()), dimName);
             for (std::size_t l = 0; l < locations; ++l) {
                 std::string id(ids.data() + l * width, width);
                 id = id.substr(0, id.find('\0'));
@@ -184,16 +265,16 @@ WaveSeries readNetcdfWaves(const std::string& path) {
                 }
                 series.locations.push_back(id);
             }
-        } else if (type == NC_STRING && rank == 1) {
+        } else if (type == NC_STRING) {
             std::vector<char*> ids(locations);
-            check(nc_get_var_string(nc, idVar, ids.data()), path, dimName);
+            read(nc_get_var_string(nc, idVar, ids.data()), dimName);
             for (char* id : ids) {
                 series.locations.emplace_back(id ? id : "");
             }
             nc_free_string(locations, ids.data());
         } else {
             std::vector<long long> ids(locations);
-            check(nc_get_var_longlong(nc, idVar, ids.data()), path, dimName);
+            read(nc_get_var_longlong(nc, idVar, ids.data()), dimName);
             for (long long id : ids) {
                 series.locations.push_back(std::to_string(id));
             }
@@ -204,9 +285,13 @@ WaveSeries readNetcdfWaves(const std::string& path) {
     std::vector<double>* targets[3] = {&series.hs, &series.tp, &series.dir};
     for (int k = 0; k < 3; ++k) {
         targets[k]->resize(records * locations);
-        check(nc_get_var_double(nc, vars[k], targets[k]->data()), path, names[k]);
+        read(nc_get_var_double(nc, vars[k], targets[k]->data()), names[k]);
+        // A fill value of one number of the variable's own type (a longer one is not CF's).
         double fill = NC_FILL_DOUBLE;
-        nc_get_att_double(nc, vars[k], "_FillValue", &fill);
+        std::size_t fillLength = 0;
+        if (nc_inq_attlen(nc, vars[k], "_FillValue", &fillLength) == NC_NOERR && fillLength == 1) {
+            nc_get_att_double(nc, vars[k], "_FillValue", &fill);
+        }
         const double limits[3][2] = {{0, 20}, {0, 40}, {0, 360}};
         for (std::size_t i = 0; i < targets[k]->size(); ++i) {
             const double v = (*targets[k])[i];
