@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Shows that lido configures, builds and passes its tests with only the compiler, CMake, Ninja and
-# GoogleTest: the minimal workflow preset (lido-plot, lido-check and the Python module off) runs
-# from a clean build folder in a mount namespace where the headers, CMake packages, pkg-config
-# files and link libraries of GDAL, cairo, librsvg, Python, pybind11 and zlib are hidden and
-# pkg-config fails; then no link line of the build names any of them.
+# GoogleTest: the minimal workflow preset (lido-plot, lido-check, lido-run, lido-study and the
+# Python module off) runs from a clean build folder in a mount namespace where the headers, CMake
+# packages, pkg-config files and link libraries of GDAL, cairo, librsvg, Python, pybind11, zlib,
+# yaml-cpp and netCDF are hidden and pkg-config fails; then no link line of the build names any
+# of them, and lido is the only program built.
 #   .ci/minimal-build.sh             (root, or a kernel that allows user namespaces)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,11 +37,13 @@ hidden_folders=(
     /usr/include/cairo /usr/include/librsvg-2.0
     /usr/include/pybind11 /usr/lib/cmake/pybind11 /usr/share/cmake/pybind11
     "/usr/include/python3.*"
+    /usr/include/yaml-cpp /usr/lib/x86_64-linux-gnu/cmake/yaml-cpp
+    /usr/lib/x86_64-linux-gnu/cmake/netCDF
     /usr/lib/x86_64-linux-gnu/pkgconfig /usr/lib/pkgconfig /usr/share/pkgconfig
 )
 # Headers in shared folders. (The libraries' link names are symbolic links, which a mount would
 # follow to the shared library itself: the link lines are checked instead.)
-hidden_files=(/usr/include/zlib.h)
+hidden_files=(/usr/include/zlib.h "/usr/include/netcdf*.h")
 empty="$LIDO_MINIMAL_EMPTY"
 shown=()
 for pattern in "${hidden_folders[@]}"; do
@@ -63,7 +66,8 @@ for path in /usr/bin/pkg-config /usr/bin/pkgconf /usr/bin/x86_64-linux-gnu-pkg-c
     shown+=("$path (fails)")
 done
 echo "minimal-build: hidden: ${shown[*]}"
-if pkg-config --exists cairo 2>/dev/null || [ -e /usr/include/gdal/gdal.h ]; then
+if pkg-config --exists cairo 2>/dev/null || [ -e /usr/include/gdal/gdal.h ] ||
+    [ -e /usr/include/yaml-cpp/yaml.h ] || [ -s /usr/include/netcdf.h ]; then
     echo "minimal-build: the packages are still visible" >&2
     exit 1
 fi
@@ -71,18 +75,21 @@ fi
 rm -rf build/minimal
 cmake --workflow --preset minimal
 # Nothing of the tools was configured, and nothing links their libraries.
-if grep -Eq '^(LIDO_PYTHON|GDAL_DIR|pybind11_DIR|ZLIB_INCLUDE_DIR|PKG_CONFIG_EXECUTABLE)' \
-    build/minimal/CMakeCache.txt; then
+looked='^(LIDO_PYTHON|GDAL_DIR|pybind11_DIR|ZLIB_INCLUDE_DIR|PKG_CONFIG_EXECUTABLE|yaml-cpp_DIR|LIDO_NETCDF)'
+if grep -Eq "$looked" build/minimal/CMakeCache.txt; then
     echo "minimal-build: the cache looked for a tool's package:" >&2
-    grep -E '^(LIDO_PYTHON|GDAL_DIR|pybind11_DIR|ZLIB_INCLUDE_DIR|PKG_CONFIG_EXECUTABLE)' \
-        build/minimal/CMakeCache.txt >&2
+    grep -E "$looked" build/minimal/CMakeCache.txt >&2
     exit 1
 fi
 links="$(ninja -C build/minimal -t commands | grep -E ' -o [^ ]+ ' | grep -Ev ' -c ' || true)"
-if grep -Eiq 'gdal|cairo|rsvg|python|pybind|-lz( |$)|libz\.' <<<"$links"; then
+if grep -Eiq 'gdal|cairo|rsvg|python|pybind|yaml|netcdf|-lz( |$)|libz\.' <<<"$links"; then
     echo "minimal-build: a link line names a tool's library" >&2
     exit 1
 fi
 programs="$(find build/minimal -maxdepth 2 -type f -perm -u+x \( -name lido -o -name 'lido-*' \) \
     -printf '%f ')"
+if [ "$programs" != "lido " ]; then
+    echo "minimal-build: programs other than lido were built: $programs" >&2
+    exit 1
+fi
 echo "minimal-build: lido alone built and tested; programs: $programs"

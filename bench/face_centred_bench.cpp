@@ -1,6 +1,6 @@
 // The face-centred scheme's cost: per moving point and sub-step, against the classic time step
-// (BM_TimeStep50 in model_bench.cpp, per point and step), from 50 to 10000 moving points; and
-// 10000 moving points over ten years of daily steps in process.
+// (BM_TimeStep50 in model_bench.cpp, per point and step), from 50 to 10000 moving points, with
+// and without the shore terms; and 10000 moving points over ten years of daily steps in process.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,7 +18,8 @@ using lido::model::FaceCentredOptions;
 // a seawall (limit 2 mm behind the shore, so the limiter works there), waves from 0.15 rad with
 // heights varying along the coast, a point term.
 struct World {
-    explicit World(int moving) {
+    // With `terms`, the cross-shore term (E varying along the coast), sea-level rise and a trend.
+    explicit World(int moving, bool terms = false) {
         const int points = moving + 2;
         const auto size = static_cast<std::size_t>(points) + 1;
         std::vector<double> shore(size), limit(size);
@@ -31,17 +32,34 @@ struct World {
             limit[k] = (j >= 30 && j <= 40) ? shore[k] - 0.002 : shore[k] - 60.0;
             height[k] = 1.0 + 0.2 * std::cos(j / 9.0);
         }
-        model.emplace(FaceCentredOptions{}, shore, limit);
-        model->setWaves({25, height, angle, depth});
+        FaceCentredOptions options;
+        energy.resize(size);
+        if (terms) {
+            options.terms.crossShore.on = true;
+            options.terms.crossShore.a.value = -0.05;
+            options.terms.crossShore.b.value = 1.0;
+            options.terms.crossShore.accretion.value = -3e-6;  // per second: tau of days
+            options.terms.crossShore.erosion.value = -9e-6;
+            options.terms.seaLevel.on = true;
+            options.terms.seaLevel.slope.value = 0.02;
+            options.terms.trend.on = true;
+            options.terms.trend.rate.value = 1e-8;
+            for (int j = 1; j <= points; ++j) {
+                const auto k = static_cast<std::size_t>(j);
+                energy[k] = height[k] * height[k];
+            }
+        }
+        model.emplace(options, shore, limit);
+        model->setWaves({25, height, angle, depth}, {energy, 1e-10});
         model->setPointTerm(22, 0.2);
     }
-    std::vector<double> height, angle, depth;
+    std::vector<double> height, angle, depth, energy;
     std::optional<FaceCentredModel> model;
 };
 
 void step(benchmark::State& state) {
     const int moving = static_cast<int>(state.range(0));
-    World world(moving);
+    World world(moving, state.range(1) != 0);
     double time = 0;
     for (auto _ : state) {
         // dt 30, as the classic benchmark's: one sub-step.
@@ -53,7 +71,9 @@ void step(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * moving,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(step)->Name("BM_FaceCentredStep")->Arg(50)->Arg(10000);
+// {moving points, shore terms on}: the terms against the step without them.
+BENCHMARK(step)->Name("BM_FaceCentredStep")->Args({50, 0})->Args({10000, 0});
+BENCHMARK(step)->Name("BM_FaceCentredStepTerms")->Args({50, 1})->Args({10000, 1});
 
 // 10000 moving points at 25 m (250 km of coast) over ten years of daily steps (3650 steps of
 // 86400 s) with the CERC law: waves of 0.6 to 1.6 m turning with the seasons from +0.2 to -0.2
@@ -93,7 +113,8 @@ void BM_FaceCentredTenYearsDaily(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(model.shore().data());
     }
-    state.counters["sub_steps"] = static_cast<double>(subSteps) / state.iterations();
+    state.counters["sub_steps"] =
+        static_cast<double>(subSteps) / static_cast<double>(state.iterations());
     state.counters["ns_per_point_substep"] =
         benchmark::Counter(static_cast<double>(subSteps) * kMoving,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -1,5 +1,6 @@
-// The study layer's speed: the wave transformation, a long daily study on the classic scheme, a
-// calibration of 100 scenarios on two threads, and the wave-file text the chain feeds lido.
+// The study layer's speed: the wave transformation, a long daily study on the classic scheme and
+// on the face-centred one with and without the shore terms, a calibration of 100 scenarios on two
+// threads, and the wave-file text the chain feeds lido.
 #include <benchmark/benchmark.h>
 
 #include "study/engine.h"
@@ -42,14 +43,43 @@ void BM_StudyTwentyYears(benchmark::State& state) {
 }
 BENCHMARK(BM_StudyTwentyYears)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// Twenty years of daily records at 51 points on the face-centred scheme (CERC), without and with
+// the shore terms (the equilibrium cross-shore term, sea-level rise, a trend).
+void faceCentredTwentyYears(benchmark::State& state) {
+    synthetic::HybridTruth truth;
+    truth.days = 7305;
+    StudyConfig config = synthetic::hybridConfig(truth);
+    config.terms.seaYears.clear();
+    config.terms.seaLevels.clear();
+    for (int year = 2000; year <= 2020; ++year) {
+        config.terms.seaYears.push_back(year);
+        config.terms.seaLevels.push_back(0.004 * (year - 2000));
+    }
+    if (state.range(0) == 0) {
+        config.terms = {};
+    }
+    const Study study(config);
+    for (auto _ : state) {
+        const RunResult result = study.run();
+        benchmark::DoNotOptimize(result.trajectory.shore.data());
+    }
+    state.counters["records"] = static_cast<double>(truth.days);
+}
+BENCHMARK(faceCentredTwentyYears)
+    ->Name("BM_FaceCentredStudyTwentyYears")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
 // 100 scenarios (a 10 × 10 grid of coefficient and angle offset) on two threads, each run over
 // the calibration window of fifteen years of a twenty-year daily study and scored.
 void BM_Calibration100(benchmark::State& state) {
     synthetic::SyntheticOptions options;
     options.days = 7305;
     StudyConfig config = synthetic::syntheticCalibration(options);
-    config.coefficientRange = Range{0.8, 2.4, 10};
-    config.offsetRange = Range{-4, 4, 10};
+    config.ranges[kCoefficient] = Range{0.8, 2.4, 10};
+    config.ranges[kAngleOffset] = Range{-4, 4, 10};
     config.search = "grid";
     config.threads = 2;
     config.calibrationEnd = config.waves.times[5478];

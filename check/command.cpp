@@ -14,18 +14,24 @@ namespace lido::check {
 
 namespace {
 
-constexpr const char* kUsage =
+// The most bytes of answers read, as lido-run reads them.
+constexpr std::size_t kMaxAnswers = std::size_t{64} << 20;
+// The largest <base>_scheme.json read: its runs' lines take about 600 bytes each.
+constexpr std::size_t kMaxDescription = std::size_t{64} << 20;
+
+constexpr const char* kUsageHead =
     R"(Usage: lido-check [options] --answers FILE [FOLDER] [-- ARGUMENT...]
        lido-check [options] BASE YEARS FILES [FOLDER] [-- ARGUMENT...]
 
-Tells what lido will do in FOLDER (default: the current folder) before it runs:
-it reads costa.inp and the wave-climate files with lido's own reader, runs the
-whole session in memory with the answers given, and reports, run by run, the
-failure lido would end with and where, the stretch of points that moves, the
-stability of the time step, the odd-even (sawtooth) mode in each result, where
-the point term acts, values that look wrong, script values that lido will
-write as asterisks, and the files that are missing, will be overwritten or do
-not belong to the session. Nothing in the folder changes.
+Tells what lido (or lido-run) will do in FOLDER (default: the current folder)
+before it runs: it reads costa.inp and the wave-climate files with lido's own
+reader, runs the whole session in memory with the answers given, on the scheme
+it will run on, and reports, run by run, the failure lido would end with and
+where, the stretch of points that moves, the stability of the time step, the
+odd-even (sawtooth) mode in each result, where the point term acts, values that
+look wrong, script values that lido will write as asterisks, and the files that
+are missing, will be overwritten or do not belong to the session. Nothing in
+the folder changes.
 
 The answers to lido's three questions (base name, years, files a year):
   -a, --answers FILE  the bytes lido would read from standard input, as in
@@ -33,6 +39,11 @@ The answers to lido's three questions (base name, years, files a year):
   BASE YEARS FILES    or the three answer lines themselves, as typed
   -- ARGUMENT...      the command-line arguments lido will be given (lido takes
                       file names from them when a composed name is empty)
+
+)";
+constexpr const char* kUsageTail =
+    R"(  --scheme-file FILE    or the scheme and options a BASE_scheme.json left by an
+                        earlier lido-run describes, instead of the options above
 
 Options:
   --accept KIND[,KIND...]:REASON
@@ -49,43 +60,21 @@ Exit status: 0 nothing to report (notes, and warnings of kinds accepted),
 line, 70 a fault of the check itself, 74 the report could not be written.
 )";
 
-// The whole content of a file, or of standard input for "-".
+// The whole content of a file, or of standard input for "-", at most kMaxAnswers bytes.
 std::string readAnswers(const std::string& path) {
+    const std::string name = "the answers " + words::quoted(words::shown(path));
     const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw UsageError("cannot read the answers " + words::quoted(words::shown(path)) + ": " +
-                         std::strerror(errno));
+        throw UsageError("cannot read " + name + ": " + std::strerror(errno));
     }
-    struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        throw UsageError("the answers " + words::quoted(words::shown(path)) +
-                         " are a folder, not a file");
-    }
-    std::string bytes;
-    char block[65536];
-    while (true) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            if (fd != STDIN_FILENO) {
-                ::close(fd);
-            }
-            throw UsageError("cannot read the answers " + words::quoted(words::shown(path)) + ": " +
-                             std::strerror(error));
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes.append(block, static_cast<std::size_t>(got));
-    }
+    input::FileBytes file = input::readOpenFile(fd, name, kMaxAnswers);
     if (fd != STDIN_FILENO) {
         ::close(fd);
     }
-    return bytes;
+    if (!file.bytes) {
+        throw UsageError(file.problem);
+    }
+    return std::move(*file.bytes);
 }
 
 // "odd-even,frozen-points:the reason".
@@ -117,10 +106,42 @@ Acceptance acceptanceOf(const std::string& value) {
     return acceptance;
 }
 
+void schemeOption(const std::string& name, const std::string& value, CommandLine& line) {
+    try {
+        input::takeSchemeOption(name, value, line.scheme);
+    } catch (const model::OptionError& error) {
+        throw UsageError("--" + error.option() + ": " + error.what());
+    }
+}
+
+// The scheme the dry run takes: a description read, or the options given with their tables.
+SchemeChoice schemeOf(CommandLine& line) {
+    if (line.schemeFile) {
+        const input::FileBytes file = input::readFileBytes(*line.schemeFile, kMaxDescription);
+        if (!file.bytes) {
+            throw UsageError("--scheme-file: " + file.problem);
+        }
+        try {
+            return schemeFromDescription(*file.bytes, *line.schemeFile);
+        } catch (const output::SchemeFileError& error) {
+            throw UsageError("--scheme-file: " + words::shown(*line.schemeFile) + ": " +
+                             error.what());
+        }
+    }
+    try {
+        input::readSchemeFiles(line.scheme);
+    } catch (const model::OptionError& error) {
+        throw UsageError("--" + error.option() + ": " + error.what());
+    }
+    return SchemeChoice{.options = line.scheme.options};
+}
+
 }  // namespace
 
 const char* usageText() {
-    return kUsage;
+    static const std::string text =
+        std::string(kUsageHead) + input::schemeOptionsUsage() + kUsageTail;
+    return text.c_str();
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -158,6 +179,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             }
             line.accept.push_back(acceptanceOf(*value));
             continue;
+        } else if (name.starts_with("--") &&
+                   (input::isSchemeOption(name.substr(2)) || name == "--scheme-file")) {
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    throw UsageError(name + " needs a value");
+                }
+                value = args[++i];
+            }
+            if (name != "--scheme-file") {
+                schemeOption(name.substr(2), *value, line);
+            } else if (line.schemeFile) {
+                throw UsageError("--scheme-file: given twice");
+            } else {
+                line.schemeFile = *value;
+            }
+            continue;
         } else if (name == "-a" || name == "--answers") {
             if (!value) {
                 if (i + 1 >= args.size()) {
@@ -178,6 +215,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
     if (line.help) {
         return line;
+    }
+    if (line.schemeFile && !line.scheme.given.empty()) {
+        throw UsageError("--scheme-file: give the scheme's description or its options (--" +
+                         *line.scheme.given.begin() + "), not both");
+    }
+    try {
+        input::finishSchemeOptions(line.scheme);
+    } catch (const model::OptionError& error) {
+        throw UsageError("--" + error.option() + ": " + error.what());
     }
     const std::size_t answerCount = line.answersFile ? 0 : 3;
     if (positional.size() != answerCount && positional.size() != answerCount + 1) {
@@ -205,12 +251,14 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     CommandLine line;
     std::string answers;
     std::unique_ptr<CheckedFolder> folder;
+    SchemeChoice scheme;
     try {
         line = parseCommandLine(args);
         if (line.help) {
-            out << kUsage;
+            out << usageText();
             return kExitSuccess;
         }
+        scheme = schemeOf(line);
         if (line.answersFile) {
             answers = readAnswers(*line.answersFile);
         } else {
@@ -235,7 +283,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                                                           : *line.answersFile;
     Report report;
     try {
-        report = check(*folder, answers, line.lidoArguments, line.folder, source);
+        report =
+            check(*folder, answers, line.lidoArguments, line.folder, source, std::move(scheme));
     } catch (const std::exception& error) {
         // A fault of the check itself: said in one line, never a crash.
         err << "lido-check: internal error: " << error.what() << "\n";

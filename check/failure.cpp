@@ -65,8 +65,8 @@ std::string mathWhere(const driver::Session& session, const FailureSeen& seen, F
     if (stage == driver::Stage::WaveClimate) {
         finding.source = seen.inputName;
         std::tie(finding.line, finding.column) = placeOf(reads, 2);
-        return ", while lido derives the run window from dx = " +
-               number(static_cast<double>(climate.dx));
+        return std::string(", while ") + (session.faceCentred() != nullptr ? "lido-run" : "lido") +
+               " derives the run window from dx = " + number(static_cast<double>(climate.dx));
     }
     if (stage == driver::Stage::Vertices) {
         finding.source = seen.scriptName;
@@ -79,6 +79,11 @@ std::string mathWhere(const driver::Session& session, const FailureSeen& seen, F
     const auto k = static_cast<std::size_t>(row);
     finding.source = seen.inputName;
     if (error.error() == Error::DivideByZero && climate.activeDepth[k] == 0.0F) {
+        if (row < climate.firstRow || row >= std::int64_t{climate.firstRow} + climate.rowCount) {
+            // A point of the face-centred stretch that the file gives no row for.
+            return ", where the file gives point " + std::to_string(row) +
+                   " no row and the wave table holds an active depth of 0 for it";
+        }
         std::tie(finding.line, finding.column) = placeOf(reads, rowRead, 3, 5);
         return ", where row " + std::to_string(row) + " gives an active depth of 0";
     }
@@ -142,8 +147,9 @@ Finding failureFinding(const driver::Session& session, const FailureSeen& seen) 
     }
     const std::int64_t done = session.runsDone();
     finding.message =
-        "Run as it is, lido ends with exit status 1 and the report \"run-time error " + head +
-        " - " + std::string(error.message()) + "\"" + placeText + where +
+        "Run as it is, " + std::string(session.faceCentred() != nullptr ? "lido-run" : "lido") +
+        " ends with exit status 1 and the report \"run-time error " + head + " - " +
+        std::string(error.message()) + "\"" + placeText + where +
         (done == 0
              ? std::string(", before it completes any script")
              : ", after writing " + std::to_string(done) + (done == 1 ? " script" : " scripts")) +

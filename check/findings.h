@@ -142,17 +142,22 @@ struct RunWatch {
 };
 
 // The wave-climate file's rows, stretch and point term (wave_file.cpp), drawn once, in the
-// first run that reads it.
+// first run that reads it; the stretch is the face-centred scheme's when it runs.
 std::vector<Finding> waveFileFindings(const model::SessionRecords& model, const FileSeen* reads,
-                                      const RunWatch& watch);
+                                      const RunWatch& watch,
+                                      const model::FaceCentredRuns* faceCentred);
 
 // Every step of the run, taken once more and measured (stability.cpp); the measures go into
 // `run`.
 void measureSteps(const model::SessionRecords& model, RunWatch& watch, ForeseenRun& run);
+// The same on the face-centred scheme (monitor.h), with its sub-steps and budget.
+void measureFaceCentredSteps(const model::SessionRecords& model, const model::FaceCentredRuns& runs,
+                             RunWatch& watch, ForeseenRun& run);
 // The step's findings from those measures: its stability, short waves that grow, waves above 45
-// degrees, sand that rounding loses, and a run without a step.
+// degrees, sand that rounding loses, and a run without a step; on the face-centred scheme its
+// sub-steps, waves above 45 degrees, its volume budget, and a run without a step.
 std::vector<Finding> stepFindings(const model::SessionRecords& model, const FileSeen* reads,
-                                  const RunWatch& watch, const ForeseenRun& run);
+                                  const RunWatch& watch, const ForeseenRun& run, bool faceCentred);
 
 // A run's odd-even mode as the dry run measured it at the run's end (odd_even.cpp), kept until
 // the session's end, when the drift across the low end of every run of the same file is known.
@@ -192,10 +197,16 @@ struct DriftRange {
     bool any = false;
     void take(const OddEvenSeen& seen);
 };
-// The measures; they go into `run` too. None when no drawn point moves.
+// The measures, on the face-centred scheme's stretch and state when it runs; they go into `run`
+// too. None when no drawn point moves.
 std::optional<OddEvenSeen> measureOddEven(const model::SessionRecords& model, const RunWatch& watch,
-                                          ForeseenRun& run, const std::string* scriptBytes);
+                                          ForeseenRun& run, const std::string* scriptBytes,
+                                          const model::FaceCentredRuns* faceCentred);
+// The classic scheme's finding, with the mode's causes in the session and what removes it.
 Finding oddEvenFinding(const OddEvenSeen& seen, const DriftRange& session, double fileDrift);
+// The finding's severity, measure and data, and its whole message and remedy below the
+// threshold, where it is a note.
+Finding oddEvenNote(const OddEvenSeen& seen);
 
 // Vertex lines of the script written as asterisks (asterisks.cpp).
 std::optional<Finding> asteriskFinding(const model::SessionRecords& model, RunPlace place,
@@ -218,6 +229,51 @@ struct Unforeseeable {
     bool input;
 };
 Finding stoppedFinding(const driver::Session& session, const Unforeseeable& stop);
+
+// ---------------------------------------------------------------------------------------------
+// The face-centred scheme (scheme.cpp, description.cpp)
+// ---------------------------------------------------------------------------------------------
+
+// Its stretch and end conditions, the points that never move and the stretch's points the run's
+// file gives no row for, drawn once, in the first run that reads the file.
+std::vector<Finding> faceCentredStretchFindings(const model::SessionRecords& model,
+                                                const model::FaceCentredRuns& runs,
+                                                const FileSeen* reads, const RunWatch& watch);
+// A run's sub-steps and stability, and its volume budget.
+std::vector<Finding> faceCentredStepFindings(const RunWatch& watch, const ForeseenRun& run);
+// Structures that pass all the drift that reaches them, or nearly, from the session's start.
+std::optional<Finding> bypassedStructuresFinding(const model::SessionRecords& model,
+                                                 const model::FaceCentredRuns& runs,
+                                                 const RunWatch& watch);
+// Sources whose windows lie outside the session's time, wholly or in part.
+std::vector<Finding> sourceTimeFindings(const model::FaceCentredOptions& options,
+                                        const std::vector<ForeseenRun>& runs);
+// The odd-even mode in a run's result, which the scheme damps.
+Finding faceCentredOddEvenFinding(const OddEvenSeen& seen);
+// Options that lido-run refuses once costa.inp is read: its one line, `lidoErr`.
+Finding schemeOptionsFinding(const model::OptionError& error, const std::string& lidoErr);
+
+// A <base>_scheme.json: the scheme was read from it, or the folder holds one for the session's
+// base name. What the folder's scripts were before the dry run, against the runs it describes.
+struct DescriptionSeen {
+    std::string name;
+    bool given = false;
+    std::optional<output::SchemeDescription> description;
+    std::string problem;  // why it cannot be read, when it cannot
+    // By described run: its script in the folder, and whether its size and hash are those
+    // described.
+    std::vector<bool> present;
+    std::vector<bool> matches;
+};
+// The description `name` and the folder's scripts as they are (before the dry run writes).
+DescriptionSeen describedScripts(CheckedFolder& folder, const std::string& name,
+                                 const std::optional<output::SchemeDescription>& given);
+// What the description says of the folder's scripts and the dry run's; none when the folder holds
+// no description and none was given.
+std::optional<Finding> descriptionFinding(const DescriptionSeen& seen, const Report& report,
+                                          CheckedFolder& folder);
+// "Scheme: ..." for the report's head.
+std::string schemeText(const Report& report);
 
 // ---------------------------------------------------------------------------------------------
 // Session findings

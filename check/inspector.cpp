@@ -51,10 +51,22 @@ void Inspector::answered(const driver::Session& session) {
     report_.baseName = std::string(base.substr(0, base.find('\0')));
     report_.years = session.years();
     report_.files = session.files();
+    // Before the dry run writes: the description the scheme came from, or the one an earlier
+    // lido-run left for this base name, against the scripts in the folder.
+    const SchemeChoice& scheme = report_.scheme;
+    const std::string name =
+        scheme.description ? scheme.descriptionName : output::schemeFileName(report_.baseName);
+    if (scheme.description || folder_.kind(name) == EntryKind::File) {
+        description_ = describedScripts(folder_, name, scheme.description);
+    }
 }
 
 void Inspector::coastlineLoaded(const driver::Session& session) {
     reads_.endOfSource();
+    if (const model::FaceCentredRuns* runs = session.faceCentred()) {
+        report_.scheme.options.faceCentred.first = runs->state()->stretch().first;
+        report_.scheme.options.faceCentred.last = runs->state()->stretch().last;
+    }
     append(coastFindings_,
            valueFindings({reads_.seen("costa.inp"), "costa.inp", "costa.inp", costaReads(), {}},
                          lines_));
@@ -68,13 +80,19 @@ void Inspector::runStarting(const driver::Session& session) {
     reads_.endOfSource();
     const model::SessionRecords& model = session.model();
     const model::WaveClimate& climate = model.climate;
+    const model::FaceCentredRuns* faceCentred = session.faceCentred();
+    const model::Stretch stretch =
+        faceCentred != nullptr
+            ? faceCentred->state()->stretch()
+            : model::Stretch{model.window.activeFirst,
+                             std::min(model.window.activeLast, model.coastline.pointCount)};
     watch_ = RunWatch{.place = {session.year(), session.file()}, .waveFile = guard_.inputName()};
     ForeseenRun run{
         .year = session.year(),
         .file = session.file(),
         .waveFile = watch_.waveFile,
-        .activeFirst = model.window.activeFirst,
-        .activeLast = model.window.activeLast,
+        .activeFirst = faceCentred != nullptr ? stretch.first : model.window.activeFirst,
+        .activeLast = faceCentred != nullptr ? stretch.last : model.window.activeLast,
         .sourceIndex = model.window.sourceIndex,
         .dx = static_cast<double>(climate.dx),
         .dt = static_cast<double>(climate.dt),
@@ -87,18 +105,34 @@ void Inspector::runStarting(const driver::Session& session) {
         append(runFindings_, valueFindings({reads, watch_.waveFile, watch_.waveFile,
                                             waveReads(climate.firstRow), watch_.place},
                                            lines_));
-        append(runFindings_, waveFileFindings(model, reads, watch_));
+        append(runFindings_, waveFileFindings(model, reads, watch_, faceCentred));
     }
-    // The shoreline the run starts from, over the drawn points of the stretch.
-    const std::int32_t last = std::min(model.window.activeLast, model.coastline.pointCount);
-    for (std::int32_t j = model.window.activeFirst; j <= last; ++j) {
-        watch_.startShore.push_back(
-            static_cast<double>(model.coastline.shore[static_cast<std::size_t>(j)]));
+    if (faceCentred != nullptr && report_.runs.empty()) {
+        if (auto finding = bypassedStructuresFinding(model, *faceCentred, watch_)) {
+            runFindings_.push_back(std::move(*finding));
+        }
+    }
+    // The shoreline the run starts from, over the drawn points of the stretch: the face-centred
+    // scheme's own positions, or the coastline's.
+    for (std::int32_t j = stretch.first; j <= stretch.last; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        watch_.startShore.push_back(faceCentred != nullptr
+                                        ? faceCentred->state()->shore()[k]
+                                        : static_cast<double>(model.coastline.shore[k]));
     }
     if (run.steps > 0) {
-        measureSteps(model, watch_, run);
+        if (faceCentred != nullptr) {
+            run.pointsWithoutRows = 0;
+            const std::int64_t firstRow = climate.firstRow;
+            for (std::int32_t j = stretch.first; j <= stretch.last; ++j) {
+                *run.pointsWithoutRows += j < firstRow || j >= firstRow + climate.rowCount ? 1 : 0;
+            }
+            measureFaceCentredSteps(model, *faceCentred, watch_, run);
+        } else {
+            measureSteps(model, watch_, run);
+        }
     }
-    append(runFindings_, stepFindings(model, reads, watch_, run));
+    append(runFindings_, stepFindings(model, reads, watch_, run, faceCentred != nullptr));
     report_.runs.push_back(std::move(run));
 }
 
@@ -109,7 +143,12 @@ void Inspector::runFinished(const driver::Session& session) {
     run.steps = session.model().state.steps;
     run.modelTime = static_cast<double>(run.steps) * run.dt;
     const std::string* bytes = folder_.written(run.script);
-    if (auto seen = measureOddEven(session.model(), watch_, run, bytes)) {
+    if (session.faceCentred() != nullptr) {
+        if (auto seen =
+                measureOddEven(session.model(), watch_, run, bytes, session.faceCentred())) {
+            runFindings_.push_back(faceCentredOddEvenFinding(*seen));
+        }
+    } else if (auto seen = measureOddEven(session.model(), watch_, run, bytes, nullptr)) {
         drifts_[seen->activeFirst].take(*seen);
         fileDrifts_.try_emplace(seen->waveFile, seen->lowDriftStart);
         // Its finding waits for the session's end, when every run of the file is known.
@@ -172,7 +211,15 @@ void Inspector::conclude(const driver::Session& session) {
            valueFindings({reads_.seen("CON"), "CON", report_.answersSource, answerReads(), {}},
                          lines_));
     append(answerFindings_, answerFindings(session, report_, reads_, lidoArguments_));
+    if (description_) {
+        if (auto finding = descriptionFinding(*description_, report_, folder_)) {
+            answerFindings_.push_back(std::move(*finding));
+        }
+    }
     append(fileFindings_, fileFindings(session, report_, folder_, listing_));
+    if (session.faceCentred() != nullptr) {
+        append(coastFindings_, sourceTimeFindings(session.faceCentred()->options(), report_.runs));
+    }
     for (auto seen = oddEven_.rbegin(); seen != oddEven_.rend(); ++seen) {
         runFindings_.insert(runFindings_.begin() + static_cast<std::ptrdiff_t>(seen->first),
                             oddEvenFinding(seen->second, drifts_[seen->second.activeFirst],
@@ -183,20 +230,42 @@ void Inspector::conclude(const driver::Session& session) {
     }
 }
 
+void Inspector::refused(const driver::Session& session, const model::OptionError& error) {
+    append(report_.findings,
+           valueFindings({reads_.seen("CON"), "CON", report_.answersSource, answerReads(), {}},
+                         lines_));
+    append(report_.findings, answerFindings(session, report_, reads_, lidoArguments_));
+    report_.findings.push_back(schemeOptionsFinding(error, report_.lidoErr));
+}
+
 Report check(CheckedFolder& folder, std::string_view answers,
              const std::vector<std::string>& lidoArguments, std::string folderName,
-             std::string answersSource) {
+             std::string answersSource, SchemeChoice scheme) {
     Report report;
     report.folder = std::move(folderName);
     report.answersSource = std::move(answersSource);
+    report.scheme = std::move(scheme);
     GuardedFolder guard(folder);
     io::MemoryStreams streams{std::string(answers)};
     driver::Session session(guard, streams, lidoArguments);
+    session.setScheme(report.scheme.options);
     guard.watch(session);
     Inspector inspector(folder, guard, report, answers, lidoArguments);
     session.setObserver(&inspector);
     session.setReadObserver(&inspector.readObserver());
-    const int status = session.run();
+    int status = 0;
+    try {
+        status = session.run();
+    } catch (const model::OptionError& error) {
+        // Options that do not fit the coast: lido-run says so in one line, holds back the
+        // dialogue, and writes nothing.
+        report.lidoStatus = kExitUsage;
+        report.lidoErr = "lido-run: --" + error.option() + ": " + error.what() +
+                         " (lido-run --help tells more)\n";
+        report.stage = driver::stageName(session.stage());
+        inspector.refused(session, error);
+        return report;
+    }
     report.lidoOut = streams.out;
     if (guard.stop()) {
         // The session ended on the check's own refusal: what lido does from there on cannot be

@@ -53,6 +53,8 @@ class Inspector final : public driver::SessionObserver {
 
     // After the dry run: the failure, the answers and the files, in the report's order.
     void conclude(const driver::Session& session);
+    // After a dry run that lido-run's refusal of the scheme's options ended.
+    void refused(const driver::Session& session, const model::OptionError& error);
 
   private:
     void concludeFailure(const driver::Session& session);
@@ -74,6 +76,8 @@ class Inspector final : public driver::SessionObserver {
     std::vector<std::pair<std::size_t, OddEvenSeen>> oddEven_;
     std::map<std::int32_t, DriftRange> drifts_;
     std::map<std::string, double> fileDrifts_;
+    // The scheme's description, given or in the folder, and the folder's scripts against it.
+    std::optional<DescriptionSeen> description_;
 
     std::vector<Finding> answerFindings_, fileFindings_, coastFindings_, runFindings_;
 };

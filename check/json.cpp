@@ -148,7 +148,87 @@ std::string runJson(const ForeseenRun& run) {
         .add("volumeMoved", jsonOptional(run.volumeMoved))
         .add("oddEvenAtStart", jsonOptional(run.oddEvenAtStart))
         .add("oddEven", jsonOptional(run.oddEven))
-        .add("oddEvenScript", jsonOptional(run.oddEvenScript));
+        .add("oddEvenScript", jsonOptional(run.oddEvenScript))
+        .add("subSteps", run.subSteps ? std::to_string(*run.subSteps) : "null")
+        .add("largestSubSteps", run.largestSubSteps ? std::to_string(*run.largestSubSteps) : "null")
+        .add("pointsWithoutRows",
+             run.pointsWithoutRows ? std::to_string(*run.pointsWithoutRows) : "null");
+    if (run.budget) {
+        const model::Budget& b = *run.budget;
+        Object budget("      ");
+        budget.add("lowEnd", text::jsonNumber(b.lowEnd))
+            .add("highEnd", text::jsonNumber(b.highEnd))
+            .add("added", text::jsonNumber(b.added))
+            .add("removed", text::jsonNumber(b.removed))
+            .add("stored", text::jsonNumber(b.stored))
+            .add("residual", text::jsonNumber(b.residual()));
+        item.add("budget", budget.text());
+    } else {
+        item.add("budget", "null");
+    }
+    return item.text();
+}
+
+std::string endJson(const model::EndCondition& end) {
+    Object item("        ");
+    item.add("kind", text::jsonString(model::endName(end.kind)))
+        .add("rate", end.kind == model::EndKind::Rate ? text::jsonNumber(end.rate) : "null");
+    return item.text();
+}
+
+// The scheme checked: its name, the description it was read from, and the face-centred
+// scheme's options under the names <base>_scheme.json gives them.
+std::string schemeJson(const SchemeChoice& scheme) {
+    Object item("  ");
+    item.add("name", text::jsonString(model::schemeName(scheme.options.kind)))
+        .add("from",
+             scheme.descriptionName.empty() ? "null" : text::jsonString(scheme.descriptionName));
+    if (scheme.options.kind == model::SchemeKind::Classic) {
+        item.add("options", "null");
+        return item.text();
+    }
+    const model::FaceCentredOptions& o = scheme.options.faceCentred;
+    const model::TransportLaw& law = o.law;
+    Object stretch("      ");
+    stretch.add("first", o.first != 0 ? std::to_string(o.first) : "null")
+        .add("last", o.last != 0 ? std::to_string(o.last) : "null");
+    Object lawItem("      ");
+    lawItem.add("name", text::jsonString(model::lawName(law.kind)))
+        .add("coefficient", text::jsonNumber(law.coefficient))
+        .add("breakerIndex", text::jsonNumber(law.breakerIndex))
+        .add("waterDensity", text::jsonNumber(law.waterDensity))
+        .add("sandDensity", text::jsonNumber(law.sandDensity))
+        .add("porosity", text::jsonNumber(law.porosity))
+        .add("gravity", text::jsonNumber(law.gravity));
+    std::vector<std::string> structures, sources;
+    for (const model::Structure& s : o.structures) {
+        Object structure("        ");
+        structure.add("kind", text::jsonString(model::structureName(s.kind)))
+            .add("face", std::to_string(s.face))
+            .add("bypass", jsonOptional(s.bypass))
+            .add("length", jsonOptional(s.length))
+            .add("permeability", text::jsonNumber(s.permeability));
+        structures.push_back(structure.text());
+    }
+    for (const model::Source& s : o.sources) {
+        Object source("        ");
+        source.add("name", text::jsonString(s.name))
+            .add("first", std::to_string(s.first))
+            .add("last", std::to_string(s.last))
+            .add("rate", text::jsonNumber(s.rate))
+            .add("start", text::jsonNumber(s.start))
+            .add("end", text::jsonNumber(s.end));
+        sources.push_back(source.text());
+    }
+    Object options("    ");
+    options.add("stretch", stretch.text())
+        .add("lowEnd", endJson(o.low))
+        .add("highEnd", endJson(o.high))
+        .add("law", lawItem.text())
+        .add("profileShape", text::jsonNumber(o.profileShape))
+        .add("structures", jsonArray(structures, "      "))
+        .add("sources", jsonArray(sources, "      "));
+    item.add("options", options.text());
     return item.text();
 }
 
@@ -228,6 +308,7 @@ std::string jsonReport(const Report& report) {
     top.add("schema", text::jsonString("lido-check/1"))
         .add("folder", text::jsonString(report.folder))
         .add("answers", answers.text())
+        .add("scheme", schemeJson(report.scheme))
         .add("accepted", jsonArray(accepted, "  "))
         .add("lido", lido.text())
         .add("runs", jsonArray(runs, "  "))

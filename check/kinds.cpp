@@ -39,6 +39,12 @@ const std::vector<KindInfo>& findingKinds() {
         {"names-from-command-line", false, ""},
         {"no-runs", false, ""},
         {"numbers-as-asterisks", false, ""},
+        {"scheme-options", true, ""},
+        {"scheme-description", false, ""},
+        {"points-without-rows", false, ""},
+        {"structure-bypassed", false, "share of the drift passed (%)"},
+        {"source-outside-time", false, "time it acts"},
+        {"mass-balance", false, "residual (m3)"},
     };
     return kinds;
 }

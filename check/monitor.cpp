@@ -12,6 +12,7 @@ namespace lido::check {
 namespace {
 
 constexpr double kQuarterPi = 0.7853981633974483;
+constexpr double kPi = 3.141592653589793;
 // Short waves count as grown once they reach this size, in the unit of positions: a wave of
 // three or four spacings and 0.01 high, the scripts' resolution, measures about 0.024.
 constexpr double kGrowthFloor = 0.02;
@@ -175,6 +176,84 @@ StepWatch watchSteps(const model::SessionRecords& start) {
     }
     watch.growth = growth.found();
     watch.volumeMoved = volumeBetween(*records, before);
+    return watch;
+}
+
+StepWatch watchFaceCentredSteps(const model::SessionRecords& start,
+                                const model::FaceCentredRuns& runs) {
+    StepWatch watch;
+    model::FaceCentredModel state = *runs.state();
+    const model::Stretch stretch = state.stretch();
+    const model::WaveClimate& climate = start.climate;
+    // The waves as the session's run takes them: the stretch's points from the wave table.
+    const auto size = static_cast<std::size_t>(state.pointCount()) + 1;
+    std::vector<double> height(size, 0.0), angle(size, 0.0), depth(size, 0.0);
+    for (std::int32_t i = std::max(stretch.first, 1); i <= stretch.last; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        height[k] = static_cast<double>(climate.waveHeight[k]);
+        angle[k] = static_cast<double>(climate.waveAngle[k]);
+        depth[k] = static_cast<double>(climate.activeDepth[k]);
+    }
+    state.setPointTerm(start.window.sourceIndex, static_cast<double>(climate.pointTerm));
+    const double dx = static_cast<double>(climate.dx);
+    const double dt = static_cast<double>(climate.dt);
+    const double time =
+        runs.runs().empty() ? 0.0 : runs.runs().back().startTime + runs.runs().back().duration;
+    const std::int64_t steps = model::stepCount(climate.dt, climate.endTime).value_or(0);
+    std::vector<bool> high(size + 1, false);
+    // A structure's face carries the drift along the coast's orientation on either side of it,
+    // not along the step of the shoreline at the structure itself.
+    std::vector<bool> structure(size + 1, false);
+    for (const model::Structure& s : runs.options().structures) {
+        structure[static_cast<std::size_t>(s.face)] = true;
+    }
+    try {
+        for (std::int64_t step = 1; step <= steps; ++step) {
+            if (step == 1) {
+                state.setWaves({dx, height, angle, depth});
+            }
+            // Before the step: the waves against every inner face's own shoreline.
+            const std::span<const double> y = state.shore();
+            for (std::int32_t j = stretch.first + 1; j <= stretch.last; ++j) {
+                const auto k = static_cast<std::size_t>(j);
+                if (structure[k]) {
+                    continue;
+                }
+                const double theta = (angle[k - 1] + angle[k]) / 2.0;
+                const double a = theta - std::atan((y[k] - y[k - 1]) / dx);
+                const double relative = a - kPi * std::round(a / kPi);
+                if (height[k - 1] + height[k] > 0 && std::fabs(relative) > kQuarterPi) {
+                    if (watch.highAngleStep == 0) {
+                        watch.highAngleStep = step;
+                    }
+                    high[k - 1] = true;
+                    if (std::fabs(relative) > watch.steepest) {
+                        watch.steepest = std::fabs(relative);
+                        watch.steepestPoint = j - 1;
+                        watch.steepestStep = step;
+                    }
+                }
+            }
+            const model::StepReport report =
+                state.advance(time + static_cast<double>(step - 1) * dt, dt);
+            watch.steps = step;
+            watch.subSteps += report.subSteps;
+            watch.largestSubSteps = std::max(watch.largestSubSteps, report.subSteps);
+            if (report.stabilityNumber > watch.cutR) {
+                watch.cutR = report.stabilityNumber;
+                watch.cutStep = step;
+                watch.cutPoint = report.worstPoint;
+            }
+            watch.budget += report.budget;
+        }
+    } catch (const RunTimeError&) {
+        watch.failed = true;
+    }
+    for (std::size_t j = 0; j < high.size(); ++j) {
+        if (high[j]) {
+            watch.highAngle.push_back(static_cast<std::int64_t>(j));
+        }
+    }
     return watch;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/diagnostics.h"
+#include "model/face_centred.h"
 #include "model/model.h"
 
 namespace lido::check {
@@ -59,10 +60,24 @@ struct StepWatch {
     // of D dx |y_end - y_start| over the drawn points of the stretch.
     double roundingVolume = 0;
     double volumeMoved = 0;
+
+    // The face-centred scheme: the sub-steps, the most in one step, the largest stability number
+    // of a step before it is cut (cos 2 alpha taken as 1), its step and point, and the budget.
+    std::int64_t subSteps = 0;
+    std::int64_t largestSubSteps = 0;
+    double cutR = 0;
+    std::int64_t cutStep = 0;
+    std::int32_t cutPoint = 0;
+    model::Budget budget;
 };
 
 // Every step of the run that the records start, as the session takes it.
 StepWatch watchSteps(const model::SessionRecords& start);
+
+// The same on the face-centred scheme: the run that the records' wave climate starts from the
+// state the session's runs hold, each step taken as FaceCentredRuns takes it, on a copy.
+StepWatch watchFaceCentredSteps(const model::SessionRecords& start,
+                                const model::FaceCentredRuns& runs);
 
 // The rounding volume and the volume moved of the same run at another dt, up to the same end
 // time.

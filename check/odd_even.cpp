@@ -156,9 +156,15 @@ void DriftRange::take(const OddEvenSeen& seen) {
 }
 
 std::optional<OddEvenSeen> measureOddEven(const model::SessionRecords& model, const RunWatch& watch,
-                                          ForeseenRun& run, const std::string* scriptBytes) {
-    const std::int32_t first = model.window.activeFirst;
-    const std::int32_t last = std::min(model.window.activeLast, model.coastline.pointCount);
+                                          ForeseenRun& run, const std::string* scriptBytes,
+                                          const model::FaceCentredRuns* faceCentred) {
+    // The stretch that moves, and its positions: the face-centred scheme's are its own, in
+    // double precision, the classic scheme's the coastline's.
+    const model::FaceCentredModel* state = faceCentred != nullptr ? faceCentred->state() : nullptr;
+    const std::int32_t first = state != nullptr ? state->stretch().first : model.window.activeFirst;
+    const std::int32_t last = state != nullptr
+                                  ? state->stretch().last
+                                  : std::min(model.window.activeLast, model.coastline.pointCount);
     if (first > last) {
         return std::nullopt;
     }
@@ -170,7 +176,7 @@ std::optional<OddEvenSeen> measureOddEven(const model::SessionRecords& model, co
         .dx = run.dx,
         .firstRow = model.climate.firstRow,
         .activeFirst = first,
-        .activeLast = model.window.activeLast,
+        .activeLast = state != nullptr ? last : model.window.activeLast,
         .sourceIndex = model.window.sourceIndex,
         .pointTerm = static_cast<double>(model.climate.pointTerm),
         .highAngle = steps.highAngle,
@@ -180,8 +186,9 @@ std::optional<OddEvenSeen> measureOddEven(const model::SessionRecords& model, co
         .lowDriftMean = steps.lowDriftMean,
         .highDriftMean = steps.highDriftMean,
         .largestRate = steps.largestRate,
-        .unstable = steps.growth.has_value() || (run.stabilityNumber && run.stretchLimit &&
-                                                 *run.stabilityNumber > *run.stretchLimit),
+        .unstable = state == nullptr &&
+                    (steps.growth.has_value() || (run.stabilityNumber && run.stretchLimit &&
+                                                  *run.stabilityNumber > *run.stretchLimit)),
         .largestR = run.stabilityNumber.value_or(0),
         .safeDt = run.safeDt.value_or(run.largestStableDt.value_or(0)),
     };
@@ -189,7 +196,8 @@ std::optional<OddEvenSeen> measureOddEven(const model::SessionRecords& model, co
     double largest = 0;
     for (std::int32_t j = first; j <= last; ++j) {
         const auto k = static_cast<std::size_t>(j);
-        shore.push_back(static_cast<double>(model.coastline.shore[k]));
+        shore.push_back(state != nullptr ? state->shore()[k]
+                                         : static_cast<double>(model.coastline.shore[k]));
         largest = std::max(largest, std::fabs(shore.back()));
         if (model.coastline.shore[k] == model.coastline.limit[k]) {
             seen.held.push_back(j);
@@ -209,7 +217,7 @@ std::optional<OddEvenSeen> measureOddEven(const model::SessionRecords& model, co
     return seen;
 }
 
-Finding oddEvenFinding(const OddEvenSeen& seen, const DriftRange& session, double fileDrift) {
+Finding oddEvenNote(const OddEvenSeen& seen) {
     const bool strong = seen.mode.amplitude > model::kOddEvenThreshold;
     Finding finding{
         .severity = strong ? Severity::Warning : Severity::Note,
@@ -226,18 +234,27 @@ Finding oddEvenFinding(const OddEvenSeen& seen, const DriftRange& session, doubl
     if (seen.inScript) {
         finding.data.push_back({"amplitudeInScript", *seen.inScript});
     }
-    const std::string script =
-        seen.inScript ? ", " + words::fixed(*seen.inScript, 3) + " measured on the script"
-                      : std::string();
     if (!strong) {
         finding.message =
             "The odd-even mode, a shoreline alternating from point to point, has an amplitude "
             "of " +
-            words::fixed(seen.mode.amplitude, 3) + " at the end of the run" + script +
+            words::fixed(seen.mode.amplitude, 3) + " at the end of the run" +
+            (seen.inScript ? ", " + words::fixed(*seen.inScript, 3) + " measured on the script"
+                           : std::string()) +
             ", below the " + number(model::kOddEvenThreshold) + " the check warns at.";
         finding.remedy = "None needed.";
+    }
+    return finding;
+}
+
+Finding oddEvenFinding(const OddEvenSeen& seen, const DriftRange& session, double fileDrift) {
+    Finding finding = oddEvenNote(seen);
+    if (finding.severity == Severity::Note) {
         return finding;
     }
+    const std::string script =
+        seen.inScript ? ", " + words::fixed(*seen.inScript, 3) + " measured on the script"
+                      : std::string();
     const auto centre =
         static_cast<std::int32_t>(seen.activeFirst + static_cast<std::int32_t>(seen.mode.centre));
     finding.point = centre;

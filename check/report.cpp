@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "check/check.h"
+#include "findings.h"
 #include "runtime/text.h"
 #include "words.h"
 
@@ -140,18 +141,32 @@ std::string headLines(const Report& report) {
         out += "the answers do not get through lido's three questions, in folder " +
                quoted(words::shown(report.folder)) + "\n";
     }
+    out += schemeText(report);
+    const bool faceCentred = report.scheme.options.kind == model::SchemeKind::FaceCentred;
+    const std::string program = faceCentred ? "lido-run" : "lido";
+    // lido-run leaves the scheme's description beside the scripts once it has written one.
+    const std::string described =
+        faceCentred && report.runsDone > 0
+            ? " and " + quoted(words::shown(output::schemeFileName(report.baseName)))
+            : std::string();
     if (!report.foreseen) {
         out += "Foreseen: the check had to stop after " +
-               text::plural(report.runsDone, "script", "scripts") +
-               ", where lido would read or write what another program does (see the error).\n";
+               text::plural(report.runsDone, "script", "scripts") + ", where " + program +
+               " would read or write what another program does (see the error).\n";
+    } else if (report.lidoStatus == kExitUsage) {
+        out +=
+            "Foreseen: lido-run refuses the scheme's options once it has read costa.inp, with "
+            "exit status 64 and the line below, and writes nothing:\n" +
+            indentedLines(report.lidoErr, "    ");
     } else if (report.lidoStatus == 0) {
-        out += "Foreseen: lido ends normally, with exit status 0, after writing " +
-               text::plural(report.runsDone, "script", "scripts") + ".\n";
+        out += "Foreseen: " + program + " ends normally, with exit status 0, after writing " +
+               text::plural(report.runsDone, "script", "scripts") + described + ".\n";
     } else {
-        out += "Foreseen: lido ends with exit status 1 " +
+        out += "Foreseen: " + program + " ends with exit status 1 " +
                (report.runsDone == 0
                     ? std::string("before it completes any script")
-                    : "after writing " + text::plural(report.runsDone, "script", "scripts")) +
+                    : "after writing " + text::plural(report.runsDone, "script", "scripts") +
+                          described) +
                ", reporting:\n" + indentedLines(report.lidoErr, "    ");
     }
     out += "Found: " + text::plural(report.count(Severity::Error), "error", "errors") + ", " +

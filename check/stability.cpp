@@ -278,8 +278,26 @@ void measureSteps(const model::SessionRecords& model, RunWatch& watch, ForeseenR
     }
 }
 
+void measureFaceCentredSteps(const model::SessionRecords& model, const model::FaceCentredRuns& runs,
+                             RunWatch& watch, ForeseenRun& run) {
+    watch.steps = watchFaceCentredSteps(model, runs);
+    const StepWatch& steps = watch.steps;
+    run.subSteps = steps.subSteps;
+    run.largestSubSteps = steps.largestSubSteps;
+    if (steps.steps > 0) {
+        run.stabilityNumber = steps.cutR;
+        run.stabilityStep = steps.cutStep;
+        if (steps.cutR > 0) {
+            run.safeDt = run.dt * model::kStabilityLimit / steps.cutR;
+        }
+    }
+    if (!steps.failed && steps.steps > 0) {
+        run.budget = steps.budget;
+    }
+}
+
 std::vector<Finding> stepFindings(const model::SessionRecords& model, const FileSeen* reads,
-                                  const RunWatch& watch, const ForeseenRun& run) {
+                                  const RunWatch& watch, const ForeseenRun& run, bool faceCentred) {
     std::vector<Finding> found;
     if (run.steps == 0) {
         const auto [line, column] = placeOf(reads, 7);
@@ -296,6 +314,13 @@ std::vector<Finding> stepFindings(const model::SessionRecords& model, const File
             .remedy = "Give the run's end time: the clock runs 0, dt, 2 dt ... while it does not "
                       "exceed endTime.",
         });
+        return found;
+    }
+    if (faceCentred) {
+        found = faceCentredStepFindings(watch, run);
+        if (auto finding = highAngleFinding(watch, run)) {
+            found.insert(found.begin() + (found.empty() ? 0 : 1), std::move(*finding));
+        }
         return found;
     }
     for (auto finding : {stabilityFinding(watch, run), growthFinding(watch, run),

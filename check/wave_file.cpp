@@ -205,14 +205,14 @@ std::vector<Finding> stretchFindings(const model::SessionRecords& model, const F
 // The point term. Its point is nint(pointTermPos / dx) + 1 - firstRow, and point j lies at
 // (j - 1) dx, so it acts firstRow grid spacings before pointTermPos.
 std::optional<Finding> pointTermFinding(const model::SessionRecords& model, const FileSeen* reads,
-                                        const RunWatch& watch) {
+                                        const RunWatch& watch, model::Stretch stretch) {
     const model::WaveClimate& climate = model.climate;
     if (climate.pointTerm == 0.0F) {
         return std::nullopt;
     }
     const std::int32_t s = model.window.sourceIndex;
-    const std::int32_t first = model.window.activeFirst;
-    const std::int32_t last = model.window.activeLast;
+    const std::int32_t first = stretch.first;
+    const std::int32_t last = stretch.last;
     const double dx = static_cast<double>(climate.dx);
     const auto [line, column] = placeOf(reads, 4);
     const double at = distanceOf(s, dx);
@@ -286,12 +286,18 @@ std::optional<Finding> endTimeFinding(const model::WaveClimate& climate, const F
 }  // namespace
 
 std::vector<Finding> waveFileFindings(const model::SessionRecords& model, const FileSeen* reads,
-                                      const RunWatch& watch) {
+                                      const RunWatch& watch,
+                                      const model::FaceCentredRuns* faceCentred) {
     std::vector<Finding> found = rowFindings(model.climate, reads, watch);
-    for (Finding& finding : stretchFindings(model, reads, watch)) {
+    const model::Stretch stretch =
+        faceCentred != nullptr ? faceCentred->state()->stretch()
+                               : model::Stretch{model.window.activeFirst, model.window.activeLast};
+    for (Finding& finding : faceCentred != nullptr
+                                ? faceCentredStretchFindings(model, *faceCentred, reads, watch)
+                                : stretchFindings(model, reads, watch)) {
         found.push_back(std::move(finding));
     }
-    if (auto finding = pointTermFinding(model, reads, watch)) {
+    if (auto finding = pointTermFinding(model, reads, watch, stretch)) {
         found.push_back(std::move(*finding));
     }
     if (auto finding = endTimeFinding(model.climate, reads, watch)) {

@@ -42,7 +42,8 @@ std::string shown(std::string_view text) {
 class Table {
   public:
     Table(std::string_view bytes, std::string name, std::string option,
-          std::vector<std::string_view> columns, std::vector<std::string_view> required)
+          const std::vector<std::string_view>& columns,
+          const std::vector<std::string_view>& required)
         : bytes_(bytes), name_(std::move(name)), option_(std::move(option)) {
         std::optional<std::size_t> header;
         while (nextLine()) {

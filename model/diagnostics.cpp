@@ -9,8 +9,19 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-double fourthDifference(std::span<const double> shore, std::size_t i) {
-    return shore[i - 2] - 4.0 * shore[i - 1] + 6.0 * shore[i] - 4.0 * shore[i + 1] + shore[i + 2];
+// The largest rms misfit of the odd-even fit for changes of at most 1 of every position:
+// sqrt(16 / 21), met at a corner of the box of changes.
+constexpr double kMisfitSpread = 0.8728715609439696;
+
+// The fit of a cubic plus a (-1)^i to the seven points from `y`: the alternating part's
+// amplitude less the weighted misfit.
+double explainedAlternation(const double* y) {
+    const double a =
+        (y[0] - 3.0 * y[1] + 3.0 * y[2] - 2.0 * y[3] + 3.0 * y[4] - 3.0 * y[5] + y[6]) / 16.0;
+    const double even = -y[0] + 2.0 * y[1] + y[2] - 4.0 * y[3] + y[4] + 2.0 * y[5] - y[6];
+    const double odd = -y[0] + 4.0 * y[1] - 5.0 * y[2] + 5.0 * y[4] - 4.0 * y[5] + y[6];
+    const double misfit = std::sqrt((even * even / 28.0 + odd * odd / 84.0) / 7.0);
+    return std::fabs(a) - kOddEvenMisfitWeight * misfit;
 }
 
 }  // namespace
@@ -102,45 +113,21 @@ double stepRoundingVolume(const SessionRecords& records) {
 
 OddEven oddEvenMode(std::span<const double> shore) {
     OddEven mode;
-    if (shore.size() < 10) {
-        return mode;
-    }
-    // e[i] is the fourth difference at point i + 2; run[i] the length of the run of alternating
-    // signs that ends at e[i].
-    const std::size_t count = shore.size() - 4;
-    std::vector<double> e(count);
-    std::vector<std::size_t> run(count, 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        e[i] = fourthDifference(shore, i + 2);
-        if (i > 0 && e[i] * e[i - 1] < 0) {
-            run[i] = run[i - 1] + 1;
-        }
-    }
-    // Each run of six or more, and in it each four in a row: the smallest |e| / 16.
-    for (std::size_t end = 0; end < count; ++end) {
-        const bool runEnds = end + 1 == count || run[end + 1] == 1;
-        if (!runEnds || run[end] < 6) {
-            continue;
-        }
-        for (std::size_t first = end + 1 - run[end]; first + 3 <= end; ++first) {
-            const double amplitude = std::min({std::fabs(e[first]), std::fabs(e[first + 1]),
-                                               std::fabs(e[first + 2]), std::fabs(e[first + 3])}) /
-                                     16.0;
-            if (amplitude > mode.amplitude) {
-                mode.amplitude = amplitude;
-                mode.centre = first + 3;  // the second of the four points i + 2
-            }
+    for (std::size_t first = 0; first + kOddEvenWindow <= shore.size(); ++first) {
+        const double amplitude = explainedAlternation(shore.data() + first);
+        if (amplitude > mode.amplitude) {
+            mode.amplitude = amplitude;
+            mode.centre = first + kOddEvenWindow / 2;
         }
     }
     return mode;
 }
 
 double oddEvenScriptTolerance(double largest) {
-    // A change of every position by between lo and hi moves a fourth difference by at most
-    // 8 (hi - lo), whose weights are +1, -4, +6, -4, +1, and the measure by a sixteenth of that.
+    // The spread of the script's positions against the model's.
     const double spread = std::fabs(largest) < 131072.0 ? 0.01 : 0.019375 + 0.005;
     // And the script's decimals read back as the nearest doubles.
-    return spread / 2.0 + 1e-9;
+    return (1.0 + kOddEvenMisfitWeight * kMisfitSpread) * spread / 2.0 + 1e-9;
 }
 
 double runDuration(float dt, float endTime) {

@@ -64,6 +64,9 @@ Budget& Budget::operator+=(const Budget& other) {
     highEnd += other.highEnd;
     added += other.added;
     removed += other.removed;
+    crossShore += other.crossShore;
+    seaLevel += other.seaLevel;
+    trend += other.trend;
     stored += other.stored;
     return *this;
 }
@@ -90,6 +93,17 @@ FaceCentredModel::FaceCentredModel(FaceCentredOptions options, std::span<const d
         values->assign(faces, 0.0);
     }
     drift_.assign(faces, FaceDrift{});
+    terms_ = options_.terms.any();
+    if (terms_) {
+        for (auto* values : {&energyLessB_, &slopeA_, &accretionK_, &erosionK_, &seaRate_,
+                             &trendRate_, &cross_, &fixed_, &exchange_}) {
+            values->assign(faces, 0.0);
+        }
+        if (options_.terms.crossShore.on) {
+            displacement_.assign(faces, 0.0);
+            displacementMark_.assign(faces, 0.0);
+        }
+    }
     for (const Structure& given : options_.structures) {
         StructureState s;
         s.face = given.face;
@@ -120,6 +134,33 @@ void FaceCentredModel::setShore(std::span<const double> shore) {
 
 void FaceCentredModel::resetDrift() {
     std::fill(drift_.begin(), drift_.end(), FaceDrift{});
+    std::fill(exchange_.begin(), exchange_.end(), 0.0);
+    displacementMark_.assign(displacement_.begin(), displacement_.end());
+    fixedTime_ = 0;
+}
+
+// The exchange is kept lazily: what the constant terms made since the waves were set (their
+// rates times the time advanced) and the cross-shore term's since the last mark (D dx times y_c's
+// change) join the points' totals only when the waves change or the totals are read.
+void FaceCentredModel::settleExchange() const {
+    if (!terms_) {
+        return;
+    }
+    const bool crossShore = options_.terms.crossShore.on;
+    for (std::size_t k = at(first_), last = at(last_); k <= last; ++k) {
+        exchange_[k] +=
+            depthDx_[k] *
+            (fixedTime_ * fixed_[k] + (crossShore ? displacement_[k] - displacementMark_[k] : 0.0));
+    }
+    if (crossShore) {
+        displacementMark_.assign(displacement_.begin(), displacement_.end());
+    }
+    fixedTime_ = 0;
+}
+
+std::span<const double> FaceCentredModel::exchange() const {
+    settleExchange();
+    return exchange_;
 }
 
 void FaceCentredModel::setPointTerm(std::int32_t point, double rate) {
@@ -128,7 +169,8 @@ void FaceCentredModel::setPointTerm(std::int32_t point, double rate) {
     pointTermRate_ = inside ? rate : 0.0;
 }
 
-void FaceCentredModel::setWaves(const Waves& waves) {
+void FaceCentredModel::setWaves(const Waves& waves, const ShoreForcing& forcing) {
+    settleExchange();  // with the depths and rates it was made with
     if (first_ <= last_ && (waves.height.size() <= at(last_) || waves.angle.size() <= at(last_) ||
                             waves.depth.size() <= at(last_))) {
         throw std::invalid_argument("FaceCentredModel::setWaves: the waves must cover the stretch");
@@ -190,7 +232,83 @@ void FaceCentredModel::setWaves(const Waves& waves) {
         const std::size_t k = at(s.face);
         s.depth = (waves.depth[k - 1] + waves.depth[k]) / 2.0;
     }
+    if (terms_) {
+        setTerms(waves, forcing);
+    }
     wavesSet_ = true;
+}
+
+// The shore terms' rates of the interval, and the stability bound with the cross-shore term's
+// own rate: per point, 2 max(r of its two faces) + k per unit time.
+void FaceCentredModel::setTerms(const Waves& waves, const ShoreForcing& forcing) {
+    const ShoreTerms& terms = options_.terms;
+    const CrossShoreTerm& x = terms.crossShore;
+    if (x.on && forcing.energy.size() <= at(last_)) {
+        throw std::invalid_argument(
+            "FaceCentredModel::setWaves: the cross-shore term needs the energy of every point of "
+            "the stretch");
+    }
+    const double dx2 = dx_ * dx_;
+    auto faceBound = [&](std::int32_t j) {
+        if (j <= first_ || j > last_) {
+            return 0.0;  // an end face: its rate does not follow the slope
+        }
+        const std::size_t k = at(j);
+        const double depth = std::min(std::fabs(waves.depth[k - 1]), std::fabs(waves.depth[k]));
+        return 2.0 * amplitude_[k] / (depth * dx2);
+    };
+    exchangeBound_ = 0;
+    exchangePoint_ = first_;
+    combinedBound_ = 0;
+    combinedPoint_ = first_;
+    seaVolume_ = 0;
+    trendVolume_ = 0;
+    for (std::int32_t i = first_; i <= last_; ++i) {
+        atPoint(i, [&] {
+            const std::size_t k = at(i);
+            double rate = 0;  // k_i
+            if (x.on) {
+                const double energy = forcing.energy[k];
+                if (std::isnan(energy)) {
+                    fp::failInvalid();
+                }
+                if (energy < 0) {
+                    fail(Error::PowerDomain);  // E^(1/2) of a negative energy
+                }
+                const double root = std::sqrt(energy);
+                const double a = x.a.at(i);
+                energyLessB_[k] = energy - x.b.at(i);
+                slopeA_[k] = a;
+                accretionK_[k] = x.accretion.at(i) * root;
+                erosionK_[k] = x.erosion.at(i) * root;
+                rate = std::max(std::fabs(accretionK_[k]), std::fabs(erosionK_[k])) * std::fabs(a);
+                if (!std::isfinite(energyLessB_[k]) || !std::isfinite(rate)) {
+                    fp::failOverflow();
+                }
+            }
+            seaRate_[k] =
+                terms.seaLevel.on ? -forcing.seaLevelRate / terms.seaLevel.slope.at(i) : 0;
+            trendRate_[k] = terms.trend.on ? terms.trend.rate.at(i) : 0;
+            fixed_[k] = seaRate_[k] + trendRate_[k];
+            if (!std::isfinite(fixed_[k])) {
+                failNonFinite(fixed_[k], i);
+            }
+            seaVolume_ += depthDx_[k] * seaRate_[k];
+            trendVolume_ += depthDx_[k] * trendRate_[k];
+            if (rate > exchangeBound_) {
+                exchangeBound_ = rate;
+                exchangePoint_ = i;
+            }
+            const double combined = 2.0 * std::max(faceBound(i), faceBound(i + 1)) + rate;
+            if (combined > combinedBound_) {
+                combinedBound_ = combined;
+                combinedPoint_ = i;
+            }
+        });
+    }
+    if (!x.on) {
+        std::fill(cross_.begin(), cross_.end(), 0.0);
+    }
 }
 
 // The drift that reaches a structure: the rate its face's waves drive along the coast on either
@@ -268,7 +386,19 @@ StepReport FaceCentredModel::advance(double time, double dt) {
     }
     report.stabilityNumber = bound * dt;
     report.worstPoint = worst;
-    const double needed = report.stabilityNumber / kStabilityLimit;
+    double needed = report.stabilityNumber / kStabilityLimit;
+    if (exchangeBound_ > 0) {
+        // A structure's bound stands beside the largest exchange rate; every point keeps
+        // 2 max(r of its faces) + k h <= 1.
+        report.exchangeNumber = exchangeBound_ * dt;
+        report.exchangePoint = exchangePoint_;
+        const double longshore = bound > rateBound_ ? needed + report.exchangeNumber : needed;
+        const double combined = combinedBound_ * dt;
+        if (combined > longshore) {
+            worst = combinedPoint_;
+        }
+        needed = std::max(longshore, combined);
+    }
     if (!(needed <= static_cast<double>(kMaxSubSteps))) {
         failAt(Error::Overflow, worst);
     }
@@ -287,6 +417,16 @@ StepReport FaceCentredModel::advance(double time, double dt) {
     const double* depthDx = depthDx_.data();
     const double dx = dx_;
     Budget& budget = report.budget;
+    // The shore terms' values (empty without them).
+    const bool crossShore = options_.terms.crossShore.on;
+    const double* energyLessB = energyLessB_.data();
+    const double* slopeA = slopeA_.data();
+    const double* accretion = accretionK_.data();
+    const double* erosion = erosionK_.data();
+    const double* fixed = fixed_.data();
+    double* cross = cross_.data();
+    double* yc = displacement_.data();
+    shortfall_ = Budget{};
     for (std::int64_t step = 0; step < count; ++step) {
         // The inner faces' rates, in phases so that the calls of one phase do not wait for each
         // other: the slopes, their arc tangents, then the rates.
@@ -316,18 +456,57 @@ StepReport FaceCentredModel::advance(double time, double dt) {
         // Every point's new position; a point that would end below its limit, or a value that
         // left the double range, sends the step through the limiter, which also checks them.
         bool attention = false;
-        for (std::size_t k = first; k <= last; ++k) {
-            next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k];
-            attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+        if (!terms_) {
+            for (std::size_t k = first; k <= last; ++k) {
+                next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k];
+                attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+            }
+        } else if (crossShore) {
+            // The cross-shore rate from y_c at the sub-step's start: C E^(1/2) (E - b - a y_c),
+            // C- where the waves exceed the equilibrium energy, C+ below it.
+            for (std::size_t k = first; k <= last; ++k) {
+                const double excess = energyLessB[k] - slopeA[k] * yc[k];
+                const double c = (excess > 0 ? erosion[k] : accretion[k]) * excess;
+                cross[k] = c;
+                next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k] + h * (c + fixed[k]);
+                attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+            }
+        } else {
+            for (std::size_t k = first; k <= last; ++k) {
+                next[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverse[k] + h * fixed[k];
+                attention = attention || !(next[k] >= lim[k] && next[k] <= DBL_MAX);
+            }
         }
         if (attention) [[unlikely]] {
             limitOutflows(h);
         }
 
         double stored = 0;
-        for (std::size_t k = first; k <= last; ++k) {
-            stored += depthDx[k] * (next[k] - y[k]);
-            y[k] = next[k];
+        if (terms_) {
+            // The constant terms' volumes are known (less what the limiter cut, which it
+            // counted); the cross-shore term's is summed here, and y_c moves with it.
+            double crossVolume = 0;
+            if (crossShore) {
+                for (std::size_t k = first; k <= last; ++k) {
+                    stored += depthDx[k] * (next[k] - y[k]);
+                    y[k] = next[k];
+                    crossVolume += depthDx[k] * cross[k];
+                    yc[k] += h * cross[k];
+                }
+            } else {
+                for (std::size_t k = first; k <= last; ++k) {
+                    stored += depthDx[k] * (next[k] - y[k]);
+                    y[k] = next[k];
+                }
+            }
+            budget.crossShore += h * crossVolume;
+            budget.seaLevel += h * seaVolume_;
+            budget.trend += h * trendVolume_;
+        } else {
+            for (std::size_t k = first; k <= last; ++k) {
+                stored += depthDx[k] * (next[k] - y[k]);
+                y[k] = next[k];
+            }
         }
         budget.stored += stored;
         budget.lowEnd += h * q[first];
@@ -342,7 +521,8 @@ StepReport FaceCentredModel::advance(double time, double dt) {
             }
         }
         if (!std::isfinite(budget.stored + budget.added + budget.removed + budget.lowEnd +
-                           budget.highEnd)) [[unlikely]] {
+                           budget.highEnd + budget.crossShore + budget.seaLevel + budget.trend))
+            [[unlikely]] {
             // A volume beyond the double range, although the positions are not (a huge source):
             // an overflow at the first point whose volume is.
             std::int32_t point = first_;
@@ -364,6 +544,11 @@ StepReport FaceCentredModel::advance(double time, double dt) {
             drift[k].positive += v > 0 ? v : 0.0;
             drift[k].negative += v < 0 ? -v : 0.0;
         }
+    }
+    if (terms_) {
+        fixedTime_ += dt;  // the limiter took off what it cut
+        budget.seaLevel += shortfall_.seaLevel;
+        budget.trend += shortfall_.trend;
     }
     return report;
 }
@@ -402,6 +587,11 @@ void FaceCentredModel::limitOutflows(double h) {
     double* s = source_.data();
     double* lambda = scale_.data();
     const double* y = shore_.data();
+    const double* depthDx = depthDx_.data();
+    const double* limit = limit_.data();
+    double* cross = cross_.data();
+    const double* fixed = fixed_.data();
+    const bool terms = terms_;
     auto settle = [&](std::size_t k) {
         double in = 0;
         double out = 0;
@@ -420,7 +610,16 @@ void FaceCentredModel::limitOutflows(double h) {
         } else {
             out -= s[k];
         }
-        const double held = depthDx_[k] * (y[k] - limit_[k]) + h * in;
+        if (terms) {
+            // The terms' shore change as a volume: what they would take leaves like a sink.
+            const double v = depthDx[k] * (cross[k] + fixed[k]);
+            if (v > 0) {
+                in += v;
+            } else {
+                out -= v;
+            }
+        }
+        const double held = depthDx[k] * (y[k] - limit[k]) + h * in;
         const double leaving = h * out;
         lambda[k] = leaving > held ? (held > 0 ? held / leaving : 0.0) : 1.0;
     };
@@ -446,6 +645,24 @@ void FaceCentredModel::limitOutflows(double h) {
             s[k] *= lambda[k];
         }
         next_[k] = y[k] - h * (q[k + 1] - q[k] - s[k]) * inverseDepthDx_[k];
+        if (terms) {
+            const double x = cross[k] + fixed[k];
+            next_[k] += h * (x < 0 ? x * lambda[k] : x);
+            if (x < 0 && lambda[k] < 1) [[unlikely]] {
+                // What the scale keeps back, shared among the terms that take sand in
+                // proportion: the cross-shore rate as scaled for y_c and the budget, the constant
+                // terms' shortfall counted here.
+                const double c = std::min(cross[k], 0.0);
+                const double sea = std::min(seaRate_[k], 0.0);
+                const double trend = std::min(trendRate_[k], 0.0);
+                const double share = (1 - lambda[k]) * x / (c + sea + trend);
+                cross[k] -= share * c;
+                const double volume = h * depthDx[k] * share;
+                shortfall_.seaLevel -= volume * sea;
+                shortfall_.trend -= volume * trend;
+                exchange_[k] -= volume * (sea + trend);
+            }
+        }
         if (!(std::fabs(next_[k]) <= DBL_MAX)) {
             failNonFinite(next_[k], static_cast<std::int32_t>(k));
         }
@@ -454,6 +671,12 @@ void FaceCentredModel::limitOutflows(double h) {
 
 FaceCentredRuns::FaceCentredRuns(FaceCentredOptions options) : options_(std::move(options)) {
     checkOptions(options_);
+    if (options_.terms.any()) {
+        // A session's wave-climate files give neither the wave energy nor the sea level.
+        throw OptionError("terms",
+                          "the cross-shore, sea-level and trend terms need a study's dated "
+                          "forcing; a session's wave-climate files do not give it");
+    }
 }
 
 void FaceCentredRuns::start(const Coastline& coastline) {

@@ -43,6 +43,78 @@ void endRate(const char* option, const EndCondition& end) {
     }
 }
 
+// A per-point parameter whose every value must pass `ok`: "the cross-shore term's a must be
+// below 0 (...), not 0.01 at point 7".
+template <typename Ok>
+void pointValues(const char* option, const std::string& what, const PointValues& values, Ok ok,
+                 const char* bound) {
+    auto refuse = [&](double value, std::size_t point) {
+        throw OptionError(option, "the " + what + " must be " + bound + ", not " + shown(value) +
+                                      (point == 0 ? "" : " at point " + std::to_string(point)));
+    };
+    if (values.perPoint.empty()) {
+        if (!(std::isfinite(values.value) && ok(values.value))) {
+            refuse(values.value, 0);
+        }
+        return;
+    }
+    for (std::size_t j = 1; j < values.perPoint.size(); ++j) {
+        if (!(std::isfinite(values.perPoint[j]) && ok(values.perPoint[j]))) {
+            refuse(values.perPoint[j], j);
+        }
+    }
+}
+
+void checkTerms(const ShoreTerms& terms) {
+    const auto finite = [](double) { return true; };
+    const auto negative = [](double v) { return v < 0; };
+    const auto notPositive = [](double v) { return v <= 0; };
+    if (terms.crossShore.on) {
+        const CrossShoreTerm& x = terms.crossShore;
+        pointValues("cross-shore", "cross-shore term's a", x.a, negative,
+                    "below 0 (a wider beach is in equilibrium with smaller waves)");
+        pointValues("cross-shore", "cross-shore term's b", x.b, finite, "a finite number");
+        pointValues("cross-shore", "cross-shore term's C+", x.accretion, notPositive,
+                    "at most 0 (with a < 0, a C above 0 would drive the shore away from its "
+                    "equilibrium)");
+        pointValues("cross-shore", "cross-shore term's C-", x.erosion, notPositive,
+                    "at most 0 (with a < 0, a C above 0 would drive the shore away from its "
+                    "equilibrium)");
+    }
+    if (terms.seaLevel.on) {
+        pointValues(
+            "sea-level", "profile slope tan(beta)", terms.seaLevel.slope,
+            [](double v) { return v > 0; }, "above 0");
+    }
+    if (terms.trend.on) {
+        pointValues("trend", "trend", terms.trend.rate, finite, "a finite number");
+    }
+}
+
+void termSizes(const ShoreTerms& terms, std::int32_t pointCount) {
+    const std::size_t size = static_cast<std::size_t>(pointCount) + 1;
+    auto fits = [&](const char* option, const char* what, const PointValues& values) {
+        if (!values.perPoint.empty() && values.perPoint.size() != size) {
+            throw OptionError(option, std::string("the ") + what + " gives " +
+                                          std::to_string(values.perPoint.size() - 1) +
+                                          " per-point values for a coast of " +
+                                          std::to_string(pointCount) + " points");
+        }
+    };
+    if (terms.crossShore.on) {
+        fits("cross-shore", "cross-shore term's a", terms.crossShore.a);
+        fits("cross-shore", "cross-shore term's b", terms.crossShore.b);
+        fits("cross-shore", "cross-shore term's C+", terms.crossShore.accretion);
+        fits("cross-shore", "cross-shore term's C-", terms.crossShore.erosion);
+    }
+    if (terms.seaLevel.on) {
+        fits("sea-level", "profile slope tan(beta)", terms.seaLevel.slope);
+    }
+    if (terms.trend.on) {
+        fits("trend", "trend", terms.trend.rate);
+    }
+}
+
 }  // namespace
 
 const char* schemeName(SchemeKind kind) {
@@ -169,6 +241,7 @@ void checkOptions(const FaceCentredOptions& options) {
                                              ") before it starts (" + shown(s.start) + ")");
         }
     }
+    checkTerms(options.terms);
 }
 
 Stretch stretchOf(const FaceCentredOptions& options, std::int32_t pointCount) {
@@ -178,6 +251,7 @@ Stretch stretchOf(const FaceCentredOptions& options, std::int32_t pointCount) {
 
 void checkOptions(const FaceCentredOptions& options, std::int32_t pointCount) {
     checkOptions(options);
+    termSizes(options.terms, pointCount);
     const Stretch stretch = stretchOf(options, pointCount);
     const std::string coast = "the coast's points 1 to " + std::to_string(pointCount);
     if ((options.first != 0 && options.first > pointCount) ||

@@ -27,6 +27,7 @@
 #include "python/scenario.h"
 #include "python/scripts.h"
 #include "runtime/errors.h"
+#include "scheme_binding.h"
 
 namespace py = pybind11;
 
@@ -63,6 +64,50 @@ py::dict failureDict(const RunTimeError& error) {
     return failure;
 }
 
+// What the face-centred scheme adds: its double-precision state and the facts of every run, one
+// array a fact, and its description as written beside the scripts.
+py::dict faceCentredDict(const SessionOutcome& outcome) {
+    const std::size_t runs = outcome.runs.size();
+    const std::size_t points = outcome.initial.size();
+    const auto n = static_cast<py::ssize_t>(runs);
+    py::array_t<double> state({n, static_cast<py::ssize_t>(points)});
+    py::array_t<std::int64_t> subSteps(n), largest(n);
+    py::array_t<double> stability(n), startTime(n), lowEnd(n), highEnd(n), added(n), removed(n),
+        stored(n);
+    py::array_t<std::int32_t> worstPoint(n), withoutRows(n);
+    for (std::size_t r = 0; r < runs; ++r) {
+        const CompletedRun& run = outcome.runs[r];
+        std::copy(run.state.begin(), run.state.end(), state.mutable_data() + r * points);
+        const lido::model::RunFacts facts = run.facts.value_or(lido::model::RunFacts{});
+        subSteps.mutable_data()[r] = facts.subSteps;
+        largest.mutable_data()[r] = facts.largestSubSteps;
+        stability.mutable_data()[r] = facts.stabilityNumber;
+        worstPoint.mutable_data()[r] = facts.worstPoint;
+        startTime.mutable_data()[r] = facts.startTime;
+        withoutRows.mutable_data()[r] = facts.pointsWithoutRows;
+        lowEnd.mutable_data()[r] = facts.budget.lowEnd;
+        highEnd.mutable_data()[r] = facts.budget.highEnd;
+        added.mutable_data()[r] = facts.budget.added;
+        removed.mutable_data()[r] = facts.budget.removed;
+        stored.mutable_data()[r] = facts.budget.stored;
+    }
+    py::dict d;
+    d["state"] = state;
+    d["sub_steps"] = subSteps;
+    d["largest_sub_steps"] = largest;
+    d["stability_number"] = stability;
+    d["worst_point"] = worstPoint;
+    d["start_time"] = startTime;
+    d["points_without_rows"] = withoutRows;
+    d["budget"] = py::make_tuple(lowEnd, highEnd, added, removed, stored);
+    d["description_name"] = bytesOf(outcome.descriptionName);
+    d["description"] = outcome.descriptionName.empty()
+                           ? py::object(py::none())
+                           : py::object(bytesOf(outcome.descriptionBytes));
+    d["description_error"] = outcome.descriptionError;
+    return d;
+}
+
 py::dict outcomeDict(const SessionOutcome& outcome) {
     const std::size_t runs = outcome.runs.size();
     const std::size_t points = outcome.initial.size();
@@ -90,6 +135,10 @@ py::dict outcomeDict(const SessionOutcome& outcome) {
         scripts.append(py::make_tuple(bytesOf(name), bytesOf(bytes)));
     }
     py::dict result;
+    result["scheme"] = std::string(lido::model::schemeName(outcome.scheme));
+    result["face_centred"] = outcome.scheme == lido::model::SchemeKind::FaceCentred
+                                 ? py::object(faceCentredDict(outcome))
+                                 : py::object(py::none());
     result["exit_status"] = outcome.exitStatus;
     result["stdout"] = bytesOf(outcome.out);
     result["stderr"] = bytesOf(outcome.err);
@@ -264,25 +313,39 @@ SessionOutcome runWatched(const std::function<SessionOutcome(SessionStop&)>& wor
 }
 
 py::dict runMemory(const std::map<std::string, std::string>& files, const std::string& base,
-                   std::int32_t years, std::int32_t fileCount, SessionStop* stop) {
+                   std::int32_t years, std::int32_t fileCount, SessionStop* stop,
+                   const py::object& schemeValues) {
     const Answers answers{base, years, fileCount};
     (void)answerText(answers);  // refuses a base name lido cannot read, before the release
-    const SessionOutcome outcome = runWatched(
-        [&](SessionStop& watched) { return runInMemory(files, answers, &watched); }, stop);
+    const lido::model::SchemeOptions scheme = schemeOptions(schemeValues);
+    SessionOutcome outcome;
+    try {
+        outcome = runWatched(
+            [&](SessionStop& watched) { return runInMemory(files, answers, &watched, scheme); },
+            stop);
+    } catch (const lido::model::OptionError& error) {
+        raiseOptionError(error);  // options that do not fit the coast
+    }
     return outcomeDict(outcome);
 }
 
 py::dict runFolder(const std::string& path, const std::string& base, std::int32_t years,
-                   std::int32_t fileCount, bool write, SessionStop* stop) {
+                   std::int32_t fileCount, bool write, SessionStop* stop,
+                   const py::object& schemeValues) {
     const Answers answers{base, years, fileCount};
     (void)answerText(answers);
+    const lido::model::SchemeOptions scheme = schemeOptions(schemeValues);
     SessionOutcome outcome;
     try {
         outcome = runWatched(
-            [&](SessionStop& watched) { return runOnFolder(path, answers, write, &watched); },
+            [&](SessionStop& watched) {
+                return runOnFolder(path, answers, write, &watched, scheme);
+            },
             stop);
     } catch (const std::system_error& error) {
         raiseOsError(error, path);
+    } catch (const lido::model::OptionError& error) {
+        raiseOptionError(error);
     }
     return outcomeDict(outcome);
 }
@@ -359,11 +422,17 @@ PYBIND11_MODULE(_core, m) {
         .def("request", &SessionStop::request, py::call_guard<py::gil_scoped_release>())
         .def_property_readonly("requested", &SessionStop::requested);
     m.def("run_memory", &runMemory, py::arg("files"), py::arg("base"), py::arg("years"),
-          py::arg("file_count"), py::arg("stop") = nullptr,
-          "Runs a session on a folder in memory holding `files` (bytes names to bytes).");
+          py::arg("file_count"), py::arg("stop") = nullptr, py::arg("scheme") = py::none(),
+          "Runs a session on a folder in memory holding `files` (bytes names to bytes), on the "
+          "scheme of lido._scheme.scheme_values() (None: classic).");
     m.def("run_folder", &runFolder, py::arg("path"), py::arg("base"), py::arg("years"),
           py::arg("file_count"), py::arg("write"), py::arg("stop") = nullptr,
+          py::arg("scheme") = py::none(),
           "Runs a session on a real folder; without `write` nothing in it changes.");
+    m.def(
+        "check_scheme", [](const py::object& values) { (void)schemeOptions(values); },
+        py::arg("scheme"),
+        "Checks the values of lido._scheme.scheme_values(): raises lido.SchemeOptionError.");
     m.def("read_scripts", &scriptsOf, py::arg("folder"), py::arg("base"),
           "costa.inp and the scripts of the base name's session, as lido-plot reads them.");
     m.def(

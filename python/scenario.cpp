@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "driver/description.h"
 #include "driver/driver.h"
 #include "model/diagnostics.h"
+#include "output/scheme_file.h"
 #include "records/reader.h"
 
 namespace lido::scenario {
@@ -74,6 +76,11 @@ class RunCollector final : public driver::SessionObserver {
         current_.steps = session.model().state.steps;
         current_.duration = model::runDuration(current_.dt, current_.endTime);
         current_.shore = points(coast.shore, coast.pointCount);
+        if (const model::FaceCentredRuns* runs = session.faceCentred(); runs != nullptr) {
+            const std::span<const double> state = runs->state()->shore();
+            current_.state.assign(state.begin() + 1, state.end());
+            current_.facts = runs->runs().back();
+        }
         outcome_.runs.push_back(std::move(current_));
     }
 
@@ -174,19 +181,30 @@ void SessionStop::detach(driver::Session& session) {
     std::erase(sessions_, &session);
 }
 
-SessionOutcome runSession(io::Folder& folder, const Answers& answers, SessionStop* stop) {
+SessionOutcome runSession(io::Folder& folder, const Answers& answers, SessionStop* stop,
+                          const model::SchemeOptions& scheme) {
     CreatedFiles created(folder);
     io::MemoryStreams streams(answerText(answers));
     SessionOutcome outcome;
     RunCollector collector(outcome);
     {
         driver::Session session(created, streams);
+        if (scheme.kind != model::SchemeKind::Classic) {
+            session.setScheme(scheme);
+        }
         session.setObserver(&collector);
         const StopAttachment attached(stop, session);
         outcome.exitStatus = session.run();
         outcome.failure = session.failure();
         outcome.stopped = session.stopped();
         outcome.stage = session.stage();
+        outcome.scheme = session.scheme();
+        // Described as lido-run describes it, and written beside the scripts (not one of them).
+        if (const auto description = driver::describeScheme(session, folder)) {
+            outcome.descriptionName = output::schemeFileName(description->base);
+            outcome.descriptionBytes = output::schemeJson(*description);
+            outcome.descriptionError = driver::writeSchemeDescription(folder, *description);
+        }
     }
     outcome.out = std::move(streams.out);
     outcome.err = std::move(streams.err);
@@ -200,19 +218,19 @@ SessionOutcome runSession(io::Folder& folder, const Answers& answers, SessionSto
 }
 
 SessionOutcome runInMemory(const std::map<std::string, std::string>& files, const Answers& answers,
-                           SessionStop* stop) {
+                           SessionStop* stop, const model::SchemeOptions& scheme) {
     io::MemoryFolder folder(files);
-    return runSession(folder, answers, stop);
+    return runSession(folder, answers, stop, scheme);
 }
 
 SessionOutcome runOnFolder(const std::string& path, const Answers& answers, bool write,
-                           SessionStop* stop) {
+                           SessionStop* stop, const model::SchemeOptions& scheme) {
     io::RealFolder folder(path);
     if (write) {
-        return runSession(folder, answers, stop);
+        return runSession(folder, answers, stop, scheme);
     }
     io::OverlayFolder overlay(folder);
-    return runSession(overlay, answers, stop);
+    return runSession(overlay, answers, stop, scheme);
 }
 
 }  // namespace lido::scenario

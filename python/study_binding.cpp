@@ -57,9 +57,40 @@ py::dict skillDict(const Skill& s) {
     return d;
 }
 
+// A study file with the Python face's changes laid over it and, when given, another scheme.
+StudyConfig configOf(const std::string& path, const std::string& overrides,
+                     const std::optional<std::string>& scheme) {
+    StudyConfig config = loadStudyFile(path, overrides);
+    if (scheme) {
+        switchScheme(config, *scheme);
+    }
+    return config;
+}
+
 class PyStudy {
   public:
-    explicit PyStudy(const std::string& path) : study_(loadStudyFile(path)) {}
+    PyStudy(const std::string& path, const std::string& overrides,
+            const std::optional<std::string>& scheme)
+        : study_(configOf(path, overrides, scheme)) {}
+
+    // The study's parameters with those named in `given` (their study-file names) changed.
+    Parameters parameters(const py::dict& given) const {
+        Parameters p = study_.defaults();
+        for (const auto& [key, value] : given) {
+            const auto name = key.cast<std::string>();
+            std::size_t id = 0;
+            while (id < kParameterCount && name != parameterName(id)) {
+                ++id;
+            }
+            if (id == kParameterCount) {
+                throw py::value_error("no parameter \"" + name + "\"");
+            }
+            if (!value.is_none()) {
+                p.set(id, value.cast<double>());
+            }
+        }
+        return p;
+    }
 
     py::dict describe() const {
         const Site& site = study_.site();
@@ -79,8 +110,27 @@ class PyStudy {
         d["last"] = site.grid.last;
         d["scheme"] = study_.engine().name();
         d["name"] = study_.config().name;
-        d["coefficient"] = study_.config().coefficient;
-        d["angle_offset"] = study_.config().angleOffset;
+        const Parameters defaults = study_.defaults();
+        py::dict parameters;
+        for (std::size_t id = 0; id < kParameterCount; ++id) {
+            parameters[parameterName(id)] = defaults.get(id);
+        }
+        d["parameters"] = parameters;
+        d["coefficient"] = defaults.coefficient;
+        d["angle_offset"] = defaults.angleOffset;
+        d["law"] = model::lawName(study_.law());
+        const StudyTerms& terms = study_.config().terms;
+        py::list on;
+        if (terms.crossShore) {
+            on.append("cross_shore");
+        }
+        if (terms.seaLevel) {
+            on.append("sea_level");
+        }
+        if (terms.trend) {
+            on.append("trend");
+        }
+        d["terms"] = on;
         d["interval"] = study_.config().waves.interval;
         d["has_observations"] = study_.config().observations.has_value();
         if (study_.config().observations) {
@@ -92,11 +142,12 @@ class PyStudy {
         return d;
     }
 
-    std::shared_ptr<RunResult> run(double coefficient, double angleOffset) const {
+    std::shared_ptr<RunResult> run(const py::dict& given) const {
+        const Parameters p = parameters(given);
         auto result = std::make_shared<RunResult>();
         {
             const py::gil_scoped_release release;
-            *result = study_.run(Parameters{coefficient, angleOffset});
+            *result = study_.run(p);
         }
         return result;
     }
@@ -118,13 +169,14 @@ class PyStudy {
         return d;
     }
 
-    double loss(double coefficient, double angleOffset) const {
+    double loss(const py::dict& given) const {
+        const Parameters p = parameters(given);
         const py::gil_scoped_release release;
-        return study_.calibrationLoss(Parameters{coefficient, angleOffset});
+        return study_.calibrationLoss(p);
     }
 
-    // `map`: None for the threads, or a callable from a list of (coefficient, offset) pairs to
-    // their losses.
+    // `map`: None for the threads, or a callable from a list of parameter dicts (every
+    // parameter by its name) to their losses.
     py::dict calibrate(const py::object& map) const {
         Calibration c;
         if (map.is_none()) {
@@ -133,11 +185,15 @@ class PyStudy {
         } else {
             const ScenarioMap scenarioMap = [&](const std::vector<Parameters>& scenarios) {
                 const py::gil_scoped_acquire acquire;
-                py::list pairs;
+                py::list dicts;
                 for (const Parameters& p : scenarios) {
-                    pairs.append(py::make_tuple(p.coefficient, p.angleOffset));
+                    py::dict d;
+                    for (std::size_t id = 0; id < kParameterCount; ++id) {
+                        d[parameterName(id)] = p.get(id);
+                    }
+                    dicts.append(d);
                 }
-                const auto losses = map(pairs).cast<std::vector<double>>();
+                auto losses = map(dicts).cast<std::vector<double>>();
                 if (losses.size() != scenarios.size()) {
                     throw std::runtime_error("the scenario map returned " +
                                              std::to_string(losses.size()) + " losses for " +
@@ -151,22 +207,55 @@ class PyStudy {
         py::dict d;
         d["coefficient"] = c.best.coefficient;
         d["angle_offset"] = c.best.angleOffset;
+        py::dict best;
+        py::list free;
+        for (const std::size_t id : c.free) {
+            best[parameterName(id)] = c.best.get(id);
+            free.append(parameterName(id));
+        }
+        d["best"] = best;
+        d["free"] = free;
         d["loss"] = c.bestLoss;
         d["seconds"] = c.seconds;
         d["threads"] = c.threads;
-        std::vector<double> cs, os, ls;
+        py::dict evaluated;
+        for (std::size_t id = 0; id < kParameterCount; ++id) {
+            std::vector<double> values;
+            for (const CalibrationPoint& p : c.evaluated) {
+                values.push_back(p.parameters.get(id));
+            }
+            evaluated[parameterName(id)] = vector(values);
+        }
+        std::vector<double> ls;
         std::vector<bool> grid;
         for (const CalibrationPoint& p : c.evaluated) {
-            cs.push_back(p.parameters.coefficient);
-            os.push_back(p.parameters.angleOffset);
             ls.push_back(p.loss);
             grid.push_back(p.fromGrid);
         }
-        d["evaluated_coefficient"] = vector(cs);
-        d["evaluated_angle_offset"] = vector(os);
+        d["evaluated"] = evaluated;
+        d["evaluated_coefficient"] = evaluated["coefficient"];
+        d["evaluated_angle_offset"] = evaluated["angle_offset"];
         d["evaluated_loss"] = vector(ls);
         d["evaluated_grid"] = grid;
         d["grid_shape"] = py::make_tuple(c.gridCoefficients, c.gridOffsets);
+        d["grid"] = c.gridShape;
+        py::list sensitivity;
+        for (const Sensitivity& s : c.sensitivity) {
+            py::dict e;
+            e["parameter"] = parameterName(s.parameter);
+            e["unit"] = parameterUnit(s.parameter);
+            e["value"] = s.value;
+            e["step"] = s.step;
+            e["min"] = s.min;
+            e["max"] = s.max;
+            e["loss_below"] = s.lossBelow;
+            e["loss_above"] = s.lossAbove;
+            e["slope"] = s.slope;
+            e["curvature"] = s.curvature;
+            e["change_for_1pct"] = s.tolerance;
+            sensitivity.append(e);
+        }
+        d["sensitivity"] = sensitivity;
         return d;
     }
 
@@ -177,6 +266,29 @@ class PyStudy {
         }
         const py::gil_scoped_release release;
         lido::study::writeOutputs(folder, makeOutputs(study_, result, score, std::nullopt));
+    }
+
+    // The face-centred scheme's budget of every record: the stretch's terms (m³).
+    py::dict budget(const RunResult& result) const {
+        const std::vector<model::Budget>& budgets = result.trajectory.budgets;
+        py::dict d;
+        auto column = [&](const char* name, double model::Budget::*field) {
+            std::vector<double> values;
+            values.reserve(budgets.size());
+            for (const model::Budget& b : budgets) {
+                values.push_back(b.*field);
+            }
+            d[name] = vector(values);
+        };
+        column("stored", &model::Budget::stored);
+        column("low_end", &model::Budget::lowEnd);
+        column("high_end", &model::Budget::highEnd);
+        column("added", &model::Budget::added);
+        column("removed", &model::Budget::removed);
+        column("cross_shore", &model::Budget::crossShore);
+        column("sea_level", &model::Budget::seaLevel);
+        column("trend", &model::Budget::trend);
+        return d;
     }
 
   private:
@@ -190,6 +302,8 @@ PYBIND11_MODULE(_study_core, m) {
     using namespace lido::study;
     m.doc() = "The study layer of lido: use lido.Study.";
     static py::exception<StudyError> studyError(m, "StudyError", PyExc_ValueError);
+    // pybind11 takes a translator of an exception_ptr by value.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) {
@@ -219,12 +333,14 @@ PYBIND11_MODULE(_study_core, m) {
                                [](const RunResult& r) { return r.parameters.angleOffset; })
         .def_property_readonly("seconds", [](const RunResult& r) { return r.seconds; });
     py::class_<PyStudy>(m, "StudyCore")
-        .def(py::init<const std::string&>(), py::arg("path"))
+        .def(py::init<const std::string&, const std::string&, const std::optional<std::string>&>(),
+             py::arg("path"), py::arg("overrides") = "", py::arg("scheme") = py::none())
         .def("describe", &PyStudy::describe)
-        .def("run", &PyStudy::run, py::arg("coefficient"), py::arg("angle_offset"))
+        .def("run", &PyStudy::run, py::arg("parameters"))
         .def("score", &PyStudy::score, py::arg("run"), py::arg("start") = py::none(),
              py::arg("end") = py::none())
-        .def("loss", &PyStudy::loss, py::arg("coefficient"), py::arg("angle_offset"))
+        .def("loss", &PyStudy::loss, py::arg("parameters"))
+        .def("budget", &PyStudy::budget, py::arg("run"))
         .def("calibrate", &PyStudy::calibrate, py::arg("map") = py::none())
         .def("write_outputs", &PyStudy::writeOutputs, py::arg("run"), py::arg("folder"));
 }

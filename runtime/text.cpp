@@ -151,4 +151,20 @@ std::string jsonNumber(double value) {
     return std::string(out, result.ptr);
 }
 
+std::string shownQuoted(std::string_view bytes, std::size_t limit) {
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (std::size_t k = 0; k < bytes.size() && k < limit; ++k) {
+        const auto byte = static_cast<unsigned char>(bytes[k]);
+        if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+            out.push_back(static_cast<char>(byte));
+        } else {
+            out += "\\x";
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 15]);
+        }
+    }
+    return out + (bytes.size() > limit ? "...\"" : "\"");
+}
+
 }  // namespace lido::text

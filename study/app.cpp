@@ -52,7 +52,7 @@ int runApp(const std::vector<std::string>& arguments, std::ostream& out, std::os
     try {
         StudyConfig config = loadStudyFile(*file);
         if (scheme) {
-            config.scheme = *scheme;
+            switchScheme(config, *scheme);
         }
         const std::string folder = output ? *output
                                           : (config.outputFolder.starts_with('/')
@@ -67,7 +67,14 @@ int runApp(const std::vector<std::string>& arguments, std::ostream& out, std::os
             out << "calibration: " << calibration->evaluated.size() << " scenarios in "
                 << calibration->seconds << " s on " << calibration->threads
                 << " threads; best coefficient " << parameters.coefficient << ", angle offset "
-                << parameters.angleOffset << " deg, loss " << calibration->bestLoss << "\n";
+                << parameters.angleOffset << " deg";
+            for (const std::size_t id : calibration->free) {
+                if (id != kCoefficient && id != kAngleOffset) {
+                    out << ", " << parameterName(id) << " " << parameters.get(id) << " "
+                        << parameterUnit(id);
+                }
+            }
+            out << ", loss " << calibration->bestLoss << "\n";
         }
         const RunResult result = study.run(parameters);
         std::optional<Score> score;

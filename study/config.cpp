@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "input/scheme_files.h"
 #include "study/error.h"
 #include "study/files.h"
 #include "study/study.h"
@@ -186,10 +187,108 @@ std::vector<double> readDistances(const Reader& reader, const YAML::Node& node,
     return distances;
 }
 
+// A shore term's parameter: a number, or {file: CSV} of ID, value per transect.
+TermValue termValue(const Reader& reader, const YAML::Node& node, const std::string& key,
+                    const std::vector<Transect>& transects) {
+    TermValue value;
+    if (node.IsMap()) {
+        reader.expectMap(node, key, {"file"});
+        if (!node["file"]) {
+            reader.fail(node, key, "give a number, or {file: CSV} of ID, value per transect");
+        }
+        value.file = reader.path(node["file"], key + ".file");
+        value.perTransect = readDistances(reader, node["file"], key + ".file", transects);
+        bool any = false;
+        for (const double v : value.perTransect) {
+            any = any || !std::isnan(v);
+        }
+        if (!any) {
+            reader.fail(node, key, "the file gives no transect's value");
+        }
+    } else {
+        value.value = reader.number(node, key);
+    }
+    return value;
+}
+
+// The sea-level series: a CSV of year, level (m), the years increasing.
+void readSeaLevel(const Reader& reader, const YAML::Node& node, const std::string& key,
+                  StudyTerms& terms) {
+    const std::string text = reader.readFile(node, key, terms.seaLevelFile);
+    const std::vector<CsvRow> rows = parseCsv(text, terms.seaLevelFile);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const CsvRow& row = rows[r];
+        double year = 0, level = 0;
+        if (row.fields.size() < 2 || !parseNumber(row.fields[0], year) ||
+            year != std::floor(year) || !parseNumber(row.fields[1], level) ||
+            !std::isfinite(level)) {
+            throw StudyError(terms.seaLevelFile, row.line, "",
+                             "expected year, level (a whole year and a level in m)");
+        }
+        if (!terms.seaYears.empty() && !(year > terms.seaYears.back())) {
+            throw StudyError(terms.seaLevelFile, row.line, "",
+                             "the years must increase: " + row.fields[0] + " after " +
+                                 std::to_string(static_cast<long long>(terms.seaYears.back())));
+        }
+        if (!(std::fabs(year) < 1e6)) {
+            throw StudyError(terms.seaLevelFile, row.line, "", "a year out of range");
+        }
+        terms.seaYears.push_back(year);
+        terms.seaLevels.push_back(level);
+    }
+    if (terms.seaYears.size() < 2) {
+        throw StudyError(terms.seaLevelFile, rows.empty() ? 1 : rows.back().line, "",
+                         "a sea-level series needs two years or more");
+    }
+}
+
+// closed, open or {rate: VALUE}.
+model::EndCondition endCondition(const Reader& reader, const YAML::Node& node,
+                                 const std::string& key) {
+    model::EndCondition end;
+    if (node.IsMap()) {
+        reader.expectMap(node, key, {"rate"});
+        end.kind = model::EndKind::Rate;
+        end.rate = reader.number(node["rate"], key + ".rate");
+        return end;
+    }
+    const std::string kind = reader.text(node, key);
+    if (kind == "open") {
+        end.kind = model::EndKind::Open;
+    } else if (kind != "closed") {
+        reader.fail(node, key, "expected closed, open or {rate: VALUE}");
+    }
+    return end;
+}
+
 }  // namespace
 
-StudyConfig parseStudy(const std::string& text, const std::string& file,
-                       const std::string& folder) {
+void switchScheme(StudyConfig& config, const std::string& scheme) {
+    if (config.scheme == "classic" && scheme != "classic" && !config.law) {
+        config.law = model::LawKind::Lido;
+    }
+    config.scheme = scheme;
+}
+
+namespace {
+
+// Lays `changes` over `base`: a mapping key by key (mappings within mappings likewise), anything
+// else replaced.
+void overlay(YAML::Node base, const YAML::Node& changes) {
+    for (const auto& entry : changes) {
+        const std::string key = entry.first.as<std::string>();
+        if (entry.second.IsMap() && base[key] && base[key].IsMap()) {
+            overlay(base[key], entry.second);
+        } else {
+            base[key] = entry.second;
+        }
+    }
+}
+
+}  // namespace
+
+StudyConfig parseStudy(const std::string& text, const std::string& file, const std::string& folder,
+                       const std::string& overrides) {
     YAML::Node root;
     try {
         root = YAML::Load(text);
@@ -200,6 +299,18 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
     } catch (const YAML::Exception& e) {
         throw StudyError(file, e.mark.line >= 0 ? static_cast<std::size_t>(e.mark.line) + 1 : 0, "",
                          "not valid YAML: " + e.msg);
+    }
+    if (!overrides.empty()) {
+        YAML::Node changes;
+        try {
+            changes = YAML::Load(overrides);
+        } catch (const YAML::Exception& e) {
+            throw StudyError(file, 0, "", "the changes to the study are not valid YAML: " + e.msg);
+        }
+        if (!changes.IsMap() || !root.IsMap()) {
+            throw StudyError(file, 0, "", "the changes to a study are a mapping of its keys");
+        }
+        overlay(root, changes);
     }
     StudyConfig c;
     const Reader r(file, folder, c.lines);
@@ -391,13 +502,89 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
         if (const YAML::Node s = root["scheme"]) {
             r.expectMap(s, "scheme",
                         {"name", "coefficient", "angle_offset", "substeps", "stability",
-                         "files_per_session"});
+                         "files_per_session", "law", "breaker_index", "water_density",
+                         "sand_density", "porosity", "low_end", "high_end", "structures", "sources",
+                         "profile_shape", "cross_shore", "sea_level", "trend"});
             if (s["name"]) {
                 c.scheme = r.text(s["name"], "scheme.name");
             }
+            model::FaceCentredOptions& fc = c.faceCentred;
+            if (s["law"]) {
+                const std::string law = r.text(s["law"], "scheme.law");
+                if (law != "lido" && law != "cerc") {
+                    r.fail(s["law"], "scheme.law", "expected lido or cerc");
+                }
+                c.law = law == "cerc" ? model::LawKind::Cerc : model::LawKind::Lido;
+            }
+            if (s["breaker_index"]) {
+                c.breakerIndex = r.number(s["breaker_index"], "scheme.breaker_index");
+            }
+            if (s["water_density"]) {
+                fc.law.waterDensity = r.number(s["water_density"], "scheme.water_density");
+            }
+            if (s["sand_density"]) {
+                fc.law.sandDensity = r.number(s["sand_density"], "scheme.sand_density");
+            }
+            if (s["porosity"]) {
+                fc.law.porosity = r.number(s["porosity"], "scheme.porosity");
+            }
+            if (s["low_end"]) {
+                fc.low = endCondition(r, s["low_end"], "scheme.low_end");
+            }
+            if (s["high_end"]) {
+                fc.high = endCondition(r, s["high_end"], "scheme.high_end");
+            }
+            if (s["profile_shape"]) {
+                fc.profileShape = r.number(s["profile_shape"], "scheme.profile_shape");
+            }
+            auto table = [&](const char* key, std::string& path, auto read) {
+                const std::string name = std::string("scheme.") + key;
+                const std::string bytes = r.readFile(s[key], name, path);
+                try {
+                    return read(bytes, path);
+                } catch (const model::OptionError& e) {
+                    throw StudyError(path, 0, name, e.what());
+                }
+            };
+            if (s["structures"]) {
+                fc.structures = table("structures", c.structuresFile, input::readStructures);
+            }
+            if (s["sources"]) {
+                fc.sources = table("sources", c.sourcesFile, input::readSources);
+            }
+            StudyTerms& terms = c.terms;
+            if (const YAML::Node x = s["cross_shore"]) {
+                r.expectMap(x, "scheme.cross_shore", {"a", "b", "c_plus", "c_minus"});
+                for (const char* key : {"a", "b", "c_plus", "c_minus"}) {
+                    if (!x[key]) {
+                        r.fail(x, std::string("scheme.cross_shore.") + key,
+                               "the cross-shore term needs a, b, c_plus and c_minus");
+                    }
+                }
+                terms.crossShore = true;
+                terms.a = termValue(r, x["a"], "scheme.cross_shore.a", c.transects);
+                terms.b = termValue(r, x["b"], "scheme.cross_shore.b", c.transects);
+                terms.cPlus = termValue(r, x["c_plus"], "scheme.cross_shore.c_plus", c.transects);
+                terms.cMinus =
+                    termValue(r, x["c_minus"], "scheme.cross_shore.c_minus", c.transects);
+            }
+            if (const YAML::Node l = s["sea_level"]) {
+                r.expectMap(l, "scheme.sea_level", {"file", "slope"});
+                if (!l["file"] || !l["slope"]) {
+                    r.fail(l, "scheme.sea_level",
+                           "the sea-level term needs its series (file) and the profile's slope");
+                }
+                terms.seaLevel = true;
+                readSeaLevel(r, l["file"], "scheme.sea_level.file", terms);
+                terms.slope = termValue(r, l["slope"], "scheme.sea_level.slope", c.transects);
+            }
+            if (s["trend"]) {
+                terms.trend = true;
+                terms.trendRate = termValue(r, s["trend"], "scheme.trend", c.transects);
+            }
             if (s["coefficient"]) {
                 c.coefficient = r.number(s["coefficient"], "scheme.coefficient");
-                if (!(c.coefficient > 0)) {
+                if (!(*c.coefficient > 0)) {
                     r.fail(s["coefficient"], "scheme.coefficient", "must be positive");
                 }
             }
@@ -435,16 +622,33 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
                 }
             }
             if (const YAML::Node f = cal["free"]) {
-                r.expectMap(f, "calibration.free", {"coefficient", "angle_offset"});
-                if (f["coefficient"]) {
-                    c.coefficientRange = r.range(f["coefficient"], "calibration.free.coefficient");
-                    if (!(c.coefficientRange->min > 0)) {
-                        r.fail(f["coefficient"], "calibration.free.coefficient",
-                               "the coefficient must stay positive");
-                    }
+                std::set<std::string> names;
+                for (std::size_t id = 0; id < kParameterCount; ++id) {
+                    names.insert(parameterName(id));
                 }
-                if (f["angle_offset"]) {
-                    c.offsetRange = r.range(f["angle_offset"], "calibration.free.angle_offset");
+                r.expectMap(f, "calibration.free", names);
+                for (std::size_t id = 0; id < kParameterCount; ++id) {
+                    const std::string key = std::string("calibration.free.") + parameterName(id);
+                    if (const YAML::Node range = f[parameterName(id)]) {
+                        c.ranges[id] = r.range(range, key);
+                        // The physical bounds: the range must lie within them.
+                        const Range& given = *c.ranges[id];
+                        const char* refused =
+                            id == kCoefficient && !(given.min > 0) ? "the coefficient must stay "
+                                                                     "above 0"
+                            : id == kCrossShoreA && !(given.max < 0)
+                                ? "a must stay below 0 (a wider beach is in equilibrium with "
+                                  "smaller waves)"
+                            : (id == kCrossShorePlus || id == kCrossShoreMinus) && !(given.max <= 0)
+                                ? "C+ and C- must stay at most 0 (with a < 0, a C above 0 drives "
+                                  "the shore away from its equilibrium)"
+                            : id == kProfileSlope && !(given.min > 0)
+                                ? "tan(beta) must stay above 0"
+                                : nullptr;
+                        if (refused != nullptr) {
+                            r.fail(range, key, refused);
+                        }
+                    }
                 }
             }
             if (const YAML::Node e = cal["equilibrium"]) {
@@ -572,6 +776,41 @@ StudyConfig parseStudy(const std::string& text, const std::string& file,
         throw StudyError(file, e.mark.line >= 0 ? static_cast<std::size_t>(e.mark.line) + 1 : 0, "",
                          e.msg);
     }
+    const StudyTerms& terms = c.terms;
+    const bool termOf[kParameterCount] = {true,
+                                          true,
+                                          terms.crossShore,
+                                          terms.crossShore,
+                                          terms.crossShore,
+                                          terms.crossShore,
+                                          terms.trend,
+                                          terms.seaLevel};
+    const TermValue* valueOf[kParameterCount] = {nullptr,          nullptr,      &terms.a,
+                                                 &terms.b,         &terms.cPlus, &terms.cMinus,
+                                                 &terms.trendRate, &terms.slope};
+    for (std::size_t id = 0; id < kParameterCount; ++id) {
+        if (!c.ranges[id]) {
+            continue;
+        }
+        const std::string key = std::string("calibration.free.") + parameterName(id);
+        if (!termOf[id]) {
+            throw StudyError(file, c.lineOf(key), key,
+                             std::string("the study has no ") +
+                                 (id == kTrend          ? "trend"
+                                  : id == kProfileSlope ? "sea-level term"
+                                                        : "cross-shore term") +
+                                 " (scheme." +
+                                 (id == kTrend          ? "trend"
+                                  : id == kProfileSlope ? "sea_level"
+                                                        : "cross_shore") +
+                                 ") whose parameter it could calibrate");
+        }
+        if (valueOf[id] != nullptr && valueOf[id]->perPoint()) {
+            throw StudyError(file, c.lineOf(key), key,
+                             "calibrating it needs one value for the whole beach, not a file of "
+                             "values per transect");
+        }
+    }
     for (std::size_t face : c.driftFaces) {
         if (face >= c.grid.points) {
             throw StudyError(file, c.lineOf("outputs.drift"), "outputs.drift",
@@ -600,13 +839,14 @@ std::size_t StudyConfig::lineOf(const std::string& key) const {
     return 0;
 }
 
-StudyConfig loadStudyFile(const std::string& path) {
+StudyConfig loadStudyFile(const std::string& path, const std::string& overrides) {
     const InputFile file = readInputFile(path, kMaxStudyFileBytes);
     if (!file.error.empty()) {
         throw StudyError(path, 0, "", "cannot read the study file: " + file.error);
     }
     const auto slash = path.rfind('/');
-    return parseStudy(file.bytes, path, slash == std::string::npos ? "." : path.substr(0, slash));
+    return parseStudy(file.bytes, path, slash == std::string::npos ? "." : path.substr(0, slash),
+                      overrides);
 }
 
 }  // namespace lido::study

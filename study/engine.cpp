@@ -82,7 +82,10 @@ namespace {
 
 // Feeds the session one wave-climate file ahead and keeps the shoreline after every run; the
 // files a run has finished with are dropped, so the folder stays small however long the chain.
-class ChainObserver : public driver::SessionObserver {
+// The session only calls it; it lives on the stack of the engine's run, so no one destroys it
+// through the base.
+class ChainObserver final  // NOLINT(cppcoreguidelines-virtual-class-destructor)
+    : public driver::SessionObserver {
   public:
     ChainObserver(io::MemoryFolder& folder, const EngineInput& input, std::size_t firstRecord,
                   std::size_t files, Trajectory& trajectory)
@@ -129,7 +132,7 @@ class ChainObserver : public driver::SessionObserver {
 
 RecordSteps recordSteps(const EngineInput& input, std::size_t record) {
     RecordSteps steps;
-    const double total = input.coefficient * input.recordHours;
+    const double total = input.coefficient * input.recordDuration;
     if (input.substeps > 0) {
         steps.steps = input.substeps;
     } else {
@@ -207,48 +210,89 @@ Trajectory ClassicEngine::run(const EngineInput& input) const {
 }
 
 Trajectory FaceCentredEngine::run(const EngineInput& input) const {
-    model::FaceCentredOptions options;
+    model::FaceCentredOptions options = input.faceCentred;
     options.first = static_cast<std::int32_t>(input.first);
     options.last = static_cast<std::int32_t>(input.last);
-    options.law = model::TransportLaw::lido(input.coefficient);
+    options.law.coefficient = input.coefficient;
     const std::size_t n = input.points;
+    const bool energy = options.terms.crossShore.on;
+    const bool seaLevel = options.terms.seaLevel.on;
+    if ((energy && input.energy.size() != input.records * n) ||
+        (seaLevel && input.seaLevelRate.size() != input.records)) {
+        throw std::invalid_argument(
+            "the face-centred scheme: the shore terms' forcing does not "
+            "cover every record");
+    }
     // Spans by point number, element 0 unused.
     std::vector<double> shore(n + 1, 0), limit(n + 1, 0), height(n + 1, 0), angle(n + 1, 0),
-        depth(n + 1, 0);
+        depth(n + 1, 0), energyRow(energy ? n + 1 : 0, 0);
     for (std::size_t j = 0; j < n; ++j) {
         shore[j + 1] = static_cast<double>(input.initial[j]);
         limit[j + 1] = static_cast<double>(input.limit[j]);
         depth[j + 1] = static_cast<double>(input.depth[j]);
     }
+    // Options that do not fit the grid throw model::OptionError, naming the option.
     std::optional<model::FaceCentredModel> core;
-    try {
-        core.emplace(options, shore, limit);
-    } catch (const model::OptionError& e) {
-        throw std::invalid_argument(std::string("the face-centred scheme: ") + e.what());
+    core.emplace(options, shore, limit);
+    for (const std::size_t face : input.driftFaces) {
+        if (face < 1 || face >= n) {
+            throw std::invalid_argument("the face-centred scheme: no face " + std::to_string(face) +
+                                        " between points of the grid");
+        }
+    }
+    for (const auto& [first, last] : input.reaches) {
+        if (first < 1 || last > n || first > last) {
+            throw std::invalid_argument("the face-centred scheme: the reach " +
+                                        std::to_string(first) + " to " + std::to_string(last) +
+                                        " lies outside the grid");
+        }
     }
     Trajectory trajectory;
     trajectory.points = n;
     trajectory.records = input.records;
     trajectory.shore.reserve((input.records + 1) * n);
     trajectory.shore.insert(trajectory.shore.end(), input.initial.begin(), input.initial.end());
+    trajectory.budgets.reserve(input.records);
+    trajectory.drift.reserve(input.records * input.driftFaces.size());
+    trajectory.exchange.reserve(input.records * input.reaches.size());
     for (std::size_t r = 0; r < input.records; ++r) {
         for (std::size_t j = 0; j < n; ++j) {
             height[j + 1] = static_cast<double>(input.height[r * n + j]);
             angle[j + 1] = static_cast<double>(input.angle[r * n + j]);
+            if (energy) {
+                energyRow[j + 1] = input.energy[r * n + j];
+            }
         }
         try {
-            core->setWaves({static_cast<double>(input.dx), height, angle, depth});
+            core->setWaves({static_cast<double>(input.dx), height, angle, depth},
+                           {energyRow, seaLevel ? input.seaLevelRate[r] : 0.0});
+            core->resetDrift();
             const model::StepReport report =
-                core->advance(static_cast<double>(r) * input.recordHours, input.recordHours);
+                core->advance(static_cast<double>(r) * input.recordDuration, input.recordDuration);
             trajectory.substeps.push_back(static_cast<int>(report.subSteps));
+            trajectory.budgets.push_back(report.budget);
         } catch (const RunTimeError& e) {
-            throw EngineError(r, "the face-centred scheme failed at record " +
-                                     std::to_string(r + 1) + ": run-time error " + e.letter() +
-                                     std::to_string(e.number()) + ": " + std::string(e.message()));
+            throw EngineError(
+                r, "the face-centred scheme failed at record " + std::to_string(r + 1) +
+                       ": run-time error " + e.letter() + std::to_string(e.number()) + ": " +
+                       std::string(e.message()) +
+                       (e.place().point > 0 ? " at point " + std::to_string(e.place().point)
+                                            : std::string()));
         }
         const auto state = core->shore();
         for (std::size_t j = 0; j < n; ++j) {
             trajectory.shore.push_back(static_cast<float>(state[j + 1]));
+        }
+        // The core numbers face j between points j - 1 and j.
+        for (const std::size_t face : input.driftFaces) {
+            trajectory.drift.push_back(core->drift()[face + 1].net);
+        }
+        for (const auto& [first, last] : input.reaches) {
+            double volume = 0;
+            for (std::size_t j = first; j <= last; ++j) {
+                volume += core->exchange().empty() ? 0.0 : core->exchange()[j];
+            }
+            trajectory.exchange.push_back(volume);
         }
     }
     return trajectory;

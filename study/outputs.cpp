@@ -147,12 +147,19 @@ std::vector<PeriodBudget> budgets(const Study& study, const RunResult& result) {
             change[j] = c.activeDepth * grid.dx *
                         (static_cast<double>(after[j]) - static_cast<double>(before[j]));
         }
-        // The stretch's end faces are closed, so the sand across face f (between points f and
-        // f + 1) in a record is what the points up to f lost.
+        const Trajectory& t = result.trajectory;
+        const bool accounts = !t.budgets.empty();
         for (std::size_t f = 0; f < c.driftFaces.size(); ++f) {
             double q = 0;
-            for (std::size_t j = 0; j < c.driftFaces[f]; ++j) {
-                q -= change[j];
+            if (accounts) {
+                q = t.drift[r * c.driftFaces.size() + f];  // the scheme's own
+            } else {
+                // The classic stretch's end faces are closed and nothing else moves sand, so the
+                // sand across face f (between points f and f + 1) in a record is what the points
+                // up to f lost.
+                for (std::size_t j = 0; j < c.driftFaces[f]; ++j) {
+                    q -= change[j];
+                }
             }
             p.net[f] += q;
             (q > 0 ? p.positive[f] : p.negative[f]) += q;
@@ -162,23 +169,43 @@ std::vector<PeriodBudget> budgets(const Study& study, const RunResult& result) {
                 p.volume[v] += change[j - 1];
             }
         }
+        if (accounts) {
+            p.exchange.resize(c.volumeReaches.size(), 0);
+            for (std::size_t v = 0; v < c.volumeReaches.size(); ++v) {
+                p.exchange[v] += t.exchange[r * c.volumeReaches.size() + v];
+            }
+            p.stretch += t.budgets[r];
+        }
     }
     return periods;
 }
 
 namespace {
 
-std::string budgetCsv(const Study& study, const std::vector<PeriodBudget>& periods) {
+std::string budgetCsv(const Study& study, const std::vector<PeriodBudget>& periods, bool accounts) {
     const StudyConfig& c = study.config();
     std::string out =
         "# drift across faces (face f between points f and f+1; positive towards higher points; "
-        "gross from the records' nets) and volume change of reaches, m3 per period\nstart,end";
+        "gross from the records' nets) and volume change of reaches, m3 per period";
+    if (accounts) {
+        out +=
+            "; what the cross-shore, sea-level and trend terms brought to each reach (exchange "
+            "with the profile, not alongshore transport); the moving stretch's budget: stored = "
+            "low_end + high_end + added - removed + cross_shore + sea_level + trend";
+    }
+    out += "\nstart,end";
     for (std::size_t f : c.driftFaces) {
         const std::string n = std::to_string(f);
         out += ",net_" + n + ",positive_" + n + ",negative_" + n;
     }
     for (const auto& reach : c.volumeReaches) {
         out += ",volume_" + std::to_string(reach.first) + "_" + std::to_string(reach.second);
+    }
+    if (accounts) {
+        for (const auto& reach : c.volumeReaches) {
+            out += ",exchange_" + std::to_string(reach.first) + "_" + std::to_string(reach.second);
+        }
+        out += ",stored,low_end,high_end,added,removed,cross_shore,sea_level,trend";
     }
     out += '\n';
     for (const PeriodBudget& p : periods) {
@@ -193,27 +220,93 @@ std::string budgetCsv(const Study& study, const std::vector<PeriodBudget>& perio
             out += ',';
             appendDouble(out, v);
         }
+        if (accounts) {
+            for (double v : p.exchange) {
+                out += ',';
+                appendDouble(out, v);
+            }
+            const model::Budget& b = p.stretch;
+            for (double v : {b.stored, b.lowEnd, b.highEnd, b.added, b.removed, b.crossShore,
+                             b.seaLevel, b.trend}) {
+                out += ',';
+                appendDouble(out, v);
+            }
+        }
         out += '\n';
     }
     return out;
 }
 
-std::string calibrationCsv(const Calibration& calibration) {
-    std::string out = "coefficient,angle_offset_deg,loss,stage\n";
-    for (const CalibrationPoint& p : calibration.evaluated) {
-        appendDouble(out, p.parameters.coefficient);
-        out += ',';
-        appendDouble(out, p.parameters.angleOffset);
-        out += ',';
-        if (std::isfinite(p.loss)) {
-            appendDouble(out, p.loss);
-        } else {
-            out += "inf";
+void appendLoss(std::string& out, double loss) {
+    if (std::isfinite(loss)) {
+        appendDouble(out, loss);
+    } else if (std::isnan(loss)) {
+        out += "";
+    } else {
+        out += "inf";
+    }
+}
+
+// The parameters the calibration.csv columns show: the coefficient and the offset always (as
+// before the shore terms), then the other free ones.
+std::vector<std::size_t> shownParameters(const Calibration& calibration) {
+    std::vector<std::size_t> shown{kCoefficient, kAngleOffset};
+    for (const std::size_t id : calibration.free) {
+        if (id != kCoefficient && id != kAngleOffset) {
+            shown.push_back(id);
         }
+    }
+    return shown;
+}
+
+std::string columnName(std::size_t id) {
+    return id == kAngleOffset ? std::string("angle_offset_deg") : std::string(parameterName(id));
+}
+
+}  // namespace
+
+std::string calibrationCsv(const Calibration& calibration) {
+    const std::vector<std::size_t> shown = shownParameters(calibration);
+    std::string out;
+    for (const std::size_t id : shown) {
+        out += columnName(id) + ',';
+    }
+    out += "loss,stage\n";
+    for (const CalibrationPoint& p : calibration.evaluated) {
+        for (const std::size_t id : shown) {
+            appendDouble(out, p.parameters.get(id));
+            out += ',';
+        }
+        appendLoss(out, p.loss);
         out += p.fromGrid ? ",grid\n" : ",nelder-mead\n";
     }
     return out;
 }
+
+std::string sensitivityCsv(const Calibration& calibration) {
+    std::string out =
+        "# the loss around the optimum: each free parameter moved by step (2 % of its range) "
+        "below and above it; slope dL/dp, curvature d2L/dp2, and the change of the parameter "
+        "that raises the loss by 1 %\n"
+        "parameter,unit,value,min,max,step,loss,loss_below,loss_above,slope,curvature,"
+        "change_for_1pct\n";
+    for (const Sensitivity& s : calibration.sensitivity) {
+        out += std::string(parameterName(s.parameter)) + ',' + parameterUnit(s.parameter) + ',';
+        for (double v : {s.value, s.min, s.max, s.step}) {
+            appendDouble(out, v);
+            out += ',';
+        }
+        for (double v : {calibration.bestLoss, s.lossBelow, s.lossAbove, s.slope, s.curvature}) {
+            appendLoss(out, v);
+            out += ',';
+        }
+        appendLoss(out, s.tolerance);
+        out += '\n';
+    }
+    return out;
+}
+
+namespace {
 
 std::string summaryText(const Study& study, const RunResult& result,
                         const std::optional<Score>& score,
@@ -222,6 +315,10 @@ std::string summaryText(const Study& study, const RunResult& result,
     const Grid& grid = study.site().grid;
     std::string out = "study: " + (c.name.empty() ? c.file : c.name) + "\n";
     out += "scheme: " + study.engine().name() + "\n";
+    if (c.scheme != "classic") {
+        out += std::string("law: ") + model::lawName(study.law()) +
+               " (model time unit: " + (study.law() == model::LawKind::Cerc ? "s" : "h") + ")\n";
+    }
     out += "grid: " + std::to_string(grid.points) + " points, dx ";
     appendDouble(out, grid.dx);
     out += " m, moving points " + std::to_string(grid.first) + " to " + std::to_string(grid.last) +
@@ -238,6 +335,21 @@ std::string summaryText(const Study& study, const RunResult& result,
     appendDouble(out, result.parameters.coefficient);
     out += "\nangle_offset_deg: ";
     appendDouble(out, result.parameters.angleOffset);
+    // The shore terms' global values (those given per transect are in their files).
+    const StudyTerms& t = c.terms;
+    const std::pair<std::size_t, bool> terms[] = {
+        {kCrossShoreA, t.crossShore && !t.a.perPoint()},
+        {kCrossShoreB, t.crossShore && !t.b.perPoint()},
+        {kCrossShorePlus, t.crossShore && !t.cPlus.perPoint()},
+        {kCrossShoreMinus, t.crossShore && !t.cMinus.perPoint()},
+        {kTrend, t.trend && !t.trendRate.perPoint()},
+        {kProfileSlope, t.seaLevel && !t.slope.perPoint()}};
+    for (const auto& [id, shown] : terms) {
+        if (shown) {
+            out += std::string("\n") + parameterName(id) + " (" + parameterUnit(id) + "): ";
+            appendDouble(out, result.parameters.get(id));
+        }
+    }
     out += "\nrun_seconds: ";
     appendDouble(out, result.seconds);
     out += '\n';
@@ -253,6 +365,18 @@ std::string summaryText(const Study& study, const RunResult& result,
         appendDouble(out, calibration->best.coefficient);
         out += "\ncalibration_best_angle_offset_deg: ";
         appendDouble(out, calibration->best.angleOffset);
+        for (const std::size_t id : calibration->free) {
+            if (id != kCoefficient && id != kAngleOffset) {
+                out += std::string("\ncalibration_best_") + parameterName(id) + ": ";
+                appendDouble(out, calibration->best.get(id));
+            }
+        }
+        for (const Sensitivity& s : calibration->sensitivity) {
+            out += std::string("\nsensitivity_") + parameterName(s.parameter) +
+                   ": change for a 1 % higher loss ";
+            appendLoss(out, s.tolerance);
+            out += std::string(" ") + parameterUnit(s.parameter);
+        }
         out += "\ncalibration_best_loss: ";
         appendDouble(out, calibration->bestLoss);
         out += "\ncalibration_scenarios: " + std::to_string(calibration->evaluated.size()) +
@@ -279,8 +403,9 @@ std::map<std::string, std::string> makeOutputs(const Study& study, const RunResu
     if (c.shorelineNetcdf || c.transectsNetcdf) {
         files["shoreline.nc"] = shorelineNetcdf(study, result);
     }
-    if (!c.driftFaces.empty() || !c.volumeReaches.empty()) {
-        files["budget.csv"] = budgetCsv(study, budgets(study, result));
+    const bool accounts = !result.trajectory.budgets.empty();
+    if (!c.driftFaces.empty() || !c.volumeReaches.empty() || accounts) {
+        files["budget.csv"] = budgetCsv(study, budgets(study, result), accounts);
     }
     if (c.gis) {
         files["shorelines.gpkg"] = gisLayers(study, result);
@@ -290,6 +415,7 @@ std::map<std::string, std::string> makeOutputs(const Study& study, const RunResu
     }
     if (calibration) {
         files["calibration.csv"] = calibrationCsv(*calibration);
+        files["sensitivity.csv"] = sensitivityCsv(*calibration);
     }
     if (c.figures) {
         // Each figure as SVG and, drawn from it, as PNG.

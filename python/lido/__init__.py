@@ -6,6 +6,7 @@ many scenarios on threads, processes or a Dask cluster.
                                                        height=1.2, angle=0.1, depth=8)])
     result = lido.run_in_memory(inputs, "beach", years=3, files=1)
     result.shorelines          # float32, runs x points, exactly as the model holds them
+    lido.run_in_memory(inputs, "beach", 3, 1, scheme="face-centred")   # the second scheme
 
 Every session is the whole program, as ``lido < answers`` would run it: the same dialogue on
 standard output, the same scripts byte for byte, the same run-time errors.
@@ -30,8 +31,10 @@ except ModuleNotFoundError:
                       name=__name__) from None
 from ._check import CheckReport, Finding, check, check_in_memory
 from ._ensemble import Scenario, ScenarioError, ensemble
-from ._session import (UNKNOWN, ErrorPlace, Result, RunTimeError, Scripts, answer_text,
-                       read_scripts, run, run_in_memory, script_name, wave_file_name)
+from ._scheme import Scheme, SchemeOptionError, Source, Structure
+from ._session import (UNKNOWN, Budget, ErrorPlace, Result, RunFacts, RunTimeError, Scripts,
+                       answer_text, read_scripts, run, run_in_memory, script_name,
+                       wave_file_name)
 from .inputs import coastline_file, make_inputs, real_text, wave_file
 
 try:  # the study layer, when the build has it (-DLIDO_BUILD_STUDY)
@@ -45,8 +48,9 @@ ScriptError.__doc__ = ("A drawing script or costa.inp that lido-plot's readers r
 ScriptError.__module__ = "lido"
 
 __all__ = [
-    "CheckReport", "ErrorPlace", "Finding", "Result", "RunTimeError", "Scenario", "ScenarioError",
-    "ScriptError", "Scripts", "UNKNOWN", "answer_text", "check", "check_in_memory",
-    "coastline_file", "ensemble", "make_inputs", "read_scripts", "real_text", "run",
-    "run_in_memory", "script_name", "wave_file", "wave_file_name",
+    "Budget", "CheckReport", "ErrorPlace", "Finding", "Result", "RunFacts", "RunTimeError",
+    "Scenario", "ScenarioError", "Scheme", "SchemeOptionError", "ScriptError", "Scripts", "Source",
+    "Structure", "UNKNOWN", "answer_text", "check", "check_in_memory", "coastline_file",
+    "ensemble", "make_inputs", "read_scripts", "real_text", "run", "run_in_memory", "script_name",
+    "wave_file", "wave_file_name",
 ]

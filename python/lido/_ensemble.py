@@ -8,17 +8,21 @@ from dataclasses import dataclass, field
 from typing import Any, Union
 
 from . import _core
+from ._scheme import SchemeOptionError, scheme_values
 from ._session import Result, _base_name, _base_text, _finish, _input_files, _integer
 
 
 @dataclass(frozen=True)
 class Scenario:
-    """One scenario: the files of its folder (name to bytes) and the three answers."""
+    """One scenario: the files of its folder (name to bytes), the three answers and the scheme
+    (as :func:`lido.run` takes it; None: the ensemble's ``scheme``, classic unless it says
+    otherwise)."""
 
     inputs: Mapping[str, bytes] = field(repr=False)
     base: str | bytes
     years: int
     files: int
+    scheme: Any = None
 
 
 class ScenarioError(Exception):
@@ -41,17 +45,18 @@ class ScenarioError(Exception):
 
 
 _KEYS = ("inputs", "base", "years", "files")
+_OPTIONAL_KEYS = ("scheme",)
 
 
-def _job(scenario: Any, index: int) -> tuple:
+def _job(scenario: Any, index: int, scheme: Any) -> tuple:
     """The scenario checked and reduced to plain values that pickle cheaply."""
     if isinstance(scenario, Scenario):
-        values = {key: getattr(scenario, key) for key in _KEYS}
+        values = {key: getattr(scenario, key) for key in _KEYS + _OPTIONAL_KEYS}
     elif isinstance(scenario, Mapping):
-        unknown = sorted(set(scenario) - set(_KEYS), key=str)
+        unknown = sorted(set(scenario) - set(_KEYS + _OPTIONAL_KEYS), key=str)
         if unknown:
             raise ValueError(f"scenario {index}: unknown key {unknown[0]!r} (a scenario holds "
-                             f"{', '.join(_KEYS)})")
+                             f"{', '.join(_KEYS)}, and may hold {', '.join(_OPTIONAL_KEYS)})")
         missing = [key for key in _KEYS if key not in scenario]
         if missing:
             raise ValueError(f"scenario {index}: no {missing[0]!r}")
@@ -59,10 +64,15 @@ def _job(scenario: Any, index: int) -> tuple:
     else:
         raise TypeError(f"scenario {index} must be a lido.Scenario or a mapping with the keys "
                         f"{', '.join(_KEYS)}, not {type(scenario).__name__}")
+    own = values.get("scheme")
     try:
+        plain = scheme_values(scheme if own is None else own)
+        _core.check_scheme(plain)
         return (_input_files(values["inputs"]), _base_name(values["base"]),
                 _base_text(values["base"]), _integer(values["years"], "years"),
-                _integer(values["files"], "files"))
+                _integer(values["files"], "files"), plain)
+    except SchemeOptionError as error:
+        raise SchemeOptionError(error.option, error.reason, f"scenario {index}") from None
     except (TypeError, ValueError) as error:
         raise type(error)(f"scenario {index}: {error}") from None
 
@@ -70,8 +80,8 @@ def _job(scenario: Any, index: int) -> tuple:
 def _run_job(job: tuple, stop: Any = None) -> Result:
     """Runs one checked scenario; a worker process imports this by name. ``stop`` (a
     ``_core.SessionStop``, for threads of this process) lets the caller end it early."""
-    files, base, base_text, years, count = job
-    return _finish(_core.run_memory(files, base, years, count, stop), base_text)
+    files, base, base_text, years, count, scheme = job
+    return _finish(_core.run_memory(files, base, years, count, stop, scheme), base_text)
 
 
 def _cores() -> int:
@@ -82,8 +92,12 @@ def _cores() -> int:
 
 
 def ensemble(scenarios: Iterable[Scenario | Mapping[str, Any]], executor: Any = None, *,
-             max_workers: int | None = None) -> list[Union[Result, ScenarioError]]:
+             max_workers: int | None = None,
+             scheme: Any = None) -> list[Union[Result, ScenarioError]]:
     """Runs every scenario in memory and returns their results in the scenarios' order.
+
+    ``scheme`` is the scheme of every scenario that gives none (as :func:`lido.run` takes it;
+    None: classic).
 
     ``executor`` is anything with ``submit(fn, arg)`` returning a future with ``result()``: a
     ``concurrent.futures.ThreadPoolExecutor`` or ``ProcessPoolExecutor``, or a Dask
@@ -93,13 +107,15 @@ def ensemble(scenarios: Iterable[Scenario | Mapping[str, Any]], executor: Any = 
 
     A scenario that fails takes its place in the list as a :class:`ScenarioError` carrying its
     index; the others go on. A scenario that is malformed (a wrong type, a missing key, a base
-    name lido cannot read) raises TypeError or ValueError naming its index before any runs.
+    name lido cannot read, a wrong scheme option) raises TypeError or ValueError naming its index
+    before any runs; scheme options that do not fit a scenario's coast make that scenario's
+    :class:`ScenarioError` (a :class:`lido.SchemeOptionError`).
 
     An interrupt (KeyboardInterrupt, or any exception raised while waiting) on a thread pool,
     the default one or a ``ThreadPoolExecutor`` given, stops the sessions that are running at
     their next step and cancels those not started, then propagates.
     """
-    jobs = [_job(scenario, index) for index, scenario in enumerate(scenarios)]
+    jobs = [_job(scenario, index, scheme) for index, scenario in enumerate(scenarios)]
     own = executor is None
     if own:
         workers = _cores() if max_workers is None else _integer(max_workers, "max_workers")

@@ -10,6 +10,7 @@ from typing import Any, NamedTuple, Union
 import numpy as np
 
 from . import _core
+from ._scheme import scheme_values
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -66,6 +67,47 @@ class RunTimeError(Exception):
         return (type(self), (self._failure, self.result))
 
 
+class Budget(NamedTuple):
+    """The volume budget of each run of a face-centred session, float64 per run, in the unit of
+    positions cubed (m3): brought into the stretch through its low and its high end face, added
+    by sources (and a negative point term), removed by sinks (a positive volume), and the change
+    of the volume the stretch holds (the sum of D dx dy). ``residual`` is the imbalance, which is
+    round-off."""
+
+    low_end: np.ndarray
+    high_end: np.ndarray
+    added: np.ndarray
+    removed: np.ndarray
+    stored: np.ndarray
+
+    @property
+    def residual(self) -> np.ndarray:
+        return self.stored - (self.low_end + self.high_end + self.added - self.removed)
+
+
+class RunFacts:
+    """What the face-centred scheme did in each run, one array element a run (as in
+    ``<base>_scheme.json``): ``sub_steps`` (int64, over the run) and ``largest_sub_steps`` (the
+    most in one step of dt: each step is cut into as many sub-steps as its stability needs),
+    ``stability_number`` (float64, the largest r of a step of dt before it was cut; each
+    sub-step's is that over its step's sub-steps) and ``worst_point`` (int32, where it was met),
+    ``start_time`` (float64, the session's time as the run started), ``points_without_rows``
+    (int32, points of the stretch the run's wave-climate file gives no row for) and ``budget``
+    (:class:`Budget`)."""
+
+    def __init__(self, raw: Mapping[str, Any]) -> None:
+        self.sub_steps: np.ndarray = raw["sub_steps"]
+        self.largest_sub_steps: np.ndarray = raw["largest_sub_steps"]
+        self.stability_number: np.ndarray = raw["stability_number"]
+        self.worst_point: np.ndarray = raw["worst_point"]
+        self.start_time: np.ndarray = raw["start_time"]
+        self.points_without_rows: np.ndarray = raw["points_without_rows"]
+        self.budget = Budget(*raw["budget"])
+
+    def __repr__(self) -> str:
+        return f"<lido.RunFacts of {len(self.sub_steps)} runs>"
+
+
 class Result:
     """What a session gave.
 
@@ -79,6 +121,13 @@ class Result:
     each run covers: its steps times dt), ``elapsed`` (float64, the model time at the end of each
     run since the start), ``stage`` (what the session was doing when it ended: "done" when it
     completed) and ``base`` (the base name given).
+
+    ``scheme`` is the scheme's name, "classic" or "face-centred". A face-centred session also
+    gives ``shorelines64`` (float64, runs x points: its double-precision state after every run,
+    which ``shorelines`` and the scripts show rounded to single precision), ``facts``
+    (:class:`RunFacts`: sub-steps, stability number, budget) and ``scheme_json`` (the bytes of
+    ``<base>_scheme.json``, the description it wrote beside the scripts, as lido-run does; None
+    when no run was done). All three are None on the classic scheme.
     """
 
     def __init__(self, raw: Mapping[str, Any], base: str) -> None:
@@ -98,6 +147,15 @@ class Result:
         self.durations: np.ndarray = raw["durations"]
         self.elapsed: np.ndarray = np.cumsum(self.durations)
         self.stage: str = raw["stage"]
+        self.scheme: str = raw["scheme"]
+        face_centred = raw["face_centred"]
+        self.shorelines64: np.ndarray | None = None
+        self.facts: RunFacts | None = None
+        self.scheme_json: bytes | None = None
+        if face_centred is not None:
+            self.shorelines64 = face_centred["state"]
+            self.facts = RunFacts(face_centred)
+            self.scheme_json = face_centred["description"]
 
     @property
     def points(self) -> int:
@@ -128,14 +186,25 @@ class Result:
             )
         years = np.array([year for year, _ in self.runs], dtype=np.int32)
         files = np.array([file for _, file in self.runs], dtype=np.int32)
+        variables = {
+            "shoreline": (("run", "point"), self.shorelines, {
+                "long_name": "shore position after the run",
+                "units": "the unit of costa.inp"}),
+            "initial": (("point",), self.initial, {"long_name": "shore position in costa.inp"}),
+            "limit": (("point",), self.limit, {"long_name": "limit position in costa.inp"}),
+        }
+        if self.shorelines64 is not None and self.facts is not None:
+            facts = self.facts
+            variables["shoreline64"] = (("run", "point"), self.shorelines64, {
+                "long_name": "shore position after the run, double precision",
+                "units": "the unit of costa.inp"})
+            for name in ("sub_steps", "largest_sub_steps", "stability_number", "worst_point",
+                         "start_time", "points_without_rows"):
+                variables[name] = ("run", getattr(facts, name))
+            for name in Budget._fields:
+                variables[f"budget_{name}"] = ("run", getattr(facts.budget, name))
         return xr.Dataset(
-            {
-                "shoreline": (("run", "point"), self.shorelines, {
-                    "long_name": "shore position after the run",
-                    "units": "the unit of costa.inp"}),
-                "initial": (("point",), self.initial, {"long_name": "shore position in costa.inp"}),
-                "limit": (("point",), self.limit, {"long_name": "limit position in costa.inp"}),
-            },
+            variables,
             coords={
                 "run": np.arange(len(self.runs)),
                 "point": np.arange(1, self.points + 1, dtype=np.int32),
@@ -147,12 +216,13 @@ class Result:
                 "duration": ("run", self.durations, {"long_name": "model time of the run"}),
                 "dx": ("run", self.dx),
             },
-            attrs={"base": self.base, "exit_status": self.exit_status},
+            attrs={"base": self.base, "exit_status": self.exit_status, "scheme": self.scheme},
         )
 
     def __repr__(self) -> str:
-        return (f"<lido.Result {self.base!r}: {len(self.runs)} runs x {self.points} points, "
-                f"exit status {self.exit_status}>")
+        scheme = "" if self.scheme == "classic" else f", {self.scheme}"
+        return (f"<lido.Result {self.base!r}: {len(self.runs)} runs x {self.points} points"
+                f"{scheme}, exit status {self.exit_status}>")
 
 
 class Scripts:
@@ -260,10 +330,19 @@ def _input_files(inputs: Any) -> dict[bytes, bytes]:
     return files
 
 
-def _finish(raw: Mapping[str, Any], base: str) -> Result:
+def _finish(raw: Mapping[str, Any], base: str, folder: bytes | None = None) -> Result:
     result = Result(raw, base)
     if raw["failure"] is not None:
         raise RunTimeError(raw["failure"], result)
+    face_centred = raw["face_centred"]
+    if face_centred is not None and face_centred["description_error"]:
+        # The scripts are written, but without their description the folder would pass for a
+        # classic session's.
+        error = face_centred["description_error"]
+        name = os.fsdecode(face_centred["description_name"])
+        raise OSError(error, f"the scheme's description could not be written: "
+                             f"{os.strerror(error)}",
+                      os.path.join(os.fsdecode(folder), name) if folder is not None else name)
     return result
 
 
@@ -272,11 +351,19 @@ def _base_text(base: Any) -> str:
 
 
 def run(folder: PathLike, base: str | bytes, years: int, files: int, *,
-        write: bool = True) -> Result:
+        write: bool = True, scheme: Any = None) -> Result:
     """Runs lido on a real folder, exactly as the program run there with these answers.
 
     With ``write=False`` the folder is read as lido reads it and nothing in it changes: the
     scripts are kept in memory and come back in ``Result.scripts``.
+
+    ``scheme``: "classic" (None, the default: exactly lido), "face-centred", a
+    :class:`lido.Scheme` or a mapping of its options (see :class:`lido.Scheme` for every option
+    and its default). A face-centred session writes the scripts as lido-run does, and
+    ``<base>_scheme.json`` beside them (when writing; ``OSError`` naming it when it cannot be
+    written, the scripts being written); a wrong option raises :class:`lido.SchemeOptionError` (a
+    ValueError) naming it, before any script is written, and a structures or sources file that
+    cannot be read raises ``OSError``.
 
     The base name is given to lido quoted, so blanks, commas, slashes and asterisks stay in it;
     lido keeps its first 16 bytes (str names are encoded as the file system encodes them). Raises
@@ -290,19 +377,22 @@ def run(folder: PathLike, base: str | bytes, years: int, files: int, *,
     files = _integer(files, "files")
     if not isinstance(write, (bool, np.bool_)):
         raise TypeError(f"write must be True or False, not {type(write).__name__}")
-    return _finish(_core.run_folder(path, data, years, files, bool(write)), _base_text(base))
+    values = scheme_values(scheme)
+    return _finish(_core.run_folder(path, data, years, files, bool(write), None, values),
+                   _base_text(base), path)
 
 
-def run_in_memory(inputs: Mapping[str, bytes], base: str | bytes, years: int,
-                  files: int) -> Result:
+def run_in_memory(inputs: Mapping[str, bytes], base: str | bytes, years: int, files: int, *,
+                  scheme: Any = None) -> Result:
     """Runs lido on a folder in memory holding ``inputs`` (file name to bytes: ``costa.inp`` and
     the wave-climate files, for example from :func:`lido.make_inputs`); writes nothing anywhere.
-    Otherwise as :func:`run`."""
+    Otherwise as :func:`run`, ``scheme`` included."""
     files_in = _input_files(inputs)
     data = _base_name(base)
     years = _integer(years, "years")
     files = _integer(files, "files")
-    return _finish(_core.run_memory(files_in, data, years, files), _base_text(base))
+    values = scheme_values(scheme)
+    return _finish(_core.run_memory(files_in, data, years, files, None, values), _base_text(base))
 
 
 def read_scripts(folder: PathLike, base: str | bytes) -> Scripts:

@@ -14,6 +14,7 @@
 #include "check/check.h"
 #include "check_fixtures.h"
 #include "fixtures.h"
+#include "odd_even_fit.h"
 #include "report_access.h"
 #include "run_program.h"
 #include "sessions.h"
@@ -326,8 +327,9 @@ TEST(BundledExample, EveryClaimOfItsReadmeIsTheChecks) {
         EXPECT_EQ(run.modelTime, 2190);
     }
     EXPECT_NEAR(*report.runs[0].roundingVolume, -0.19, 0.005);
-    // The odd-even mode: 0.20 after the first winter, 1.7 after three years, at point 7; the
-    // drift across face 5 both ways, so no point term; the held points.
+    // The odd-even mode: 0.17 after the first winter, 2.0 after three years, at points 7 and 8,
+    // between the stretch's low end and the seawall; the drift across face 5 both ways, so no
+    // point term; the held points.
     std::vector<const Finding*> modes;
     for (const Finding& finding : report.findings) {
         if (finding.kind == "odd-even") {
@@ -335,14 +337,37 @@ TEST(BundledExample, EveryClaimOfItsReadmeIsTheChecks) {
             least = std::min(least, std::get<double>(*datum(finding, "lowEndDriftLeast")));
             most = std::max(most, std::get<double>(*datum(finding, "lowEndDriftMost")));
             EXPECT_TRUE(std::isnan(std::get<double>(*datum(finding, "suggestedPointTerm"))));
-            EXPECT_EQ(finding.point, 7);
+            EXPECT_GE(finding.point, 7);
+            EXPECT_LE(finding.point, 8);
         }
     }
     ASSERT_EQ(modes.size(), 12U);
     EXPECT_NEAR(least, -0.056, 0.0005);
     EXPECT_NEAR(most, 0.154, 0.0005);
-    EXPECT_NEAR(*modes.front()->measure, 0.20, 0.005);
-    EXPECT_NEAR(*modes.back()->measure, 1.7, 0.05);
+    EXPECT_NEAR(*modes.front()->measure, 0.17, 0.005);
+    EXPECT_NEAR(*modes.back()->measure, 1.96, 0.005);
+    // The same amplitudes worked out the long way on the session's own shorelines, points 4 to
+    // 48; and as a person reads the largest, year 3 file 1's: half the difference of neighbours
+    // from point 4 to point 9 ranges about it (1.82 to 2.32).
+    std::map<std::string, std::string> files = filesOf(LIDO_EXAMPLE_DIR);
+    Shores shores;
+    ASSERT_EQ(runSession(files, "spiaggia\n3\n4\n", {}, &shores).exitStatus, 0);
+    ASSERT_EQ(shores.after.size(), 12U);
+    for (std::size_t k = 0; k < 12; ++k) {
+        const std::vector<double>& y = shores.after[k];
+        const OddEvenReference reference =
+            oddEvenReference(std::vector<double>(y.begin() + 3, y.begin() + 48));
+        EXPECT_NEAR(*modes[k]->measure, reference.amplitude, 1e-9) << "run " << k + 1;
+        EXPECT_EQ(modes[k]->point, static_cast<std::int32_t>(reference.centre) + 4);
+    }
+    const std::vector<double>& third = shores.after[8];
+    double smallest = 1e9, largest = 0;
+    for (std::size_t j = 3; j < 8; ++j) {
+        smallest = std::min(smallest, std::fabs(third[j + 1] - third[j]) / 2);
+        largest = std::max(largest, std::fabs(third[j + 1] - third[j]) / 2);
+    }
+    EXPECT_GT(*modes[8]->measure, smallest);
+    EXPECT_LT(*modes[8]->measure, largest);
     using Points = std::vector<std::int64_t>;
     EXPECT_EQ(std::get<Points>(*datum(*modes[3], "heldPoints")), Points{});
     EXPECT_EQ(std::get<Points>(*datum(*modes[4], "heldPoints")), Points{10});

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "fixtures.h"
+#include "input/scheme_files.h"
+#include "input/scheme_options.h"
 
 namespace lido::testing {
 
@@ -71,6 +73,88 @@ Fixture fillet(std::string name, float dt) {
             {{"costa.inp", uniformCosta(50, 100, 0)}, {"f_001_lido.out", wave.text()}},
             {},
             "f\n1\n1\n"};
+}
+
+// The face-centred scheme's fixtures, each run as lido-run runs it with its scheme's options.
+void faceCentredFixtures(std::vector<Fixture>& list) {
+    const std::vector<std::string> fc = {"--scheme", "face-centred"};
+    auto on = [&](Fixture f, std::string name, std::vector<std::string> more = {}) {
+        f.name = std::move(name);
+        f.scheme = fc;
+        f.scheme.insert(f.scheme.end(), more.begin(), more.end());
+        return f;
+    };
+    // Nothing to report: the plain beach, its waves at 0.1 rad; and the guide's seawall beach,
+    // whose sawtooth the classic scheme grows.
+    list.push_back(on(plain(""), "fc-clean"));
+    list.push_back(on(seawallBeach("", 12), "fc-seawall-beach"));
+    {
+        // The second file gives rows for points 1 to 30 only: points 31 to 49 of the stretch
+        // keep the first file's waves.
+        Fixture f = on(plain(""), "fc-points-without-rows");
+        f.files["p_002_lido.out"] = plainWaves(30).text();
+        f.answers = "p\n1\n2\n";
+        list.push_back(f);
+        // With only that file, they have a depth of 0.
+        Fixture zero = on(plain(""), "fc-zero-depth-points");
+        zero.files["p_001_lido.out"] = plainWaves(30).text();
+        list.push_back(zero);
+    }
+    {
+        // A groyne bypassed wholly, one wholly permeable, and one that blocks the drift.
+        Fixture f = on(plain(""), "fc-bypassed-structures", {"--structures", "g.csv"});
+        f.files["g.csv"] =
+            "kind,face,bypass,length,permeability\ngroyne,20,1,,0\n"
+            "jetty,30,,40,1\ngroyne,40,,40,0\n";
+        list.push_back(f);
+    }
+    {
+        // A fill whose window opens after the session's 11 steps of 1, and a river that flows
+        // from 5 to 50.
+        Fixture f = on(plain(""), "fc-source-outside-time", {"--sources", "s.csv"});
+        f.files["s.csv"] =
+            "name,first,last,rate,start,end\nfill,20,25,0.5,100,200\n"
+            "river,10,,0.1,5,50\n";
+        list.push_back(f);
+    }
+    {
+        // dt in seconds where the lido law's coefficient was calibrated to hours: 2048 sub-steps
+        // a step.
+        Fixture f = on(plain(""), "fc-many-sub-steps");
+        WaveFile wave = plainWaves();
+        wave.dt = 60000;
+        wave.endTime = 90000;
+        f.files["p_001_lido.out"] = wave.text();
+        list.push_back(f);
+    }
+    {
+        // A groyne beyond the coast's 50 points: lido-run refuses it once costa.inp is read.
+        Fixture f = on(plain(""), "fc-options-do-not-fit", {"--structures", "far.csv"});
+        f.files["far.csv"] = "face,length\n70,40\n";
+        list.push_back(f);
+    }
+    {
+        // costa.inp zig-zags by 0.5 over points 10 to 40: the scheme damps it, but not within
+        // the run's eleven steps.
+        std::vector<std::pair<float, float>> points;
+        for (int j = 1; j <= 50; ++j) {
+            const float zigzag = j >= 10 && j <= 40 ? (j % 2 == 0 ? 0.5f : -0.5f) : 0.0f;
+            points.emplace_back(100.0f + zigzag, 95.0f);
+        }
+        Fixture f = on(plain(""), "fc-sawtooth-in-costa");
+        f.files["costa.inp"] = costaFile(points);
+        list.push_back(f);
+    }
+    {
+        Fixture f = on(plain(""), "fc-high-angle");
+        f.files["p_001_lido.out"] = plainWaves(50, 0.9f).text();
+        list.push_back(f);
+    }
+    {
+        // A stretch of points 5 to 45, open at its low end and fed at its high end.
+        list.push_back(on(plain(""), "fc-stretch-chosen",
+                          {"--stretch", "5,45", "--low-end", "open", "--high-end", "rate:0.2"}));
+    }
 }
 
 std::vector<Fixture> build() {
@@ -347,6 +431,7 @@ std::vector<Fixture> build() {
         whole.files["p_001_lido.out"] = exported;
         list.push_back(whole);
     }
+    faceCentredFixtures(list);
     return list;
 }
 
@@ -364,6 +449,50 @@ const Fixture& fixture(const std::string& name) {
         }
     }
     throw std::invalid_argument("no fixture " + name);
+}
+
+check::SchemeChoice schemeOf(const Fixture& fixture) {
+    input::SchemeArguments arguments;
+    for (std::size_t k = 0; k + 1 < fixture.scheme.size(); k += 2) {
+        input::takeSchemeOption(fixture.scheme[k].substr(2), fixture.scheme[k + 1], arguments);
+    }
+    input::finishSchemeOptions(arguments);
+    model::FaceCentredOptions& o = arguments.options.faceCentred;
+    if (arguments.structuresFile) {
+        o.structures = input::readStructures(fixture.files.at(*arguments.structuresFile),
+                                             *arguments.structuresFile);
+    }
+    if (arguments.sourcesFile) {
+        o.sources =
+            input::readSources(fixture.files.at(*arguments.sourcesFile), *arguments.sourcesFile);
+    }
+    return check::SchemeChoice{.options = arguments.options};
+}
+
+std::vector<std::string> shellWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    bool any = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any) {
+                words.push_back(word);
+            }
+            word.clear();
+            any = false;
+        } else {
+            word.push_back(c);
+            any = true;
+        }
+    }
+    if (any) {
+        words.push_back(word);
+    }
+    return words;
 }
 
 void lay(const Fixture& fixture, const TempDir& dir) {

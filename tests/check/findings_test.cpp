@@ -18,6 +18,7 @@
 #include "check_fixtures.h"
 #include "fixtures.h"
 #include "model/diagnostics.h"
+#include "odd_even_fit.h"
 #include "report_access.h"
 #include "run_program.h"
 #include "sessions.h"
@@ -289,15 +290,31 @@ TEST(OddEven, MeasuredOnLidosScriptsWithinTheirResolution) {
         ASSERT_NE(mode, nullptr);
         const auto* tolerance = std::get_if<double>(datum(*mode, "scriptTolerance"));
         ASSERT_NE(tolerance, nullptr);
-        EXPECT_NEAR(*tolerance, 0.005, 1e-8);
+        // The alternating part moves by up to half the hundredths' spread of 0.01, its misfit
+        // by up to sqrt(16 / 21) of that, counted twice.
+        EXPECT_NEAR(*tolerance, 0.005 * (1 + 2 * std::sqrt(16.0 / 21)), 1e-8);
         EXPECT_NEAR(measured, *run.oddEven, *tolerance);
+        EXPECT_NEAR(oddEvenReference(*shore).amplitude, measured, 1e-9);
         // The check's own measure on the script it foresaw is the measure on lido's.
         ASSERT_TRUE(run.oddEvenScript.has_value());
         EXPECT_EQ(*run.oddEvenScript, measured);
     }
-    // The beach's sawtooth is the one of the user guide: about ±26 m at a 12-hour step.
+    // The beach's sawtooth is the one of the user guide: about ±26 m at a 12-hour step, as the
+    // mean of the half differences of neighbours about its centre reads too (the shore's slope
+    // makes them alternate: 24.7, 27.5, ...).
     const Outcome beach = checkThenRun(fixture("sawtooth"));
-    EXPECT_GT(*beach.report.runs.front().oddEven, 20.0);
+    const check::ForeseenRun& run = beach.report.runs.front();
+    EXPECT_GT(*run.oddEven, 25.0);
+    EXPECT_LT(*run.oddEven, 27.0);
+    const auto shore = scriptShore(beach.afterLido.at(run.script), run.activeFirst, run.activeLast);
+    ASSERT_TRUE(shore.has_value());
+    const auto centre =
+        static_cast<std::size_t>(findingOf(beach.report, "odd-even")->point - run.activeFirst);
+    double half = 0;
+    for (std::size_t j = centre - 3; j < centre + 3; ++j) {
+        half += std::fabs((*shore)[j + 1] - (*shore)[j]) / 2 / 6;
+    }
+    EXPECT_NEAR(half, *run.oddEven, 0.1);
 }
 
 // Shore positions above 131072 (2^17), where a script's hundredths are formed in single
@@ -487,7 +504,7 @@ std::string reportOf(const std::string& name) {
     }
     const Fixture& f = fixture(fifo ? "clean" : name);
     const auto folder = check::realFolder(dir.path().string());
-    return check::textReport(check::check(*folder, f.answers, f.args));
+    return check::textReport(check::check(*folder, f.answers, f.args, ".", "answers", schemeOf(f)));
 }
 
 // Each example of the user guide is what lido-check prints for the fixture it names, and every
@@ -516,7 +533,8 @@ TEST(UserGuide, ExamplesAreWhatTheCheckPrints) {
         TempDir dir;
         lay(f, dir);
         const auto folder = check::realFolder(dir.path().string());
-        for (const Finding& finding : check::check(*folder, f.answers, f.args).findings) {
+        for (const Finding& finding :
+             check::check(*folder, f.answers, f.args, ".", "answers", schemeOf(f)).findings) {
             EXPECT_NE(guide.find("\n#### " + finding.kind + "\n"), std::string::npos)
                 << "the user guide has no section for " << finding.kind;
         }

@@ -57,14 +57,17 @@ struct Laid {
     TempDir dir;
 };
 
-// The readable report of two fixtures, byte for byte: the user guide's sawtooth beach and a
-// session that fails late. LIDO_UPDATE_GOLDEN=1 writes the reports into the golden files.
+// The readable report of three fixtures, byte for byte: the user guide's sawtooth beach, a
+// session that fails late, and sources outside a face-centred session's time. LIDO_UPDATE_GOLDEN=1
+// writes the reports into the golden files.
 TEST(TextReport, ByteForByte) {
-    for (const auto& [name, status] :
-         std::vector<std::pair<std::string, int>>{{"sawtooth", 1}, {"missing-third-file", 2}}) {
+    for (const auto& [name, status] : std::vector<std::pair<std::string, int>>{
+             {"sawtooth", 1}, {"missing-third-file", 2}, {"fc-source-outside-time", 1}}) {
         SCOPED_TRACE(name);
         Laid laid(fixture(name));
-        const RunResult result = runCheck({"--answers", "answers.txt"}, laid.dir.path());
+        std::vector<std::string> args = {"--answers", "answers.txt"};
+        args.insert(args.end(), fixture(name).scheme.begin(), fixture(name).scheme.end());
+        const RunResult result = runCheck(args, laid.dir.path());
         EXPECT_EQ(result.exitStatus, status);
         EXPECT_EQ(result.err, "");
         const fs::path golden = fs::path(LIDO_CHECK_GOLDEN) / (name + ".txt");
@@ -86,6 +89,7 @@ TEST(JsonReport, ParsesAndCarriesEveryFinding) {
         SCOPED_TRACE(f.name);
         Laid laid(f);
         std::vector<std::string> args = {"--json", "--answers", "answers.txt"};
+        args.insert(args.end(), f.scheme.begin(), f.scheme.end());
         if (!f.args.empty()) {
             args.push_back("--");
             args.insert(args.end(), f.args.begin(), f.args.end());
@@ -101,7 +105,8 @@ TEST(JsonReport, ParsesAndCarriesEveryFinding) {
         EXPECT_EQ(validated.exitStatus, 0) << validated.err;
 
         const auto folder = check::realFolder(laid.dir.path().string());
-        const check::Report report = check::check(*folder, f.answers, f.args);
+        const check::Report report =
+            check::check(*folder, f.answers, f.args, ".", "answers", schemeOf(f));
         std::string expected = "exit " + std::to_string(report.exitStatus()) + " errors " +
                                std::to_string(report.count(check::Severity::Error)) + " warnings " +
                                std::to_string(report.count(check::Severity::Warning)) + " notes " +
@@ -162,7 +167,7 @@ TEST(CommandLine, HelpAndWrongCommandLines) {
         {{"--frobnicate", "p", "1", "1"}, "unknown option \"--frobnicate\""},
         {{"--json=yes", "p", "1", "1"}, "--json takes no value"},
         {{"--answers", "missing.txt"}, "cannot read the answers \"missing.txt\": No such file"},
-        {{"--answers", "folder"}, "are a folder"},
+        {{"--answers", "folder"}, "the answers \"folder\" is a folder"},
         {{"p", "1", "1", "no-such-folder"}, "cannot check the folder \"no-such-folder\""},
         {{"p", "1", "1", "file"}, "not a folder"},
         {{"p\nq", "1", "1"}, "holds a line end"},
@@ -238,33 +243,6 @@ TEST(Folders, FifosAreLeftAlone) {
         EXPECT_NE(json.out.find("\"foreseen\": false"), std::string::npos);
         EXPECT_TRUE(snapshot(laid.dir.path()) == before);
     }
-}
-
-// A command line as a shell splits it: words, and text between double quotes as one.
-std::vector<std::string> shellWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false;
-    bool any = false;
-    for (const char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if (c == ' ' && !quoted) {
-            if (any) {
-                words.push_back(word);
-            }
-            word.clear();
-            any = false;
-        } else {
-            word.push_back(c);
-            any = true;
-        }
-    }
-    if (any) {
-        words.push_back(word);
-    }
-    return words;
 }
 
 // The README's lido-check block: its command line (after "$ lido-check") and what it shows.

@@ -31,6 +31,36 @@ def keys(obj, wanted, where):
         fail(f"{where} has the keys {list(obj.keys())}, not {list(wanted)}")
 
 
+def check_options(options):
+    keys(options, ["stretch", "lowEnd", "highEnd", "law", "profileShape", "structures",
+                   "sources"], "scheme.options")
+    keys(options["stretch"], ["first", "last"], "scheme.options.stretch")
+    for key in ("first", "last"):
+        expect(options["stretch"][key], int, "scheme.options.stretch." + key, nullable=True)
+    for end in ("lowEnd", "highEnd"):
+        keys(options[end], ["kind", "rate"], "scheme.options." + end)
+        if options[end]["kind"] not in ("closed", "open", "rate"):
+            fail(f"scheme.options.{end}.kind " + repr(options[end]["kind"]))
+        expect(options[end]["rate"], (int, float), f"scheme.options.{end}.rate",
+               nullable=options[end]["kind"] != "rate")
+    law = options["law"]
+    keys(law, ["name", "coefficient", "breakerIndex", "waterDensity", "sandDensity", "porosity",
+               "gravity"], "scheme.options.law")
+    if law["name"] not in ("lido", "cerc"):
+        fail("scheme.options.law.name " + repr(law["name"]))
+    for key, value in law.items():
+        if key != "name":
+            expect(value, (int, float), "scheme.options.law." + key)
+    expect(options["profileShape"], (int, float), "scheme.options.profileShape")
+    for k, s in enumerate(options["structures"]):
+        keys(s, ["kind", "face", "bypass", "length", "permeability"],
+             f"scheme.options.structures[{k}]")
+        expect(s["face"], int, f"scheme.options.structures[{k}].face")
+    for k, s in enumerate(options["sources"]):
+        keys(s, ["name", "first", "last", "rate", "start", "end"], f"scheme.options.sources[{k}]")
+        expect(s["end"], (int, float), f"scheme.options.sources[{k}].end", nullable=True)
+
+
 def main():
     raw = sys.stdin.buffer.read()
     try:
@@ -38,8 +68,8 @@ def main():
     except UnicodeDecodeError:
         fail("not plain ASCII")
     report = json.loads(raw)
-    keys(report, ["schema", "folder", "answers", "accepted", "lido", "runs", "findings",
-                  "summary", "exitStatus"], "the report")
+    keys(report, ["schema", "folder", "answers", "scheme", "accepted", "lido", "runs",
+                  "findings", "summary", "exitStatus"], "the report")
     if report["schema"] != "lido-check/1":
         fail("schema " + repr(report["schema"]))
     expect(report["folder"], str, "folder")
@@ -51,6 +81,17 @@ def main():
     for key in ("years", "files"):
         expect(answers[key], int, "answers." + key, nullable=not answers["complete"])
     expect(answers["baseName"], str, "answers.baseName", nullable=not answers["complete"])
+
+    scheme = report["scheme"]
+    keys(scheme, ["name", "from", "options"], "scheme")
+    if scheme["name"] not in ("classic", "face-centred"):
+        fail("scheme.name " + repr(scheme["name"]))
+    face_centred = scheme["name"] == "face-centred"
+    expect(scheme["from"], str, "scheme.from", nullable=True)
+    if face_centred:
+        check_options(scheme["options"])
+    elif scheme["options"] is not None:
+        fail("the classic scheme has options")
 
     expect(report["accepted"], list, "accepted")
     accepted_kinds = set()
@@ -65,18 +106,21 @@ def main():
     keys(lido, ["foreseen", "exitStatus", "stage", "runsDone", "report", "stdout"], "lido")
     expect(lido["foreseen"], bool, "lido.foreseen")
     expect(lido["exitStatus"], int, "lido.exitStatus", nullable=not lido["foreseen"])
-    if lido["foreseen"] and lido["exitStatus"] not in (0, 1):
+    if lido["foreseen"] and lido["exitStatus"] not in ((0, 1, 64) if face_centred else (0, 1)):
         fail("lido.exitStatus " + repr(lido["exitStatus"]))
     expect(lido["runsDone"], int, "lido.runsDone")
     for key in ("stage", "report", "stdout"):
         expect(lido[key], str, "lido." + key)
     if (lido["exitStatus"] == 1) != lido["report"].startswith("\r\nrun-time error "):
         fail("a report without a failure, or a failure without a report")
+    if (lido["exitStatus"] == 64) != lido["report"].startswith("lido-run: --"):
+        fail("a refusal of the options without its line, or the line without the refusal")
 
     run_keys = ["year", "file", "waveFile", "script", "finished", "activeFirst", "activeLast",
                 "sourceIndex", "dx", "dt", "endTime", "steps", "modelTime", "stabilityNumber",
                 "stabilityStep", "largestStableDt", "stretchLimit", "safeDt", "roundingVolume",
-                "volumeMoved", "oddEvenAtStart", "oddEven", "oddEvenScript"]
+                "volumeMoved", "oddEvenAtStart", "oddEven", "oddEvenScript", "subSteps",
+                "largestSubSteps", "pointsWithoutRows", "budget"]
     expect(report["runs"], list, "runs")
     for k, run in enumerate(report["runs"]):
         where = f"runs[{k}]"
@@ -95,6 +139,15 @@ def main():
             expect(run[key], (int, float), f"{where}.{key}", nullable=True)
         if run["oddEven"] is None and run["oddEvenScript"] is not None:
             fail(where + " measured the script and not the result")
+        for key in ("subSteps", "largestSubSteps", "pointsWithoutRows"):
+            expect(run[key], int, f"{where}.{key}", nullable=True)
+        if run["budget"] is not None:
+            keys(run["budget"], ["lowEnd", "highEnd", "added", "removed", "stored", "residual"],
+                 where + ".budget")
+            for key, value in run["budget"].items():
+                expect(value, (int, float), f"{where}.budget.{key}")
+        if not face_centred and (run["subSteps"] is not None or run["budget"] is not None):
+            fail(where + " has the face-centred scheme's values on the classic scheme")
     if sum(1 for run in report["runs"] if run["finished"]) != lido["runsDone"]:
         fail("runsDone is not the count of finished runs")
 

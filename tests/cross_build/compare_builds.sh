@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Runs every scenario with each of the given lido executables and checks that they write the same
-# bytes: standard output, standard error, exit status and every script.
-#   compare_builds.sh LIDO_A LIDO_B [LIDO_C ...]
+# bytes: standard output, standard error, exit status and every script. With --face-centred the
+# executables are lido-run's, run on the face-centred scheme (with the CERC law, the groynes and
+# the sources of a scenario that has groynes.csv and sources.csv, as examples/pocket), so that
+# its scripts and its description are compared too.
+#   compare_builds.sh [--face-centred] LIDO_A LIDO_B [LIDO_C ...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-[ $# -ge 2 ] || { echo "usage: $0 LIDO_A LIDO_B [...]" >&2; exit 2; }
+face_centred=0
+if [ "${1:-}" = "--face-centred" ]; then
+    face_centred=1
+    shift
+fi
+[ $# -ge 2 ] || { echo "usage: $0 [--face-centred] LIDO_A LIDO_B [...]" >&2; exit 2; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -22,7 +30,16 @@ for scenario in "$here"/scenarios/* "$root"/examples/*; do
         mkdir -p "$run"
         cp "$scenario"/* "$run/"
         status=0
-        (cd "$run" && "$lido" < answers.txt > stdout.txt 2> stderr.txt) || status=$?
+        if [ "$face_centred" = 1 ]; then
+            options=(--scheme face-centred)
+            if [ -f "$run/groynes.csv" ] && [ -f "$run/sources.csv" ]; then
+                options+=(--law cerc --structures groynes.csv --sources sources.csv)
+            fi
+            (cd "$run" && "$lido" "${options[@]}" --answers answers.txt > stdout.txt \
+                2> stderr.txt) || status=$?
+        else
+            (cd "$run" && "$lido" < answers.txt > stdout.txt 2> stderr.txt) || status=$?
+        fi
         echo "$status" > "$run/status.txt"
         rm "$run/answers.txt"
         if [ -z "$first" ]; then
@@ -34,6 +51,8 @@ for scenario in "$here"/scenarios/* "$root"/examples/*; do
         fi
     done
     scripts=$(ls "$first"/*.scr 2>/dev/null | wc -l)
-    echo "same bytes from $# builds: $name ($scripts scripts, exit status $(cat "$first/status.txt"))"
+    scheme="$([ "$face_centred" = 1 ] && echo "face-centred" || echo "classic")"
+    echo "same bytes from $# builds, $scheme: $name ($scripts scripts, exit status" \
+        "$(cat "$first/status.txt"))"
 done
 [ "$failures" -eq 0 ]

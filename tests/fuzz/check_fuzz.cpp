@@ -24,12 +24,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/check.h"
 #include "driver/session.h"
+#include "input/scheme_files.h"
 #include "model/model.h"
 #include "records/reader.h"
 #include "runtime/errors.h"
@@ -204,11 +206,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The command line: parsed, or refused in one line.
     std::string answers = scenario.answers;
     std::vector<lido::check::Acceptance> accepted;
+    // The scheme given with the command line; its tables are the folder's files of their names.
+    lido::check::SchemeChoice scheme;
+    std::optional<std::string> structures, sources;
     if (const auto checkArgs = scenario.options.find("check");
         checkArgs != scenario.options.end()) {
         try {
             const lido::check::CommandLine line = lido::check::parseCommandLine(checkArgs->second);
             accepted = line.accept;
+            scheme.options = line.scheme.options;
+            structures = line.scheme.structuresFile;
+            sources = line.scheme.sourcesFile;
             if (!line.answerLines.empty()) {
                 if (line.answerLines.size() != 3) {
                     fail("a command line with " + std::to_string(line.answerLines.size()) +
@@ -236,8 +244,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const lido::io::MemoryFolder initial = folderOf(scenario);
     const auto before = initial.files();
+    try {
+        lido::model::FaceCentredOptions& o = scheme.options.faceCentred;
+        for (const auto& [table, name] :
+             {std::pair{&structures, "structures"}, std::pair{&sources, "sources"}}) {
+            if (!*table) {
+                continue;
+            }
+            const auto found = before.find(**table);
+            const std::string bytes = found == before.end() ? std::string() : found->second;
+            if (std::string(name) == "structures") {
+                o.structures = lido::input::readStructures(bytes, **table);
+            } else {
+                o.sources = lido::input::readSources(bytes, **table);
+            }
+        }
+    } catch (const lido::model::OptionError& error) {
+        if (std::string(error.what()).find('\n') != std::string::npos) {
+            fail("a table's error that is not one line", error.what());
+        }
+        return 0;
+    }
     const auto folder = lido::check::memoryFolder(initial);
-    lido::check::Report report = lido::check::check(*folder, answers, scenario.args);
+    lido::check::Report report =
+        lido::check::check(*folder, answers, scenario.args, ".", "answers", scheme);
     lido::check::accept(report, accepted);
     if (initial.files() != before) {
         fail("the check changed the folder");
@@ -247,13 +277,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lido::io::MemoryFolder same = folderOf(scenario);
     lido::io::MemoryStreams streams(answers);
     lido::driver::Session session(same, streams, scenario.args);
-    const int status = session.run();
+    session.setScheme(scheme.options);
+    int status = 0;
+    try {
+        status = session.run();
+    } catch (const lido::model::OptionError& error) {
+        // Options that do not fit the coast: lido-run refuses them and writes nothing.
+        status = lido::kExitUsage;
+        streams.out.clear();
+        streams.err = "lido-run: --" + error.option() + ": " + error.what() +
+                      " (lido-run --help tells more)\n";
+    }
     if (!report.foreseen) {
         fail("a folder in memory could not be foreseen");
     }
     if (report.lidoStatus != status || report.lidoOut != streams.out ||
         report.lidoErr != streams.err || report.runsDone != session.runsDone()) {
         fail("the prediction is not what the session does", streams.err + report.lidoErr);
+    }
+    if (const auto* runs = session.faceCentred(); runs != nullptr && status != lido::kExitUsage) {
+        // The check's replay of every step is the session's own.
+        for (std::size_t k = 0; k < runs->runs().size() && k < report.runs.size(); ++k) {
+            const lido::model::RunFacts& facts = runs->runs()[k];
+            const lido::check::ForeseenRun& run = report.runs[k];
+            if (facts.finished && (run.subSteps != facts.subSteps || !run.budget ||
+                                   run.budget->stored != facts.budget.stored)) {
+                fail("the check's steps are not the session's", std::to_string(k + 1));
+            }
+        }
     }
 
     // The exit status follows the findings; accepted kinds are never errors and raise nothing.

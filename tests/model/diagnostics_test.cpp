@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "odd_even_fit.h"
+
 namespace lido::model {
 namespace {
 
@@ -21,56 +23,139 @@ std::vector<double> shoreline(int n, double (*shape)(int)) {
     return y;
 }
 
+double zigzag(int j) {
+    return j % 2 == 0 ? 1.0 : -1.0;
+}
+
 TEST(OddEvenMode, MeasuresAZigZagAndNothingElse) {
     struct Case {
         const char* what;
         double (*shape)(int);
         double amplitude;
     } cases[] = {
-        {"a zig-zag of 0.3", [](int j) { return 100 + 0.3 * (j % 2 == 0 ? 1 : -1); }, 0.3},
-        {"a zig-zag on a sloping shore",
-         [](int j) { return 50 + 0.5 * j + 2.0 * (j % 2 == 0 ? 1 : -1); }, 2.0},
-        {"a smooth bay", [](int j) { return 100 + 10 * std::sin(j / 5.0); }, 0},
-        {"a straight shore", [](int) { return 100.0; }, 0},
-        {"a step", [](int j) { return j < 20 ? 100.0 : 110.0; }, 0},
-        {"a spike", [](int j) { return j == 20 ? 130.0 : 100.0; }, 0},
-        {"a rectangular fill", [](int j) { return j >= 10 && j < 20 ? 120.0 : 100.0; }, 0},
+        {"a zig-zag of 0.3", [](int j) { return 100 + 0.3 * zigzag(j); }, 0.3},
+        {"a zig-zag on a sloping shore", [](int j) { return 50 + 0.5 * j + 2.0 * zigzag(j); }, 2.0},
         // y'' dx^2 = 1.25: second differences would lose 1.25 / 4 of the zig-zag's 0.2.
         {"a zig-zag of 0.2 on a parabola",
-         [](int j) { return 100 + 0.625 * (j - 22) * (j - 22) + 0.2 * (j % 2 == 0 ? 1 : -1); },
-         0.2},
+         [](int j) { return 100 + 0.625 * (j - 22) * (j - 22) + 0.2 * zigzag(j); }, 0.2},
         {"a zig-zag of 0.5 on a cubic",
          [](int j) {
              const double t = (j - 22) / 10.0;
-             return 150 + 40 * t * t * t - 12 * t + 0.5 * (j % 2 == 0 ? 1 : -1);
+             return 150 + 40 * t * t * t - 12 * t + 0.5 * zigzag(j);
          },
          0.5},
+        {"a smooth bay", [](int j) { return 100 + 10 * std::sin(j / 5.0); }, 0},
+        {"a straight shore", [](int) { return 100.0; }, 0},
+        {"a step", [](int j) { return j < 20 ? 100.0 : 110.0; }, 0},
+        {"a step of 54 m on a curved shore, as beside a groyne",
+         [](int j) { return 170 + 0.03 * (j - 20) * (j - 20) + (j < 20 ? 0.0 : 54.0); }, 0},
+        {"a spike", [](int j) { return j == 20 ? 130.0 : 100.0; }, 0},
+        {"a rectangular fill", [](int j) { return j >= 10 && j < 20 ? 120.0 : 100.0; }, 0},
+        {"a kink", [](int j) { return 100.0 + 3.0 * std::abs(j - 20); }, 0},
+        // One point held on its limit on a shore curving away from it, and a pair of points
+        // out of line: the shapes beside a seawall's end.
+        {"a point held beside free ones",
+         [](int j) { return j == 9 ? 198.0 : 197.6 + 0.02 * (j - 6) * (j - 6); }, 0},
+        {"a pair of points out of line", [](int j) { return j == 20 || j == 21 ? 99.0 : 100.0; },
+         0},
+        {"three points held below a sloping shore",
+         [](int j) { return 100.0 + 0.5 * j + (j >= 20 && j < 23 ? 4.0 : 0.0); }, 0},
+        // Compartments of eight points between groynes, each a fillet sloping into the next
+        // groyne, the shore stepping across each.
+        {"a groyne field", [](int j) { return 200.0 - 0.4 * (j % 8) + 3.0 * std::floor(j / 8.0); },
+         0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(oddEvenMode(shoreline(45, c.shape)).amplitude, c.amplitude, 1e-9) << c.what;
     }
 }
 
+// The measure is the fit's: on random shores, each window's alternating part less twice its
+// misfit, the largest of them (a real sawtooth of the classic scheme measures close to its size
+// this way: the bundled example's 2 m next to its seawall, the guide's beach's 26 m).
+TEST(OddEvenMode, IsTheLocalFitOfACubicAndTheMode) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<double> y(20);
+        const double size = trial % 2 == 0 ? 0.1 : 10.0;
+        for (std::size_t j = 0; j < y.size(); ++j) {
+            y[j] = 100 + size * value(random) + (trial % 3) * zigzag(static_cast<int>(j));
+        }
+        const testing::OddEvenReference reference = testing::oddEvenReference(y);
+        const OddEven mode = oddEvenMode(y);
+        EXPECT_NEAR(mode.amplitude, reference.amplitude, 1e-9);
+        if (reference.amplitude > 1e-6) {
+            EXPECT_EQ(mode.centre, reference.centre);
+        }
+    }
+}
+
 TEST(OddEvenMode, FindsWhereItIsLargest) {
     std::vector<double> y(45, 100.0);
     for (int j = 30; j < 40; ++j) {
-        y[static_cast<std::size_t>(j)] += (j % 2 == 0 ? 0.8 : -0.8) * (1 - std::abs(j - 35) / 6.0);
+        y[static_cast<std::size_t>(j)] += 0.8 * zigzag(j) * (1 - std::abs(j - 35) / 6.0);
     }
     const OddEven mode = oddEvenMode(y);
-    EXPECT_GT(mode.amplitude, 0.4);
+    // A burst of ten points whose envelope peaks at 0.8 at point 35, measured over seven points.
+    EXPECT_GT(mode.amplitude, 0.3);
+    EXPECT_LT(mode.amplitude, 0.8);
     EXPECT_NEAR(static_cast<double>(mode.centre), 35, 1.5);
-    EXPECT_EQ(oddEvenMode(std::vector<double>{1, -1, 1, -1, 1}).amplitude, 0);  // too short
+    // A zig-zag of three spacings (the unstable step's waves) is not the mode.
+    std::vector<double> waves(45);
+    for (std::size_t j = 0; j < waves.size(); ++j) {
+        waves[j] = 100 + std::cos(2 * 3.141592653589793 * static_cast<double>(j) / 3);
+    }
+    EXPECT_EQ(oddEvenMode(waves).amplitude, 0);
+    EXPECT_EQ(oddEvenMode(std::vector<double>{1, -1, 1, -1, 1, -1}).amplitude, 0);  // too short
+    EXPECT_EQ(oddEvenMode(std::vector<double>{1, -1, 1, -1, 1, -1, 1}).amplitude, 1);
 }
 
+// The script's positions lie within a spread of w of the model's (less a fixed offset): the
+// measure then moves by at most the tolerance, whose misfit part is the largest rms misfit over
+// the corners of the box of changes, found here by trying all 128 of them.
 TEST(OddEvenMode, HundredthsMoveItByLessThanTheTolerance) {
-    std::vector<double> exact, shown;
-    for (int j = 0; j < 45; ++j) {
-        const double y = 100 + 3 * std::sin(j / 4.0) + 0.237 * (j % 2 == 0 ? 1 : -1) + 0.0013 * j;
-        exact.push_back(y);
-        shown.push_back(std::trunc(y * 100) / 100);
+    double corner = 0;
+    for (int signs = 0; signs < 128; ++signs) {
+        double v[7];
+        for (int i = 0; i < 7; ++i) {
+            v[i] = (signs >> i & 1) != 0 ? 1.0 : -1.0;
+        }
+        corner = std::max(corner, testing::fitOddEven(v).rms);
     }
-    EXPECT_NEAR(oddEvenMode(shown).amplitude, oddEvenMode(exact).amplitude,
-                oddEvenScriptTolerance(110));
+    EXPECT_NEAR(oddEvenScriptTolerance(110), (1 + 2 * corner) * 0.01 / 2, 1e-8);
+    EXPECT_NEAR(oddEvenScriptTolerance(140000), (1 + 2 * corner) * 0.024375 / 2, 1e-8);
+
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> below(0.0, 0.01);
+    for (int trial = 0; trial < 500; ++trial) {
+        std::vector<double> exact, shown;
+        for (int j = 0; j < 45; ++j) {
+            const double y = 100 + 3 * std::sin(j / 4.0) + 0.237 * (trial % 7) / 6 * zigzag(j) +
+                             0.0013 * j + (j > 20 + trial % 5 ? 0.05 * (trial % 3) : 0.0);
+            exact.push_back(y);
+            shown.push_back(trial % 2 == 0 ? std::trunc(y * 100) / 100 : y - below(random));
+        }
+        EXPECT_LE(std::fabs(oddEvenMode(shown).amplitude - oddEvenMode(exact).amplitude),
+                  oddEvenScriptTolerance(110));
+    }
+    // Seven points of a zig-zag, each shown 0 or 0.01 low: the worst of the 128 ways moves the
+    // measure by twice the alternating part's own w / 2, towards the bound.
+    std::vector<double> exact(7);
+    for (std::size_t j = 0; j < 7; ++j) {
+        exact[j] = 100 + 0.3 * zigzag(static_cast<int>(j));
+    }
+    double largestGap = 0;
+    for (int low = 0; low < 128; ++low) {
+        std::vector<double> shown = exact;
+        for (std::size_t j = 0; j < 7; ++j) {
+            shown[j] -= (low >> j & 1) != 0 ? 0.01 : 0.0;
+        }
+        largestGap = std::max(
+            largestGap, std::fabs(oddEvenMode(shown).amplitude - oddEvenMode(exact).amplitude));
+    }
+    EXPECT_GT(largestGap, 0.01);
+    EXPECT_LE(largestGap, oddEvenScriptTolerance(110));
     EXPECT_LT(oddEvenScriptTolerance(110), oddEvenScriptTolerance(140000));
 }
 

@@ -49,6 +49,17 @@ double at(const FaceCentredModel& m, int point) {
     return m.shore()[static_cast<std::size_t>(point)];
 }
 
+// The cross-shore term with global parameters (b 0).
+CrossShoreTerm crossShore(double a, double accretion, double erosion, double b = 0) {
+    CrossShoreTerm x;
+    x.on = true;
+    x.a.value = a;
+    x.b.value = b;
+    x.accretion.value = accretion;
+    x.erosion.value = erosion;
+    return x;
+}
+
 struct BadOption {
     const char* name;
     std::function<void(FaceCentredOptions&)> change;
@@ -111,6 +122,38 @@ TEST(FaceCentredOptions, RefusedWithTheOptionNamed) {
          "reach outside the moving stretch 6 to 59"},
         {"source reversed", [&](auto& o) { o.sources = {fill}, o.sources[0].first = 9; }, "sources",
          "lies after its last"},
+        {"cross-shore a of 0", [&](auto& o) { o.terms.crossShore = crossShore(0, -1, -1); },
+         "cross-shore", "a must be below 0"},
+        {"cross-shore C+ above 0",
+         [&](auto& o) { o.terms.crossShore = crossShore(-0.01, 0.1, -1); }, "cross-shore",
+         "C+ must be at most 0"},
+        {"cross-shore C- above 0 at a point",
+         [&](auto& o) {
+             o.terms.crossShore = crossShore(-0.01, -1, -1);
+             o.terms.crossShore.erosion.perPoint.assign(61, -1.0);
+             o.terms.crossShore.erosion.perPoint[7] = 2;
+         },
+         "cross-shore",
+         "C- must be at most 0 (with a < 0, a C above 0 would drive the shore away from its "
+         "equilibrium), not 2 at point 7"},
+        {"per-point values for another coast",
+         [&](auto& o) {
+             o.terms.crossShore = crossShore(-0.01, -1, -1);
+             o.terms.crossShore.a.perPoint.assign(40, -0.01);
+         },
+         "cross-shore", "39 per-point values for a coast of 60 points"},
+        {"flat profile",
+         [&](auto& o) {
+             o.terms.seaLevel.on = true;
+             o.terms.seaLevel.slope.value = 0;
+         },
+         "sea-level", "tan(beta) must be above 0"},
+        {"trend not a number",
+         [&](auto& o) {
+             o.terms.trend.on = true;
+             o.terms.trend.rate.value = NAN;
+         },
+         "trend", "finite"},
     };
     for (const BadOption& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,6 +449,324 @@ TEST(FaceCentredFailures, ReportedWithTheirPoint) {
             EXPECT_EQ(error.place().point, c.point);
         }
     }
+}
+
+// The shore terms: each against its analytical behaviour, alone and with the longshore change.
+//
+// Their coast: 20 points at 100 m over D = 5 m, dx 10; with no waves the longshore change is 0,
+// so each term acts alone. E = 1 m^2 everywhere.
+struct TermCoast {
+    Coast coast{20, 0};
+    std::vector<double> energy;
+    explicit TermCoast(double height = 0) {
+        coast.height = height;
+        coast.reset();
+        energy.assign(coast.shore.size(), 1.0);
+    }
+};
+
+constexpr double kA = -0.02;  // m^2 per m
+
+struct ApproachCase {
+    const char* name;
+    double equilibrium;         // y_c of E_eq = E, (E - b) / a: b = E - a y_c
+    double accretion, erosion;  // C+ and C-
+    double timeConstant;        // 1 / |C E^(1/2) a| of the side the shore starts on
+};
+
+// Under constant E the shore relaxes exponentially to (E - b) / a from its start with the time
+// constant of the C that applies: C+ landward of the equilibrium (E < E_eq: accretion), C-
+// seaward of it.
+TEST(FaceCentredCrossShore, ApproachesEquilibriumWithItsTimeConstant) {
+    const std::vector<ApproachCase> cases = {
+        {"accreting, C+ = C-", 10, -0.4, -0.4, 125},
+        {"eroding, C+ = C-", -10, -0.4, -0.4, 125},
+        {"accreting, C+ four times C-", 10, -0.4, -0.1, 125},
+        {"eroding, C+ four times C-", -10, -0.4, -0.1, 500},
+    };
+    for (const ApproachCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermCoast t;
+        FaceCentredOptions options;
+        options.terms.crossShore = crossShore(kA, c.accretion, c.erosion, 1 - kA * c.equilibrium);
+        FaceCentredModel m(options, t.coast.shore, t.coast.limits);
+        m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {t.energy});
+        // 1000 steps per time constant, one sub-step each: the explicit step's decay factor
+        // (1 - k h)^n stays within 0.2 % of exp(-t / tau) up to t = 3 tau.
+        const double h = c.timeConstant / 1000;
+        const double k = 1 / c.timeConstant;
+        for (int n = 1; n <= 3000; ++n) {
+            const StepReport step = m.advance(n * h, h);
+            ASSERT_EQ(step.subSteps, 1);
+            if (n % 1000 == 0) {
+                const double deviation = at(m, 10) - (100 + c.equilibrium);
+                const double expected = -c.equilibrium * std::pow(1 - k * h, n);
+                EXPECT_NEAR(deviation, expected, 1e-9 * std::fabs(expected));
+                const double exact = -c.equilibrium * std::exp(-n * h / c.timeConstant);
+                EXPECT_NEAR(deviation / exact, 1, 2e-3) << "t = " << n * h;
+                EXPECT_NEAR(m.crossShoreChange()[10], at(m, 10) - 100, 1e-12);
+            }
+        }
+        EXPECT_NEAR(at(m, 2), at(m, 10), 1e-12);  // every moving point alike
+        EXPECT_NEAR(at(m, 19), at(m, 10), 1e-12);
+        EXPECT_EQ(at(m, 1), 100);  // the stretch's ends do not move
+    }
+}
+
+// The same distance from equilibrium on either side: erosion (E > E_eq) and accretion
+// (E < E_eq) move the shore at rates in the ratio C- / C+, and the sign says which way.
+TEST(FaceCentredCrossShore, AsymmetryBetweenAccretionAndErosion) {
+    TermCoast t;
+    // E_eq = a y_c + b = b at the start: 0.1 m^2 above E at even points, below it at odd ones.
+    FaceCentredOptions options;
+    options.terms.crossShore = crossShore(kA, -0.3, -0.05, 0);
+    options.terms.crossShore.b.perPoint.resize(21);
+    for (int j = 1; j <= 20; ++j) {
+        options.terms.crossShore.b.perPoint[static_cast<std::size_t>(j)] = j % 2 == 0 ? 1.1 : 0.9;
+    }
+    FaceCentredModel m(options, t.coast.shore, t.coast.limits);
+    m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {t.energy});
+    const double h = 0.01;
+    const StepReport step = m.advance(0, h);
+    EXPECT_NEAR(at(m, 10) - 100, h * -0.3 * -0.1, 1e-13);  // accretes with C+
+    EXPECT_NEAR(at(m, 11) - 100, h * -0.05 * 0.1, 1e-13);  // erodes with C-
+    EXPECT_NEAR((at(m, 10) - 100) / (100 - at(m, 11)), 0.3 / 0.05, 1e-9);
+    EXPECT_NEAR(step.exchangeNumber, h * 0.3 * 0.02, 1e-15);
+    // Brought up from the profile: D dx times the shore change, nine points each way.
+    EXPECT_NEAR(step.budget.crossShore, 50 * 9 * (h * 0.03 - h * 0.005), 1e-12);
+    EXPECT_NEAR(step.budget.residual(), 0, 1e-10);  // the rounding of positions near 100
+}
+
+// A step far beyond the cross-shore term's own rate is cut so that no sub-step carries a point
+// past its equilibrium: the shore approaches it from one side and the step never blows up.
+TEST(FaceCentredCrossShore, StepsBeyondItsRateAreCut) {
+    TermCoast t(1.0);  // with waves: the longshore bound stands beside it
+    t.coast.shore[10] = 104;
+    FaceCentredOptions options;
+    options.terms.crossShore = crossShore(kA, -5, -5, 1 - kA * 10);  // k = 0.1, y_c to 10
+    FaceCentredModel m(options, t.coast.shore, t.coast.limits);
+    m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {t.energy});
+    const StepReport step = m.advance(0, 500);
+    EXPECT_NEAR(step.exchangeNumber, 50, 1e-12);
+    // Each sub-step keeps 2 r + k h <= 1 (r of the lido law's faces: 2 C h / (D dx^2)).
+    const double r = 2 * kC * 500 / (5 * 100.0);
+    EXPECT_EQ(step.subSteps, static_cast<std::int64_t>(std::ceil(2 * r + 50)));
+    for (int j = 2; j <= 19; ++j) {
+        const double change = m.crossShoreChange()[static_cast<std::size_t>(j)];
+        EXPECT_LE(change, 10 + 1e-9) << "point " << j;
+        EXPECT_GT(change, 9.99) << "point " << j;
+    }
+}
+
+// dy/dt = -(dS/dt) / tan(beta): a rise of S over the run retreats the shore by S / tan(beta),
+// whatever the steps; the trend moves it by v t. Per-point values act at their own point.
+struct ProfileCase {
+    const char* name;
+    bool seaLevel, trend;
+    double slope, rate;  // tan(beta), and dS/dt or v
+    double change;       // of every point over the run of 40
+};
+
+TEST(FaceCentredSeaLevelAndTrend, RetreatAndTrend) {
+    const std::vector<ProfileCase> cases = {
+        {"Bruun, tan beta 0.02", true, false, 0.02, 0.0005, -0.02 / 0.02},
+        {"Bruun, tan beta 0.05", true, false, 0.05, 0.0005, -0.02 / 0.05},
+        {"Bruun, a fall", true, false, 0.02, -0.0005, 0.02 / 0.02},
+        {"trend seaward", false, true, 0, 0.01, 0.4},
+        {"trend landward", false, true, 0, -0.025, -1.0},
+    };
+    for (const ProfileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermCoast t(1.0);  // normal waves on a straight shore: no drift
+        FaceCentredOptions options;
+        options.terms.seaLevel.on = c.seaLevel;
+        options.terms.seaLevel.slope.value = c.slope;
+        options.terms.trend.on = c.trend;
+        options.terms.trend.rate.value = c.rate;
+        FaceCentredModel m(options, t.coast.shore, t.coast.limits);
+        m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths},
+                   {{}, c.seaLevel ? c.rate : 0});
+        Budget budget;
+        for (int n = 0; n < 8; ++n) {
+            budget += m.advance(n * 5.0, 5).budget;
+        }
+        for (int j = 2; j <= 19; ++j) {
+            EXPECT_NEAR(at(m, j) - 100, c.change, 1e-12) << "point " << j;
+        }
+        const double volume = 5 * 10 * 18 * c.change;  // D dx over the 18 moving points
+        EXPECT_NEAR(c.seaLevel ? budget.seaLevel : budget.trend, volume, 1e-10);
+        EXPECT_EQ(c.seaLevel ? budget.trend : budget.seaLevel, 0);
+        EXPECT_NEAR(budget.stored, volume, 1e-10);
+        EXPECT_EQ(budget.lowEnd + budget.highEnd, 0);
+    }
+    // Per point: twice the trend at point 7, a steeper profile at point 12.
+    TermCoast t;
+    FaceCentredOptions options;
+    options.terms.trend = {true, {0.01, std::vector<double>(21, 0.01)}};
+    options.terms.trend.rate.perPoint[7] = 0.02;
+    options.terms.seaLevel = {true, {0.02, std::vector<double>(21, 0.02)}};
+    options.terms.seaLevel.slope.perPoint[12] = 0.04;
+    FaceCentredModel m(options, t.coast.shore, t.coast.limits);
+    m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {{}, 0.001});
+    m.advance(0, 10);
+    EXPECT_NEAR(at(m, 7) - 100, 0.2 - 0.5, 1e-12);
+    EXPECT_NEAR(at(m, 12) - 100, 0.1 - 0.25, 1e-12);
+    EXPECT_NEAR(at(m, 5) - 100, 0.1 - 0.5, 1e-12);
+}
+
+// The terms add to the longshore change as the equation says: from one state, one sub-step of
+// everything moves each point by the sum of what the longshore change and each term alone move
+// it by; sand moved along the shore is conserved to round-off with every term on, and the
+// budget names each term's exchange with the profile.
+TEST(FaceCentredTerms, AddToTheLongshoreChangeAndKeepTheBudget) {
+    TermCoast t(1.2);
+    t.coast.angles.assign(t.coast.angles.size(), 0.12);
+    for (int j = 1; j <= t.coast.n; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        t.coast.shore[k] = 100 + 6 * std::exp(-(j - 9.0) * (j - 9.0) / 8);
+        t.energy[k] = 0.8 + 0.03 * j;
+    }
+    ShoreTerms all;
+    all.crossShore = crossShore(kA, -0.3, -0.1, 1.1);
+    all.seaLevel = {true, {0.03, {}}};
+    all.trend = {true, {0.004, {}}};
+    const double rise = 0.002;
+    auto oneStep = [&](const ShoreTerms& terms) {
+        FaceCentredOptions options;
+        options.terms = terms;
+        FaceCentredModel m(options, t.coast.shore, t.coast.limits);
+        m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {t.energy, rise});
+        EXPECT_EQ(m.advance(0, 0.5).subSteps, 1);
+        std::vector<double> change(m.shore().begin(), m.shore().end());
+        for (std::size_t k = 0; k < change.size(); ++k) {
+            change[k] -= t.coast.shore[k];
+        }
+        return change;
+    };
+    ShoreTerms crossOnly, seaOnly, trendOnly;
+    crossOnly.crossShore = all.crossShore;
+    seaOnly.seaLevel = all.seaLevel;
+    trendOnly.trend = all.trend;
+    const std::vector<double> longshore = oneStep({});
+    const std::vector<double> cross = oneStep(crossOnly);
+    const std::vector<double> sea = oneStep(seaOnly);
+    const std::vector<double> trend = oneStep(trendOnly);
+    const std::vector<double> combined = oneStep(all);
+    for (int j = 2; j <= 19; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        const double sum = longshore[k] + (cross[k] - longshore[k]) + (sea[k] - longshore[k]) +
+                           (trend[k] - longshore[k]);
+        EXPECT_NEAR(combined[k], sum, 1e-13) << "point " << j;
+        // Each term's own change is its rate times h, from the start state (y_c = 0).
+        const double excess = t.energy[k] - 1.1;
+        const double c = excess > 0 ? -0.1 : -0.3;
+        EXPECT_NEAR(cross[k] - longshore[k], 0.5 * c * std::sqrt(t.energy[k]) * excess, 1e-13);
+        EXPECT_NEAR(sea[k] - longshore[k], -0.5 * rise / 0.03, 1e-13);
+        EXPECT_NEAR(trend[k] - longshore[k], 0.5 * 0.004, 1e-13);
+    }
+
+    // A long run with every term on: the longshore part conserves sand (the stored change less
+    // the terms' exchanges is what the closed ends let in: nothing), and each exchange is
+    // what its term made.
+    FaceCentredOptions options;
+    options.terms = all;
+    FaceCentredModel m(options, t.coast.shore, t.coast.limits);
+    m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {t.energy, rise});
+    Budget budget;
+    for (int n = 0; n < 400; ++n) {
+        budget += m.advance(n * 3.0, 3).budget;
+    }
+    const double scale = std::fabs(budget.crossShore) + std::fabs(budget.seaLevel);
+    EXPECT_GT(std::fabs(budget.crossShore), 100);  // the terms did move the shore
+    EXPECT_NEAR(budget.stored - budget.crossShore - budget.seaLevel - budget.trend, 0,
+                1e-12 * scale);
+    EXPECT_NEAR(budget.residual(), 0, 1e-12 * scale);
+    EXPECT_NEAR(budget.seaLevel, -5 * 10 * 18 * 1200 * rise / 0.03, 1e-9 * scale);
+    EXPECT_NEAR(budget.trend, 5 * 10 * 18 * 1200 * 0.004, 1e-9 * scale);
+    EXPECT_EQ(budget.lowEnd, 0);
+    EXPECT_EQ(budget.highEnd, 0);
+    double exchanged = 0;
+    for (int j = 2; j <= 19; ++j) {
+        exchanged += m.exchange()[static_cast<std::size_t>(j)];
+    }
+    EXPECT_NEAR(exchanged, budget.crossShore + budget.seaLevel + budget.trend, 1e-9 * scale);
+}
+
+// The equilibrium pulls back only the cross-shore term's own change: under constant waves the
+// shore settles at its equilibrium plus the trend's and the sea level's change, which go on.
+TEST(FaceCentredTerms, TheEquilibriumLeavesTheOtherTermsChange) {
+    TermCoast t;
+    FaceCentredOptions options;
+    options.terms.crossShore = crossShore(kA, -0.5, -0.5, 1 - kA * 5);  // y_c to 5, tau 100
+    options.terms.trend = {true, {0.002, {}}};
+    options.terms.seaLevel = {true, {0.05, {}}};
+    FaceCentredModel m(options, t.coast.shore, t.coast.limits);
+    m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {t.energy, 1e-5});
+    for (int n = 0; n < 2000; ++n) {
+        m.advance(n * 1.0, 1);  // 20 time constants
+    }
+    // 5 (1 - e^-20) + (0.002 - 1e-5 / 0.05) 2000
+    EXPECT_NEAR(at(m, 10) - 100, 5 * (1 - std::exp(-20.0)) + 0.0018 * 2000, 1e-6);
+    EXPECT_NEAR(m.crossShoreChange()[10], 5, 1e-6);
+}
+
+// A term that would take a point below its limit takes only the sand above it, and the budget
+// counts what it took.
+TEST(FaceCentredTerms, StopAtTheLimitLine) {
+    TermCoast t;
+    t.coast.limits.assign(t.coast.limits.size(), 99.9);
+    FaceCentredOptions options;
+    options.terms.seaLevel = {true, {0.01, {}}};  // a rise of 0.01 retreats 1 m
+    FaceCentredModel m(options, t.coast.shore, t.coast.limits);
+    m.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths}, {{}, 0.001});
+    const StepReport step = m.advance(0, 10);
+    for (int j = 2; j <= 19; ++j) {
+        EXPECT_NEAR(at(m, j), 99.9, 1e-12) << "point " << j;
+    }
+    EXPECT_NEAR(step.budget.seaLevel, -5 * 10 * 18 * 0.1, 1e-9);
+    EXPECT_NEAR(step.budget.residual(), 0, 1e-10);
+
+    // Erosion by the cross-shore term and the sea level together, a trend giving some back: the
+    // cut is shared between the two that take sand in proportion to their rates.
+    options.terms.crossShore = crossShore(kA, -0.1, -0.1, 0.5);  // -0.05 m a unit of time
+    options.terms.trend = {true, {0.02, {}}};
+    FaceCentredModel both(options, t.coast.shore, t.coast.limits);
+    both.setWaves({t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths},
+                  {t.energy, 0.001});  // the sea level's -0.1 m a unit of time
+    const Budget shared = both.advance(0, 10).budget;
+    for (int j = 2; j <= 19; ++j) {
+        EXPECT_NEAR(at(both, j), 99.9, 1e-12) << "point " << j;
+    }
+    // Of the 1.3 m the terms would take (0.5 + 1, less the trend's 0.2), 0.1 m is there.
+    EXPECT_NEAR(shared.trend, 5 * 10 * 18 * 0.2, 1e-9);
+    EXPECT_NEAR(shared.crossShore / shared.seaLevel, 0.5, 1e-12);
+    EXPECT_NEAR(shared.crossShore + shared.seaLevel + shared.trend, -5 * 10 * 18 * 0.1, 1e-9);
+    EXPECT_NEAR(both.crossShoreChange()[7] * 5 * 10 * 18, shared.crossShore, 1e-9);
+    EXPECT_NEAR(shared.residual(), 0, 1e-10);
+    double exchanged = 0;
+    for (int j = 2; j <= 19; ++j) {
+        exchanged += both.exchange()[static_cast<std::size_t>(j)];
+    }
+    EXPECT_NEAR(exchanged, -5 * 10 * 18 * 0.1, 1e-9);
+}
+
+TEST(FaceCentredTerms, RefusedForcing) {
+    TermCoast t;
+    FaceCentredOptions options;
+    options.terms.crossShore = crossShore(kA, -0.3, -0.1, 1);
+    FaceCentredModel m(options, t.coast.shore, t.coast.limits);
+    const Waves waves{t.coast.dx, t.coast.heights, t.coast.angles, t.coast.depths};
+    EXPECT_THROW(m.setWaves(waves), std::invalid_argument);  // no energy
+    t.energy[6] = -1;
+    try {
+        m.setWaves(waves, {t.energy});
+        ADD_FAILURE() << "no failure";
+    } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.error(), Error::PowerDomain);
+        EXPECT_EQ(error.place().point, 6);
+    }
+    // A session's files give no energy or sea level: the terms are refused there.
+    EXPECT_THROW(FaceCentredRuns{options}, OptionError);
 }
 
 }  // namespace

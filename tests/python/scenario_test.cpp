@@ -13,9 +13,11 @@
 #include <system_error>
 #include <thread>
 
+#include "driver/driver.h"
 #include "fixtures.h"
 #include "float_bits.h"
 #include "model/diagnostics.h"
+#include "output/scheme_file.h"
 #include "plot/evolution.h"
 #include "python/scripts.h"
 #include "run_program.h"
@@ -120,6 +122,55 @@ TEST(Scenarios, TheBundledExampleAsTheProgramRunsIt) {
         EXPECT_TRUE(overlay.runs[r].shore == memory.runs[r].shore) << r;
         EXPECT_TRUE(real.runs[r].shore == memory.runs[r].shore) << r;
     }
+}
+
+// The face-centred scheme: each run's double-precision state and facts, and the description
+// written beside the scripts; options that do not fit the coast end the session before any
+// script.
+TEST(Scenarios, TheFaceCentredSchemeKeepsItsStateFactsAndDescription) {
+    const auto inputs = inputsOf(LIDO_EXAMPLE_DIR);
+    model::SchemeOptions scheme;
+    scheme.kind = model::SchemeKind::FaceCentred;
+    scheme.faceCentred.low.kind = model::EndKind::Open;
+    TempDir dir;
+    writeAll(dir, inputs);
+    const SessionOutcome outcome =
+        scenario::runOnFolder(dir.path().string(), kExample, true, nullptr, scheme);
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
+    EXPECT_EQ(outcome.scheme, model::SchemeKind::FaceCentred);
+    ASSERT_EQ(outcome.runs.size(), 12U);
+    EXPECT_EQ(outcome.descriptionName, "spiaggia_scheme.json");
+    EXPECT_EQ(outcome.descriptionError, 0);
+    EXPECT_EQ(dir.read("spiaggia_scheme.json"), outcome.descriptionBytes);
+    const output::SchemeDescription described = output::readSchemeJson(outcome.descriptionBytes);
+    ASSERT_EQ(described.runs.size(), 12U);
+    EXPECT_EQ(described.scheme.faceCentred.low.kind, model::EndKind::Open);
+    for (std::size_t r = 0; r < outcome.runs.size(); ++r) {
+        const scenario::CompletedRun& run = outcome.runs[r];
+        ASSERT_EQ(run.state.size(), 60U);
+        for (std::size_t j = 0; j < run.state.size(); ++j) {
+            EXPECT_SAME_FLOAT(static_cast<float>(run.state[j]), run.shore[j]) << r;
+        }
+        ASSERT_TRUE(run.facts.has_value());
+        EXPECT_EQ(run.facts->steps, run.steps);
+        EXPECT_EQ(run.facts->subSteps, described.runs[r].facts.subSteps);
+        EXPECT_EQ(run.facts->budget.stored, described.runs[r].facts.budget.stored);
+        EXPECT_EQ(described.runs[r].scriptHash,
+                  output::scriptHash(dir.read(driver::scriptName("spiaggia", run.year, run.file))));
+    }
+
+    // The classic scheme keeps none of it.
+    const SessionOutcome classic = scenario::runInMemory(inputs, kExample);
+    EXPECT_TRUE(classic.runs.front().state.empty());
+    EXPECT_FALSE(classic.runs.front().facts.has_value());
+    EXPECT_TRUE(classic.descriptionName.empty());
+
+    scheme.faceCentred.last = 70;
+    TempDir refused;
+    writeAll(refused, inputs);
+    EXPECT_THROW(scenario::runOnFolder(refused.path().string(), kExample, true, nullptr, scheme),
+                 model::OptionError);
+    EXPECT_TRUE(filesOf(refused.path()) == inputs);
 }
 
 // The shore positions after each run against the independent reference model, bit for bit.

@@ -1,9 +1,11 @@
 """lido.check and lido.check_in_memory: lido-check's findings as objects, the same as the
 program's JSON, on a real folder (unchanged) and in memory."""
+import dataclasses
 import json
 import os
 import shutil
 import subprocess
+from pathlib import Path
 
 import pytest
 
@@ -106,3 +108,92 @@ def test_run_without_writing_reads_back_what_a_link_was_written_through(tmp_path
         assert failure.value.report.encode() == done.stderr
         assert failure.value.code == "F6101" and failure.value.file_name == "spiaggia_002_lido.out"
         assert {p.name: p.read_bytes() for p in folders[1].iterdir()} == before
+
+
+POCKET = SOURCE / "examples" / "pocket"
+POCKET_OPTIONS = ["--scheme", "face-centred", "--law", "cerc", "--structures", "groynes.csv",
+                  "--sources", "sources.csv"]
+
+
+def pocket_program_json(folder, *arguments):
+    program = os.environ.get("LIDO_CHECK_EXECUTABLE")
+    done = subprocess.run([program, "--json", *POCKET_OPTIONS, "baia", "3", "4", *arguments],
+                          cwd=folder, capture_output=True, check=False)
+    return done.returncode, json.loads(done.stdout)
+
+
+@dataclasses.dataclass
+class PocketScheme:
+    """A scheme as an object of options, as a caller may keep it."""
+    name: str = "face-centred"
+    law: str = "cerc"
+    structures: object = None
+    sources: object = None
+
+
+def test_the_face_centred_scheme_in_every_form_is_the_programs(tmp_path):
+    folder = tmp_path / "pocket"
+    shutil.copytree(POCKET, folder)
+    status, raw = pocket_program_json(folder)
+    assert status == 1 and raw["scheme"]["name"] == "face-centred"
+    rows = [{"kind": "groyne", "face": face, "length": 60} for face in (70, 78, 86, 94)]
+    forms = [
+        {"name": "face-centred", "law": "cerc", "structures": folder / "groynes.csv",
+         "sources": folder / "sources.csv"},
+        {"scheme": "face-centred", "options": {"law": "cerc",
+                                               "structures": (folder / "groynes.csv").read_bytes(),
+                                               "sources": str(folder / "sources.csv")}},
+        PocketScheme(structures=rows, sources=folder / "sources.csv"),
+    ]
+    for scheme in forms:
+        report = lido.check(folder, "baia", 3, 4, scheme=scheme)
+        assert report.exit_status == status
+        assert report.scheme["options"] == raw["scheme"]["options"]
+        assert [(f.kind, f.severity, f.year, f.file, f.point, f.message) for f in report] == [
+            (f["kind"], f["severity"], f["year"], f["file"], f["point"], f["message"])
+            for f in raw["findings"]]
+        assert [run["budget"] for run in report.runs] == [run["budget"] for run in raw["runs"]]
+    accepted = lido.check(folder, "baia", 3, 4, scheme=forms[0],
+                          accept={"high-angle": "the seawall's flanking erosion"})
+    assert accepted.exit_status == 0
+    assert accepted.runs[0]["largestSubSteps"] == 2
+
+
+def test_the_bundled_example_on_the_face_centred_scheme():
+    report = lido.check_in_memory(example_inputs(), "spiaggia", 3, 4, scheme="face-centred")
+    assert report.exit_status == 0
+    assert {f.severity for f in report} == {"note"}
+    assert report.scheme["name"] == "face-centred" and report.scheme["from"] is None
+    assert max(run["oddEven"] for run in report.runs) < 0.01
+    classic = lido.check_in_memory(example_inputs(), "spiaggia", 3, 4, scheme="classic")
+    assert classic.scheme == {"name": "classic", "from": None, "options": None}
+    assert classic.exit_status == 1
+
+
+def test_the_scheme_from_a_description(tmp_path):
+    folder = tmp_path / "pocket"
+    shutil.copytree(POCKET, folder)
+    lido_run = Path(os.environ["LIDO_CHECK_EXECUTABLE"]).parents[1] / "run" / "lido-run"
+    assert lido_run.exists(), f"{lido_run} is missing: build lido-run"
+    done = subprocess.run([str(lido_run), *POCKET_OPTIONS, "--answers", "answers.txt"],
+                          cwd=folder, capture_output=True, check=False)
+    assert done.returncode == 0, done.stderr
+    report = lido.check(folder, "baia", 3, 4, scheme={"description": folder / "baia_scheme.json"})
+    assert report.scheme["from"] == str(folder / "baia_scheme.json")
+    [described] = report.of_kind("scheme-description")
+    assert described.severity == "note" and "byte for byte" in described.message
+
+
+@pytest.mark.parametrize("scheme, error, says", [
+    ({"name": "face-centred", "low_end": "opne"}, ValueError, "--low-end: unknown end condition"),
+    ({"name": "face-centred", "coefficient": 0}, ValueError, "--coefficient"),
+    ({"stretch": (2, 5)}, ValueError, "--stretch: is an option of the face-centred scheme"),
+    ({"name": "face-centred", "sideways": 1}, ValueError, "no option of the scheme"),
+    ("sideways", ValueError, "--scheme: unknown scheme"),
+    ({"name": "face-centred", "coefficient": "x"}, ValueError, "--coefficient"),
+    ({"name": "face-centred", "coefficient": True}, TypeError, "must be a number"),
+    (42, TypeError, "scheme is a name"),
+])
+def test_bad_schemes(scheme, error, says):
+    with pytest.raises(error, match=says.replace("(", r"\(")):
+        lido.check_in_memory(example_inputs(), "spiaggia", 1, 1, scheme=scheme)

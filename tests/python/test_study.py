@@ -80,3 +80,46 @@ def test_errors_and_outputs(tmp_path, study):
     study.write_outputs(ds, tmp_path / "out")
     assert (tmp_path / "out" / "shoreline.nc").stat().st_size > 0
     assert sorted(p.name for p in (tmp_path / "out").iterdir() if p.name.startswith(".")) == []
+
+
+def test_face_centred_terms_as_options(tmp_path):
+    # The classic example on the face-centred scheme keeps lido's law; the shore terms and
+    # their free parameters come as options of the study.
+    sea = tmp_path / "sea.csv"
+    sea.write_text("year,level\n2000,0.00\n2001,0.004\n2002,0.008\n2003,0.012\n")
+    hybrid = lido.Study(EXAMPLE, scheme="face-centred",
+                        cross_shore=dict(a=-0.05, b=4.0, c_plus=-0.5, c_minus=-1.0),
+                        sea_level=dict(file=str(sea), slope=0.02), trend=0.5,
+                        free=dict(coefficient=(1.0, 1.0, 1), angle_offset=(0, 0, 1),
+                                  a=(-0.08, -0.02, 2), trend=(-1, 1, 2)))
+    assert hybrid.scheme == "face-centred" and hybrid.law == "lido"
+    assert hybrid.terms == ["cross_shore", "sea_level", "trend"]
+    assert hybrid.parameters["c_minus"] == -1.0
+    ds = hybrid.run()
+    assert ds.attrs["a"] == -0.05 and ds.attrs["trend"] == 0.5
+    assert ds.budget_sea_level.attrs["units"] == "m3"
+    # The sea rises 4 mm/yr (each year's value at its middle; a leap year's half a day longer):
+    # 16 mm over the four years, 0.8 m of retreat at every moving point.
+    retreat = float(ds.budget_sea_level.sum()) / (8 * 45 * float(np.diff(ds.distance)[0]))
+    assert retreat == pytest.approx(-0.016 / 0.02, rel=5e-4)
+    budget = sum(float(ds[f"budget_{k}"].sum()) for k in
+                 ("low_end", "high_end", "added", "cross_shore", "sea_level", "trend"))
+    assert float(ds.budget_stored.sum()) == pytest.approx(budget, abs=1e-6 * abs(budget) + 1e-6)
+    # Any parameter by keyword; a stronger erosion rate moves the beach differently.
+    other = hybrid.run(c_minus=-3.0)
+    assert other.attrs["c_minus"] == -3.0
+    assert float(abs(other.shore - ds.shore).max()) > 0.01
+    best = hybrid.calibrate()
+    assert set(best.parameters) >= {"a", "trend", "coefficient", "angle_offset"}
+    assert -0.08 <= best.parameters["a"] <= -0.02
+    s = best.sensitivity
+    assert list(s.parameter.values) == ["coefficient", "angle_offset", "a", "trend"]
+    assert list(s.unit.values)[2:] == ["m2/m", "m/yr"]
+    assert best.surface.attrs["free"] == ("coefficient", "angle_offset", "a", "trend")
+    assert "a" in best.surface and best.surface.a.attrs["units"] == "m2/m"
+    with pytest.raises(TypeError, match="no parameter 'c_pluss'"):
+        hybrid.run(c_pluss=-1)
+    with pytest.raises(lido.StudyError, match="a must be below 0"):
+        hybrid.run(a=0.01)
+    with pytest.raises(lido.StudyError, match="calibration.free.a: the study has no cross-shore"):
+        lido.Study(EXAMPLE, scheme="face-centred", free=dict(a=(-0.1, -0.01, 2)))

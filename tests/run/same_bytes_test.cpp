@@ -21,14 +21,12 @@ namespace fs = std::filesystem;
 using hostile::Case;
 
 struct LidoRunBattery : ::testing::TestWithParam<Case> {};
+struct LidoRunProgramBattery : ::testing::TestWithParam<Case> {};
 
 // Through the real program, with the answers on standard input ("--answers -") and lido's own
 // arguments after "--": the battery's outcome exactly, and nothing else in the folder changes.
-TEST_P(LidoRunBattery, RealProgramEndsAsLidoDoes) {
+TEST_P(LidoRunProgramBattery, RealProgramEndsAsLidoDoes) {
     const Case& c = GetParam();
-    if (c.fileLimitAfterStart >= 0) {
-        GTEST_SKIP() << "needs the limit lowered after start-up: run in process below";
-    }
     if (c.readOnlyFolder) {
         SKIP_UNLESS_PERMISSIONS_APPLY();
     }
@@ -78,10 +76,22 @@ TEST_P(LidoRunBattery, InProcessSameBytesAsLido) {
     EXPECT_TRUE(folder.files() == lido.files) << "the files differ";
 }
 
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// The real program reads all its answers before the session starts, so the case that lowers the
+// limit of open files once the program waits for them has no such moment: it runs in process.
+std::vector<Case> programCases() {
+    std::vector<Case> all = hostile::cases();
+    std::erase_if(all, [](const Case& c) { return c.fileLimitAfterStart >= 0; });
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileInputs, LidoRunProgramBattery, ::testing::ValuesIn(programCases()),
+                         caseName);
 INSTANTIATE_TEST_SUITE_P(HostileInputs, LidoRunBattery, ::testing::ValuesIn(hostile::cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return info.param.name;
-                         });
+                         caseName);
 
 std::vector<fs::path> scenarioFolders() {
     std::vector<fs::path> folders;

@@ -70,5 +70,13 @@ TEST(JsonNumber, ShortestAndNullForNonFinite) {
     EXPECT_EQ(jsonNumber(std::nan("")), "null");
 }
 
+TEST(ShownQuoted, PlainAsciiQuotedAndCut) {
+    EXPECT_EQ(shownQuoted("opne"), R"("opne")");
+    EXPECT_EQ(shownQuoted("a\"b\\c\n\xE9\0"s), R"("a\x22b\x5cc\x0a\xe9\x00")");
+    EXPECT_EQ(shownQuoted("abcdef", 4), R"("abcd...")");
+    EXPECT_EQ(shownQuoted("abcd", 4), R"("abcd")");
+    EXPECT_EQ(shownQuoted(""), R"("")");
+}
+
 }  // namespace
 }  // namespace lido::text

@@ -156,7 +156,7 @@ TEST_F(StudyFolder, BadDataOneClearErrorNothingWritten) {
          },
          "dir.csv:21: T1: a missing value (NaN)"},
         {"not crossing", "transects.csv",
-         [](std::string) {
+         [](std::string) {  // NOLINT(performance-unnecessary-value-param): the table's type
              return std::string(
                  "ID,Land_x,Land_y,Sea_x,Sea_y\nT1,1000,5000,1000,4700\n"
                  "T2,1400,5000,1400,4700\nT3,1800,5000,2100,5000\n"
@@ -170,6 +170,7 @@ TEST_F(StudyFolder, BadDataOneClearErrorNothingWritten) {
          },
          "long.csv:1: Dir [rad]: a unit in the wrong column"},
         {"calendar", "study.yaml",
+         // NOLINTNEXTLINE(performance-unnecessary-value-param): the table's type
          [](std::string s) { return s + "calendar:\n  start: 1999-01-01\n"; },
          "study.yaml:17: calendar.start: 1999-01-01 lies outside the wave series"},
     };
@@ -285,6 +286,99 @@ TEST_F(StudyFolder, GisTransectsAndLinesAndNetcdfWaves) {
     EXPECT_EQ(run(err), 1);
     EXPECT_NE(err.find("waves.nc: Hs: a unit in the wrong variable"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(root / "out"));
+}
+
+}  // namespace
+
+namespace {
+
+// A face-centred study with every option the study file gives it: CERC, an open end, a groyne
+// and a nourishment from lido-run's CSV files, the three shore terms (a per transect from a
+// file, the sea level from its annual series), calibrated on two of the terms' parameters.
+TEST_F(StudyFolder, FaceCentredHybridStudyEndToEnd) {
+    spit(root / "groynes.csv", "kind,face,bypass,length,permeability\ngroyne,30,0.2,,\n");
+    spit(root / "sources.csv", "name,first,last,rate,start,end\nfill,10,14,0.05,0,864000\n");
+    spit(root / "sea.csv", "year,level\n1999,0.00\n2000,0.01\n2001,0.02\n");
+    spit(root / "a.csv", "ID,value\nT1,-0.03\nT5,-0.06\n");
+    const std::string scheme =
+        "scheme:\n  name: face-centred\n  law: cerc\n  coefficient: 0.05\n  high_end: open\n"
+        "  structures: groynes.csv\n  sources: sources.csv\n"
+        "  cross_shore: {a: {file: a.csv}, b: 1.0, c_plus: -0.3, c_minus: -0.6}\n"
+        "  sea_level: {file: sea.csv, slope: 0.03}\n  trend: 0.5\n"
+        "calibration:\n  free:\n    b: {min: 0.6, max: 1.4, steps: 3}\n"
+        "    trend: {min: -1, max: 1, steps: 3}\n  max_evaluations: 30\n";
+    const std::string base = slurp(root / "study.yaml");
+    spit(root / "study.yaml", base + scheme);
+    std::string err;
+    ASSERT_EQ(run(err, {"--calibrate"}), 0) << err;
+    const fs::path out = root / "out";
+    const std::string budget = slurp(out / "budget.csv");
+    EXPECT_NE(budget.find(",exchange_4_48,stored,low_end,high_end,added,removed,cross_shore,"
+                          "sea_level,trend\n"),
+              std::string::npos)
+        << budget;
+    const std::string sensitivity = slurp(out / "sensitivity.csv");
+    EXPECT_NE(sensitivity.find("\nb,m2,"), std::string::npos) << sensitivity;
+    EXPECT_NE(sensitivity.find("\ntrend,m/yr,"), std::string::npos) << sensitivity;
+    EXPECT_EQ(slurp(out / "calibration.csv")
+                  .rfind("coefficient,angle_offset_deg,b,trend,loss,"
+                         "stage\n",
+                         0),
+              0u);
+    const std::string summary = slurp(out / "summary.txt");
+    for (const char* needle : {"law: cerc (model time unit: s)", "\nc_minus (m-2 d-1): -0.6",
+                               "\ncalibration_best_trend: ", "\nsensitivity_b: "}) {
+        EXPECT_NE(summary.find(needle), std::string::npos) << needle << "\n" << summary;
+    }
+    // The study the program ran: the per-transect a at the points, the options from the files.
+    const Study study(loadStudyFile((root / "study.yaml").string()));
+    const EngineInput input = [&] {
+        EngineInput in;
+        in.faceCentred = study.config().faceCentred;
+        return in;
+    }();
+    EXPECT_EQ(input.faceCentred.structures.size(), 1u);
+    EXPECT_EQ(input.faceCentred.sources.size(), 1u);
+    EXPECT_EQ(input.faceCentred.high.kind, lido::model::EndKind::Open);
+    const RunResult result = study.run();
+    double out1 = 0, fill = 0;
+    for (const auto& b : result.trajectory.budgets) {
+        out1 += b.highEnd;
+        fill += b.added;
+    }
+    EXPECT_NE(out1, 0);
+    EXPECT_NEAR(fill, 0.05 * 864000, 1e-6);  // the nourishment's 10 days, in m3/s
+
+    // Errors of the scheme's section, each with its line and key.
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"scheme:\n  name: face-centred\n  low_end: opne\n",
+         "study.yaml:18: scheme.low_end: expected closed, open or {rate: VALUE}"},
+        {"scheme:\n  name: face-centred\n  cross_shore: {a: -0.01, b: 1, c_plus: -1}\n",
+         "study.yaml:18: scheme.cross_shore.c_minus: the cross-shore term needs"},
+        {"scheme:\n  name: face-centred\n  trend: 0.5\ncalibration:\n  free:\n"
+         "    a: {min: -0.1, max: -0.01}\n",
+         "study.yaml:21: calibration.free.a: the study has no cross-shore term"},
+        {"scheme:\n  name: face-centred\n  cross_shore: {a: -0.01, b: 1, c_plus: -1, c_minus: "
+         "-1}\ncalibration:\n  free:\n    c_minus: {min: -1, max: 0.5}\n",
+         "study.yaml:21: calibration.free.c_minus: C+ and C- must stay at most 0"},
+        {"scheme:\n  name: face-centred\n  sea_level: {file: sea.csv, slope: 0.02}\ncalendar:\n"
+         "  start: 2000-01-01\n",
+         "sea.csv: scheme.sea_level.file: "},
+        {"scheme:\n  name: face-centred\n  structures: groynes.csv\n  sources: missing.csv\n",
+         "study.yaml:19: scheme.sources: cannot read"},
+    };
+    spit(root / "sea.csv", "year,level\n2001,0.00\n2002,0.01\n");  // not the calendar's years
+    for (const auto& c : cases) {
+        spit(root / "study.yaml", base + c.text);
+        fs::remove_all(out);
+        EXPECT_EQ(run(err), 1) << c.text;
+        EXPECT_EQ(err.rfind("lido-study: error: " + (root / c.expected).string(), 0), 0u)
+            << c.text << ": " << err;
+        EXPECT_FALSE(fs::exists(out)) << c.text;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "study/error.h"
 #include "study/study.h"
@@ -63,6 +64,17 @@ TEST(Score, ModelInterpolatedInTimeAtTheObservationsDates) {
     EXPECT_EQ(run.times[40], t0 + 40 * day);
 }
 
+// The largest change of any point over a run.
+double largestChange(const RunResult& r) {
+    double most = 0;
+    for (std::size_t j = 0; j < r.trajectory.points; ++j) {
+        most =
+            std::max(most, static_cast<double>(std::fabs(r.trajectory.row(r.trajectory.records)[j] -
+                                                         r.trajectory.row(0)[j])));
+    }
+    return most;
+}
+
 TEST(Equilibrium, OffsetsHoldThePlanformWithoutNetDrift) {
     SyntheticOptions options;
     options.days = 365;
@@ -88,17 +100,46 @@ TEST(Equilibrium, OffsetsHoldThePlanformWithoutNetDrift) {
         EXPECT_NEAR(sum / scale, 0, 1e-12) << i;
     }
     // Over the year the held beach moves far less than the free one.
-    auto change = [](const Study& s) {
-        const RunResult r = s.run();
-        double most = 0;
-        for (std::size_t j = 0; j < r.trajectory.points; ++j) {
-            most = std::max(
-                most, static_cast<double>(std::fabs(r.trajectory.row(r.trajectory.records)[j] -
-                                                    r.trajectory.row(0)[j])));
+    EXPECT_LT(largestChange(held.run()), 0.5 * largestChange(free.run()));
+}
+
+// On the face-centred scheme face j takes the mean of its two points' angles against its own
+// slope, and the law's power of the height (2.5 for CERC): the offsets hold every face.
+TEST(Equilibrium, EachSchemeByItsOwnFaceRule) {
+    SyntheticOptions options;
+    options.days = 365;
+    for (const lido::model::LawKind law :
+         {lido::model::LawKind::Lido, lido::model::LawKind::Cerc}) {
+        SCOPED_TRACE(lido::model::lawName(law));
+        StudyConfig config = synthetic::syntheticConfig(options);
+        config.angleOffset = 0;
+        config.scheme = "face-centred";
+        config.law = law;
+        config.coefficient = law == lido::model::LawKind::Cerc ? 0.05 : 1.6;
+        const Study free(config);
+        config.equilibrium = true;
+        const Study held(config);
+        const std::size_t n = held.site().grid.points;
+        const double power = law == lido::model::LawKind::Cerc ? 2.5 : 3.5;
+        const std::vector<double>& y = held.initialShore();
+        const std::vector<double>& delta = held.equilibriumOffsets();
+        for (std::size_t j = held.site().grid.first + 1; j <= held.site().grid.last; ++j) {
+            const double phi = std::atan((y[j - 1] - y[j - 2]) / held.site().grid.dx);
+            double sum = 0, scale = 0;
+            for (std::size_t r = 0; r < held.recordTimes().size(); ++r) {
+                const std::size_t k = r * n + j - 1;
+                const double h = (held.breakingHeight()[k - 1] + held.breakingHeight()[k]) / 2;
+                const double w = std::pow(h, power);
+                const double angle = (held.modelAngle()[k - 1] + delta[j - 2] +
+                                      held.modelAngle()[k] + delta[j - 1]) /
+                                     2;
+                sum += w * std::sin(2 * (angle - phi));
+                scale += w;
+            }
+            EXPECT_NEAR(sum / scale, 0, 1e-12) << "face " << j;
         }
-        return most;
-    };
-    EXPECT_LT(change(held), 0.5 * change(free));
+        EXPECT_LT(largestChange(held.run()), 0.2 * largestChange(free.run()));
+    }
 }
 
 TEST(StudyFile, ErrorsNameTheKeyAndTheLine) {
@@ -142,8 +183,8 @@ TEST(StudyFile, CalendarAndObservationsMustFit) {
     config = synthetic::syntheticConfig(options);
     config.end = config.waves.times.back() + kSecondsPerDay;
     try {
-        Study{config};
-        ADD_FAILURE();
+        const Study accepted{config};
+        ADD_FAILURE() << accepted.config().name;
     } catch (const StudyError& e) {
         EXPECT_EQ(e.key(), "calendar.end");
     }
@@ -155,8 +196,8 @@ TEST(StudyFile, CalendarAndObservationsMustFit) {
     obs.values = {1};
     config.observations = obs;
     try {
-        Study{config};
-        ADD_FAILURE();
+        const Study accepted{config};
+        ADD_FAILURE() << accepted.config().name;
     } catch (const StudyError& e) {
         EXPECT_EQ(e.file(), "obs.csv");
         EXPECT_EQ(e.key(), "T9");

@@ -48,20 +48,19 @@ StudyConfig syntheticConfig(const SyntheticOptions& options) {
     return c;
 }
 
-StudyConfig syntheticCalibration(const SyntheticOptions& options) {
-    const Study truth(syntheticConfig(options));
-    const RunResult run = truth.run();
-    StudyConfig c = syntheticConfig(options);
-    c.coefficient = 1;
-    c.angleOffset = 0;
+namespace {
+
+// Observations of a run every `every` records along every transect, with Gaussian noise (none
+// on the first, the initial shoreline), and a calibration window of the first two thirds.
+void observe(StudyConfig& c, const RunResult& run, unsigned seed, double noise, std::size_t every) {
     Observations obs;
     obs.file = "observations.csv";
     for (const Transect& t : c.transects) {
         obs.transects.push_back(t.id);
     }
-    std::mt19937 random(options.seed + 1);
-    std::normal_distribution<double> gauss(0, options.noise);
-    for (std::size_t row = 0; row < run.times.size(); row += 10) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0, noise);
+    for (std::size_t row = 0; row < run.times.size(); row += every) {
         obs.times.push_back(run.times[row]);
         for (std::size_t k = 0; k < c.transects.size(); ++k) {
             obs.values.push_back(run.transect(row, k) + (row == 0 ? 0 : gauss(random)));
@@ -71,8 +70,64 @@ StudyConfig syntheticCalibration(const SyntheticOptions& options) {
     c.calibrate = true;
     c.calibrationStart = run.times.front();
     c.calibrationEnd = run.times[run.times.size() * 2 / 3];
-    c.coefficientRange = Range{0.8, 2.4, 5};
-    c.offsetRange = Range{-4, 4, 5};
+}
+
+}  // namespace
+
+StudyConfig syntheticCalibration(const SyntheticOptions& options) {
+    const Study truth(syntheticConfig(options));
+    const RunResult run = truth.run();
+    StudyConfig c = syntheticConfig(options);
+    c.coefficient = 1;
+    c.angleOffset = 0;
+    observe(c, run, options.seed + 1, options.noise, 10);
+    c.ranges[kCoefficient] = Range{0.8, 2.4, 5};
+    c.ranges[kAngleOffset] = Range{-4, 4, 5};
+    c.threads = 4;
+    return c;
+}
+
+StudyConfig hybridConfig(const HybridTruth& truth) {
+    SyntheticOptions options;
+    options.days = truth.days;
+    options.seed = truth.seed;
+    StudyConfig c = syntheticConfig(options);
+    c.name = "synthetic hybrid";
+    c.scheme = "face-centred";
+    c.law = model::LawKind::Cerc;
+    c.coefficient = truth.k;
+    c.angleOffset = 0;
+    StudyTerms& t = c.terms;
+    t.crossShore = true;
+    t.a.value = truth.a;
+    t.b.value = truth.b;
+    t.cPlus.value = truth.cPlus;
+    t.cMinus.value = truth.cMinus;
+    t.seaLevel = true;
+    t.seaYears = {2000, 2001, 2002, 2003};
+    t.seaLevels = {0, 0.004, 0.009, 0.013};  // m
+    t.slope.value = truth.slope;
+    t.trend = true;
+    t.trendRate.value = truth.trend;
+    return c;
+}
+
+StudyConfig hybridCalibration(const HybridTruth& truth) {
+    const Study study(hybridConfig(truth));
+    const RunResult run = study.run();
+    StudyConfig c = hybridConfig(truth);
+    c.terms.a.value = -0.04;
+    c.terms.b.value = 1.2;
+    c.terms.cPlus.value = -0.5;
+    c.terms.cMinus.value = -0.5;
+    c.terms.trendRate.value = 0;
+    observe(c, run, truth.seed + 1, truth.noise, truth.every);
+    c.ranges[kCrossShoreA] = Range{-0.15, -0.02, 3};
+    c.ranges[kCrossShoreB] = Range{0.5, 1.5, 3};
+    c.ranges[kCrossShorePlus] = Range{-1.5, -0.05, 3};
+    c.ranges[kCrossShoreMinus] = Range{-1.5, -0.05, 3};
+    c.ranges[kTrend] = Range{-2, 2, 3};
+    c.maxEvaluations = 400;
     c.threads = 4;
     return c;
 }

@@ -31,9 +31,12 @@ struct Outcome {
     std::vector<float> floats;  // the coastline's shore positions at the end
 };
 
-class Watch : public driver::SessionObserver {
+class Watch final : public driver::SessionObserver {
   public:
     explicit Watch(Outcome& outcome) : outcome_(outcome) {}
+    virtual ~Watch() = default;
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
     void runFinished(const driver::Session& session) override {
         const model::Coastline& coast = session.model().coastline;
         std::vector<double> shore;

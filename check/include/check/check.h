@@ -1,8 +1,9 @@
 // lido-check: what a lido session will do in a folder, found before anyone trusts its results.
 //
 // The check reads the folder with lido's own reader, runs the whole session in memory (a
-// driver::Session on the folder read without writing, with the answers in memory), takes every
-// step of every run once more to measure it, and reports what it finds: the failure lido would
+// driver::Session on the folder read without writing, with the answers in memory, on the scheme
+// chosen: lido's own, or the face-centred one as lido-run runs it), takes every step of every run
+// once more to measure it, and reports what it finds: the failure lido would
 // end with and where, the stretch that moves, the stability of the step on the shoreline of
 // every step and short waves that grow, sand that rounding loses, the odd-even mode in each
 // run's result and its causes, where the point term acts, values that look wrong, script values
@@ -20,6 +21,10 @@
 #include <variant>
 #include <vector>
 
+#include "input/scheme_options.h"
+#include "model/face_centred.h"
+#include "model/scheme.h"
+#include "output/scheme_file.h"
 #include "runtime/exit_status.h"
 #include "runtime/io.h"
 
@@ -74,6 +79,15 @@ struct Acceptance {
     std::string reason{};
 };
 
+// The scheme the dry run takes: lido's own numerics (classic, the default, as lido runs them), or
+// the face-centred scheme as lido-run runs it, with its options given as lido-run takes them or
+// read from the <base>_scheme.json an earlier lido-run left.
+struct SchemeChoice {
+    model::SchemeOptions options{};
+    std::string descriptionName{};  // the description the options were read from; "" when given
+    std::optional<output::SchemeDescription> description{};
+};
+
 // One run of the session as the dry run foresees it: what it reads and writes, its stretch and
 // step, and the measures of its result.
 struct ForeseenRun {
@@ -106,6 +120,14 @@ struct ForeseenRun {
     std::optional<double> oddEvenAtStart{};  // the odd-even mode's amplitude as the run starts
     std::optional<double> oddEven{};         // ... in the run's result
     std::optional<double> oddEvenScript{};   // ... measured on the script's bytes
+    // The face-centred scheme (none on the classic one): the sub-steps the run's steps are cut
+    // into, the most in one step, the stretch's points the file gives no row for, and the run's
+    // volume budget. Its stabilityNumber is then that of a step before it is cut, with cos 2
+    // alpha taken as 1, and safeDt the dt whose steps need no cutting.
+    std::optional<std::int64_t> subSteps{};
+    std::optional<std::int64_t> largestSubSteps{};
+    std::optional<std::int32_t> pointsWithoutRows{};
+    std::optional<model::Budget> budget{};
 };
 
 // What lido will do, and everything the check found.
@@ -120,12 +142,15 @@ struct Report {
     // The prediction. `foreseen` is false when the dry run had to stop before lido would end
     // (lido would read from a FIFO or a device), and then the rest says what came before.
     bool foreseen = true;
-    int lidoStatus = 0;     // 0, or 1 after a run-time error
+    // 0, or 1 after a run-time error; on the face-centred scheme lido-run's, 64 when it refuses
+    // options that do not fit the coast.
+    int lidoStatus = 0;
     std::string lidoOut{};  // standard output: the dialogue and the progress lines
     std::string lidoErr{};  // standard error: the run-time error report
     std::string stage{};    // where lido ends: "dialogue", "coastline", ..., "done"
     std::int64_t runsDone = 0;
 
+    SchemeChoice scheme{};  // the scheme checked
     std::vector<Acceptance> accepted{};
     std::vector<ForeseenRun> runs{};
     std::vector<Finding> findings{};  // those before the first run first, then run by run
@@ -162,10 +187,16 @@ std::unique_ptr<CheckedFolder> realFolder(const std::string& path);
 std::unique_ptr<CheckedFolder> memoryFolder(const io::MemoryFolder& folder);
 
 // Checks the session that the answers (the bytes lido would read from standard input) and
-// lido's command-line arguments make in the folder.
+// lido's command-line arguments make in the folder, on the scheme given. Throws
+// model::OptionError when the scheme's options' own values are wrong (those that do not fit the
+// coast are a finding, as lido-run refuses them).
 Report check(CheckedFolder& folder, std::string_view answers,
              const std::vector<std::string>& lidoArguments, std::string folderName = ".",
-             std::string answersSource = "answers");
+             std::string answersSource = "answers", SchemeChoice scheme = {});
+
+// The scheme and options of a <base>_scheme.json's bytes, named `name`. Throws
+// output::SchemeFileError.
+SchemeChoice schemeFromDescription(std::string_view bytes, const std::string& name);
 
 // Marks the report's findings of the accepted kinds; they still show, but no longer raise the
 // exit status.
@@ -195,6 +226,8 @@ struct CommandLine {
     std::vector<std::string> answerLines;    // BASE YEARS FILES, one answer line each
     std::string folder = ".";
     std::vector<std::string> lidoArguments;  // after "--"
+    input::SchemeArguments scheme;           // --scheme and its options, as lido-run takes them
+    std::optional<std::string> schemeFile;   // --scheme-file: a <base>_scheme.json instead
 };
 // Throws UsageError with a one-line message.
 CommandLine parseCommandLine(const std::vector<std::string>& args);

@@ -85,16 +85,28 @@ double stepRoundingVolume(const SessionRecords& records);
 // so it never decays; it grows where a point's own position does not enter the face it drains
 // through (the first active point, points just downdrift of held points, the point term's point).
 //
-// Its amplitude is measured from the fourth differences e = y[i-2] - 4 y[i-1] + 6 y[i] - 4 y[i+1]
-// + y[i+2], which are 0 on any cubic and 16 a (-1)^i on a zig-zag of amplitude a: where the
-// signs of six or more in a row alternate, the smallest |e| / 16 of each four in a row. Smooth
-// shorelines of any curvature add nothing, and steps and single spikes, which give four or five
-// alternating signs, measure 0.
+// Its amplitude is measured by a least-squares fit of a cubic plus a (-1)^i to every window of
+// seven points in a row. The fit gives the alternating part exactly on any cubic, as a third
+// difference does:
+//     a = (y0 - 3 y1 + 3 y2 - 2 y3 + 3 y4 - 3 y5 + y6) / 16,
+// and leaves a misfit in two directions, e = (-1, 2, 1, -4, 1, 2, -1) and o = (-1, 4, -5, 0, 5,
+// -4, 1), whose root mean square over the window is
+//     rms = sqrt(((e.y)^2 / 28 + (o.y)^2 / 84) / 7).
+// A window counts as much as the fit explains it: |a| - kOddEvenMisfitWeight rms, so that a zig-zag
+// on a smooth shore (the misfit 0) gives its amplitude exactly, and shapes that only look like a
+// piece of one to a few differences (steps, single spikes, points held beside free ones, the steps
+// and fillets at a groyne, kinks) leave a misfit at least half the size of their alternating part
+// and count 0. The amplitude is the largest of any window, and 0 for fewer than seven points; it
+// is continuous in the positions, which keeps the script's measure within oddEvenScriptTolerance.
 struct OddEven {
     double amplitude = 0;    // the largest amplitude along the stretch, in the unit of positions
     std::size_t centre = 0;  // the index (into the positions given) where it is largest
 };
 OddEven oddEvenMode(std::span<const double> shore);
+
+// The points of the fit's window, and how much a window's misfit counts against its amplitude.
+inline constexpr std::size_t kOddEvenWindow = 7;
+inline constexpr double kOddEvenMisfitWeight = 2.0;
 
 // The amplitude above which tools warn of the mode, in the unit of positions (metres in the
 // examples): ten times the resolution of the scripts, which show hundredths.
@@ -103,7 +115,10 @@ inline constexpr double kOddEvenThreshold = 0.1;
 // How far the mode measured on a script's positions can lie from the one measured on the model's,
 // for shore positions of at most `largest` in magnitude. Measured over every single-precision
 // position: a script shows 0 to 0.01 less than the position below 131072 (2^17), and from 0.019375
-// less to 0.005 more from there on, where its hundredths are formed in single precision.
+// less to 0.005 more from there on, where its hundredths are formed in single precision. Changes
+// of every position within a spread of w move a by at most w / 2 (its weights sum to 0 and their
+// magnitudes to 1) and the misfit's rms by at most sqrt(16 / 21) w / 2 (its largest over the
+// corners of the box of changes), so the measure by (1 + kOddEvenMisfitWeight sqrt(16 / 21)) w / 2.
 double oddEvenScriptTolerance(double largest);
 
 // The model time a run covers: its number of steps (stepCount) times dt, for a clock that passes

@@ -38,8 +38,18 @@
 // kMaxSubSteps sub-steps (dt more than half a million times the stability limit: wrong units) is
 // refused as an overflow at the face where the bound is worst.
 //
-// Later terms (cross-shore exchange, sea level, a trend) add per-point rates of shore change to
-// the longshore change of each sub-step, beside S_i.
+// The shore terms (scheme.h's ShoreTerms: the equilibrium cross-shore exchange, sea-level rise
+// by the Bruun rule, a trend) add per-point rates of shore change X_i to the longshore change:
+//     dy_i = -h (Q_(i+1) - Q_i - S_i) / (D_i dx) + h X_i,
+// all from the shoreline at the sub-step's start, so the terms add as the equation says. They
+// are exchanges with the profile, not alongshore transport: the budget counts each on its own
+// (D dx times the shore change it makes), and the faces' drift never includes them. Where the
+// terms together would take sand from a point, they leave it like a sink: scaled down with the
+// point's other outflows when it would end below its limit (the cut shared among the terms that
+// take sand, in proportion). The
+// cross-shore term's own rate k_i = max(|C+|, |C-|) E_i^(1/2) |a_i| enters the stability bound:
+// each sub-step keeps 2 max(r of the point's faces) + h k_i <= 1, the explicit update's
+// condition for no overshoot (no point driven past its equilibrium, no mode amplified).
 #pragma once
 
 #include <atomic>
@@ -66,15 +76,30 @@ struct Waves {
     std::span<const double> depth;   // active depth (column 4)
 };
 
+// The shore terms' forcing of one interval: the wave energy E = H^2 at each point (m^2, indexed
+// like Waves; required by the cross-shore term), and the sea level's rate of rise (position per
+// unit time; the sea-level term's).
+struct ShoreForcing {
+    std::span<const double> energy;
+    double seaLevelRate = 0;
+};
+
 // Volumes over an interval or a run (unit of positions cubed). In a balanced step
-// stored = lowEnd + highEnd + added - removed, to round-off.
+// stored = lowEnd + highEnd + added - removed + crossShore + seaLevel + trend, to round-off.
+// The longshore transport moves sand between points and through the ends only; the last three
+// are exchanges with the profile (D dx times the shore change each term made).
 struct Budget {
-    double lowEnd = 0;   // brought into the stretch through its low end face
-    double highEnd = 0;  // brought into the stretch through its high end face
-    double added = 0;    // by sources (and a negative point term)
-    double removed = 0;  // by sinks (and a positive point term), as a positive volume
-    double stored = 0;   // change of the volume held by the stretch: the sum of D dx dy
-    double residual() const { return stored - (lowEnd + highEnd + added - removed); }
+    double lowEnd = 0;      // brought into the stretch through its low end face
+    double highEnd = 0;     // brought into the stretch through its high end face
+    double added = 0;       // by sources (and a negative point term)
+    double removed = 0;     // by sinks (and a positive point term), as a positive volume
+    double crossShore = 0;  // by the cross-shore term: positive brought up from the profile
+    double seaLevel = 0;    // by the sea-level term: negative as the sea rises
+    double trend = 0;       // by the trend
+    double stored = 0;      // change of the volume held by the stretch: the sum of D dx dy
+    double residual() const {
+        return stored - (lowEnd + highEnd + added - removed + crossShore + seaLevel + trend);
+    }
     Budget& operator+=(const Budget& other);
 };
 
@@ -90,6 +115,10 @@ struct StepReport {
     std::int64_t subSteps = 0;
     double stabilityNumber = 0;   // the largest r of the interval's dt before it was cut
     std::int32_t worstPoint = 0;  // the point of the face where r is largest
+    // The cross-shore term's k dt over the interval before it was cut (each sub-step's is
+    // k h), largest at exchangePoint; 0 without the term.
+    double exchangeNumber = 0;
+    std::int32_t exchangePoint = 0;
     Budget budget;
 };
 
@@ -105,8 +134,10 @@ class FaceCentredModel {
     Stretch stretch() const { return {first_, last_}; }
 
     // The waves of the intervals that follow (computed once: the faces' amplitudes and the
-    // points' 1 / (D dx)). Throws RunTimeError with the point that fails.
-    void setWaves(const Waves& waves);
+    // points' 1 / (D dx), and the shore terms' rates). Throws RunTimeError with the point that
+    // fails, std::invalid_argument when the waves do not cover the stretch or the cross-shore
+    // term is on without energies.
+    void setWaves(const Waves& waves, const ShoreForcing& forcing = {});
     // A point sink of `rate` per unit time at `point` (a wave-climate file's point term: positive
     // removes); 0, or a point outside the stretch, for none.
     void setPointTerm(std::int32_t point, double rate);
@@ -124,6 +155,12 @@ class FaceCentredModel {
     // The volume that crossed each face since the last resetDrift, by face number (element j is
     // face j; faces first to last + 1 carry drift).
     std::span<const FaceDrift> drift() const { return drift_; }
+    // The volume the shore terms brought to each point since the last resetDrift (D dx times the
+    // shore change they made; negative where they took sand), by point number.
+    std::span<const double> exchange() const;
+    // The cross-shore term's part of each point's shore change since the start (its y_c), by
+    // point number; empty without the term.
+    std::span<const double> crossShoreChange() const { return displacement_; }
     void resetDrift();
 
   private:
@@ -142,6 +179,7 @@ class FaceCentredModel {
     double structureRate(const StructureState& s) const;
     double structureBound(const StructureState& s, std::int32_t& worst) const;
     bool addSources(double from, double h);
+    void setTerms(const Waves& waves, const ShoreForcing& forcing);
     void limitOutflows(double h);
 
     FaceCentredOptions options_;
@@ -163,6 +201,23 @@ class FaceCentredModel {
     // Working values of a sub-step: the rates by face, the sources and the new positions and
     // outflow scales by point.
     std::vector<double> rate_, source_, next_, scale_;
+    // The shore terms, by point. Per interval: the cross-shore term's E - b, a, and C+ E^(1/2)
+    // and C- E^(1/2); the sea-level and trend rates and their sum. Per sub-step: the cross-shore
+    // rate (as the limiter scaled it). The state:
+    // y_c, and the exchange since resetDrift (kept lazily: settleExchange).
+    // The volumes of the constant rates per unit time, D dx summed over the stretch.
+    bool terms_ = false;
+    std::vector<double> energyLessB_, slopeA_, accretionK_, erosionK_, seaRate_, trendRate_;
+    std::vector<double> cross_, fixed_, displacement_;
+    void settleExchange() const;
+    mutable std::vector<double> exchange_, displacementMark_;
+    mutable double fixedTime_ = 0;  // advanced since the constant terms' rates were set
+    double exchangeBound_ = 0;      // the largest k_i, at exchangePoint_
+    std::int32_t exchangePoint_ = 0;
+    double combinedBound_ = 0;  // the largest 2 max(r of the point's faces) + k_i per unit time
+    std::int32_t combinedPoint_ = 0;
+    double seaVolume_ = 0, trendVolume_ = 0;
+    Budget shortfall_;  // what the limiter cut off the constant terms over an advance
 };
 
 // The facts of one run of a session on the face-centred scheme.

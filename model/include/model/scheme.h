@@ -14,6 +14,7 @@
 // dt: any unit for the `lido` law, seconds for the `cerc` law.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -109,6 +110,57 @@ struct Source {
     std::string where;  // where it was given, for messages
 };
 
+// A parameter of a per-point term: one value for every point, or one per point.
+struct PointValues {
+    double value = 0;
+    std::vector<double> perPoint;  // when given: by point number, element 0 unused
+    double at(std::int32_t point) const {
+        return perPoint.empty() ? value : perPoint[static_cast<std::size_t>(point)];
+    }
+};
+
+// Per-point rates of shore change added to the longshore change of every sub-step, in shore
+// position per unit time of dt. Each acts only when it is on.
+//
+// The equilibrium cross-shore term (Yates, Guza and O'Reilly 2009):
+//     dy_c/dt = C * E^(1/2) * (E - E_eq(y_c)),   E_eq(y_c) = a y_c + b,
+// E the wave energy H^2 (m^2) each interval gives at each point (ShoreForcing::energy), y_c the
+// cross-shore term's own part of the shore's change since the start (0 at the start, so b is the
+// energy the starting shoreline is in equilibrium with). The shore moves by dy_c; the longshore
+// change, the sea level and the trend move the shore but not y_c, so the equilibrium does not
+// undo them: the terms add. Sign convention: y grows seaward, a < 0 (a wider beach is in
+// equilibrium with smaller waves) and C <= 0, so waves above the equilibrium energy
+// (E > E_eq) erode with C = C- (`erosion`) and waves below it accrete with C = C+
+// (`accretion`). Under constant E, y_c relaxes exponentially to (E - b) / a at the rate
+// |C E^(1/2) a|.
+struct CrossShoreTerm {
+    bool on = false;
+    PointValues a;          // m^2 per unit of shore position, below 0
+    PointValues b;          // m^2
+    PointValues accretion;  // C+, at most 0: (shore per unit time) per m^3, where E < E_eq
+    PointValues erosion;    // C-, at most 0: where E > E_eq
+};
+
+// Sea-level rise by the Bruun rule: dy/dt = -(dS/dt) / tan(beta), dS/dt the rate each interval
+// gives (ShoreForcing::seaLevelRate), tan(beta) the active profile's slope.
+struct SeaLevelTerm {
+    bool on = false;
+    PointValues slope;  // tan(beta), above 0
+};
+
+// A residual linear trend: dy/dt = v.
+struct TrendTerm {
+    bool on = false;
+    PointValues rate;  // v, shore position per unit time
+};
+
+struct ShoreTerms {
+    CrossShoreTerm crossShore;
+    SeaLevelTerm seaLevel;
+    TrendTerm trend;
+    bool any() const { return crossShore.on || seaLevel.on || trend.on; }
+};
+
 struct FaceCentredOptions {
     std::int32_t first = 0;  // the stretch's first moving point; 0: point 2
     std::int32_t last = 0;   // its last; 0: the coast's last point but one
@@ -118,6 +170,7 @@ struct FaceCentredOptions {
     double profileShape = 0.1;  // A in the equilibrium profile depth = A x^(2/3), m^(1/3)
     std::vector<Structure> structures;
     std::vector<Source> sources;
+    ShoreTerms terms;
 };
 
 // What a session runs with.
@@ -140,7 +193,9 @@ class OptionError : public std::invalid_argument {
 };
 
 // The options' own values (a coefficient above 0, fractions within 0 to 1, windows that do not
-// end before they start, ...). Throws OptionError.
+// end before they start, the terms' parameters within their bounds: a < 0, C+ and C- at most 0,
+// tan(beta) above 0, ...). Throws OptionError ("cross-shore", "sea-level", "trend" for the
+// terms).
 void checkOptions(const FaceCentredOptions& options);
 
 // The stretch a coast of `pointCount` points gets: the options' first and last, or their
@@ -152,7 +207,8 @@ struct Stretch {
 Stretch stretchOf(const FaceCentredOptions& options, std::int32_t pointCount);
 
 // The options against the coast: the stretch within its points, every structure at an inner face
-// of the stretch, every source's reach within it. Includes checkOptions. Throws OptionError.
+// of the stretch, every source's reach within it, per-point values for every point. Includes
+// checkOptions. Throws OptionError.
 void checkOptions(const FaceCentredOptions& options, std::int32_t pointCount);
 
 }  // namespace lido::model

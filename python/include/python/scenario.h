@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "driver/session.h"
+#include "model/face_centred.h"
+#include "model/scheme.h"
 #include "runtime/errors.h"
 #include "runtime/io.h"
 
@@ -50,6 +52,12 @@ struct CompletedRun {
     std::int64_t steps = 0;    // the time steps the run took
     double duration = 0;       // the model time it covers: model::runDuration(dt, endTime)
     std::vector<float> shore;  // points 1 to N after the run, exactly as the model holds them
+                               // (the face-centred scheme: its state rounded to single, as the
+                               // script shows it)
+    // The face-centred scheme: its double-precision state, points 1 to N, after the run, and the
+    // run's facts (sub-steps, stability number, budget). Empty and none for the classic scheme.
+    std::vector<double> state;
+    std::optional<model::RunFacts> facts;
 };
 
 struct SessionOutcome {
@@ -68,6 +76,14 @@ struct SessionOutcome {
     std::optional<RunTimeError> failure;
     bool stopped = false;  // a SessionStop ended it (exit status driver::kStoppedStatus)
     driver::Stage stage = driver::Stage::Dialogue;
+    model::SchemeKind scheme = model::SchemeKind::Classic;
+    // The face-centred scheme, after a session that ran at least one run: the name and the bytes
+    // of <base>_scheme.json as written into the folder beside the scripts
+    // (driver/description.h), and the reason (an errno value) when it could not be written, 0
+    // otherwise. Both empty when there is no description.
+    std::string descriptionName;
+    std::string descriptionBytes;
+    int descriptionError = 0;
 };
 
 // Stops sessions from another thread: request() asks every session attached to it, now or later,
@@ -93,17 +109,21 @@ class SessionStop {
     bool requested_ = false;
 };
 
-// A session on the folder, with the answers on standard input (not a terminal).
-SessionOutcome runSession(io::Folder& folder, const Answers& answers, SessionStop* stop = nullptr);
+// A session on the folder, with the answers on standard input (not a terminal), on the scheme
+// given (the classic one by default: exactly lido). A face-centred session that ran at least one
+// run writes its description into the folder. Throws model::OptionError when the scheme's
+// options are wrong, or do not fit the coast once costa.inp is read (no script is then written).
+SessionOutcome runSession(io::Folder& folder, const Answers& answers, SessionStop* stop = nullptr,
+                          const model::SchemeOptions& scheme = {});
 
 // A session on a folder in memory holding these files; nothing is written anywhere.
 SessionOutcome runInMemory(const std::map<std::string, std::string>& files, const Answers& answers,
-                           SessionStop* stop = nullptr);
+                           SessionStop* stop = nullptr, const model::SchemeOptions& scheme = {});
 
 // A session on a real folder: with `write`, exactly as lido run there; without, the folder is
 // read as lido reads it and nothing in it changes (the scripts are kept in memory). Throws
 // std::system_error when the folder cannot be opened.
 SessionOutcome runOnFolder(const std::string& path, const Answers& answers, bool write,
-                           SessionStop* stop = nullptr);
+                           SessionStop* stop = nullptr, const model::SchemeOptions& scheme = {});
 
 }  // namespace lido::scenario

@@ -13,50 +13,32 @@
 // read, before any script, and the dialogue is held back until then.
 #pragma once
 
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "driver/answers.h"
+#include "input/scheme_options.h"
 #include "model/scheme.h"
+#include "runtime/exit_status.h"
 #include "runtime/io.h"
 
 namespace lido::run {
 
-inline constexpr int kExitUsage = 64;
-inline constexpr int kExitInternal = 70;     // a fault of lido-run itself
-inline constexpr int kExitCannotWrite = 74;  // the scheme description could not be written
-
-// A wrong command line; what() names the option ("--coefficient: ...").
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+// A wrong command line; what() names the option ("--coefficient: ..."). Ends with kExitUsage;
+// kExitInternal is a fault of lido-run itself, kExitCannotWrite a scheme description that could
+// not be written.
+using UsageError = driver::CommandLineError;
 
 struct CommandLine {
-    bool help = false;
-    std::optional<std::string> answersFile;  // "-" for standard input
-    std::vector<std::string> answerLines;    // BASE YEARS FILES
-    std::string folder = ".";
-    std::vector<std::string> lidoArguments;  // after "--"
-    model::SchemeOptions scheme;
-    std::optional<std::string> structuresFile;
-    std::optional<std::string> sourcesFile;
+    driver::AnswerArguments answers;  // the answers, the folder and lido's arguments
+    input::SchemeArguments scheme;    // the scheme, its options and its tables' files
 };
 
 const char* usageText();
 
-// The command line as given; reads no file. Throws UsageError.
+// The command line as given, the scheme's options checked (input/scheme_options.h); reads no
+// file. Throws UsageError.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
-
-// Applies one option of the scheme, "--NAME VALUE" (NAME without the dashes: "scheme",
-// "stretch", "low-end", "high-end", "law", "coefficient", "breaker-index", "water-density",
-// "sand-density", "porosity", "gravity", "profile-shape"); false when NAME is none of them.
-// Throws UsageError for a wrong value. A tool that runs face-centred sessions takes the same
-// options with it; checkSchemeOptions then checks their combination.
-bool applySchemeOption(const std::string& name, const std::string& value,
-                       model::SchemeOptions& scheme);
-void checkSchemeOptions(const CommandLine& line);
 
 // Runs the session on the folder with the answers (the bytes lido reads from standard input),
 // writing its console bytes to `streams` (whose input is not read) and, for the face-centred

@@ -32,4 +32,9 @@ std::size_t utf8SequenceLength(std::string_view bytes);
 // The bytes as valid UTF-8: every byte outside a valid sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view bytes);
 
+// A value of any bytes between double quotes, for a one-line message in plain ASCII: printable
+// ASCII as it is except '"' and '\\', every other byte as \xhh; cut after `limit` bytes, the
+// cut shown as "...".
+std::string shownQuoted(std::string_view bytes, std::size_t limit = 60);
+
 }  // namespace lido::text

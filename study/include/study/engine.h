@@ -5,15 +5,22 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "model/face_centred.h"
+#include "model/scheme.h"
 
 namespace lido::study {
 
-// The model's unit of time is the hour: the rate 4.2667·h^3.5·sin 2α is in m³/h, multiplied by
-// the study's transport coefficient.
-inline constexpr double kSecondsPerModelUnit = 3600;
+// The model's unit of time: the hour with lido's law (the classic scheme, and the face-centred
+// scheme's `lido` law: the rate coefficient × 4.2667·h^3.5·sin 2α is in m³/h), the second with
+// the CERC law (m³/s).
+inline constexpr double kSecondsPerModelUnit = 3600;  // lido's law
+inline constexpr double kSecondsPerCercUnit = 1;
 
 struct EngineInput {
     std::size_t points = 0;
@@ -24,10 +31,26 @@ struct EngineInput {
     // Per record and point, [record * points + point]: the breaking height (m) and the model's
     // angle (radians), single precision as the model takes them.
     std::vector<float> height, angle;
-    double recordHours = 24;  // the length of one record in model units
-    double coefficient = 1;   // multiplies every transport rate
-    int substeps = 0;         // time steps per record; 0 chooses them from the stability limit
-    double stability = 0.9;   // the fraction of the stability limit a chosen step may reach
+    double recordDuration = 24;  // the length of one record in model units
+    // The classic scheme: multiplies every transport rate. The face-centred scheme: its law's
+    // coefficient (the lido law's factor, or K of the CERC law).
+    double coefficient = 1;
+    int substeps = 0;        // classic: steps per record; 0 chooses them from the stability limit
+    double stability = 0.9;  // classic: the fraction of the stability limit a chosen step reaches
+
+    // The face-centred scheme's options: its law (whose coefficient is `coefficient`), ends,
+    // structures, sources and shore terms; the stretch is first..last.
+    model::FaceCentredOptions faceCentred;
+    // The shore terms' forcing: the wave energy E = Hs² at the series' depth per record and
+    // point (m², [record * points + point]; for the cross-shore term) and the sea level's rate
+    // of rise over each record (m per model unit; for the sea-level term).
+    std::span<const double> energy;
+    std::vector<double> seaLevelRate;
+    // What the face-centred trajectory keeps of each record besides the shoreline: the net drift
+    // across these faces (face f between points f and f + 1) and the shore terms' exchange over
+    // these reaches of points.
+    std::vector<std::size_t> driftFaces;
+    std::vector<std::pair<std::size_t, std::size_t>> reaches;
 };
 
 // The shoreline at the start and after each record, [row * points + point], row 0 the start.
@@ -36,6 +59,14 @@ struct Trajectory {
     std::size_t records = 0;
     std::vector<float> shore;
     std::vector<int> substeps;  // the steps each record took
+
+    // The face-centred scheme's own accounts, per record (empty for the classic scheme): the
+    // stretch's volume budget (m³), the net drift across the input's driftFaces ([record *
+    // faces + k], m³, positive towards higher points) and the volume the shore terms brought to
+    // each of its reaches ([record * reaches + k], m³).
+    std::vector<model::Budget> budgets;
+    std::vector<double> drift;
+    std::vector<double> exchange;
 
     const float* row(std::size_t k) const { return shore.data() + k * points; }
 };
@@ -55,7 +86,8 @@ class Engine {
   public:
     virtual ~Engine() = default;
     virtual std::string name() const = 0;
-    // Throws std::invalid_argument for a grid the scheme cannot run, EngineError for a failure.
+    // Throws std::invalid_argument for a grid the scheme cannot run (model::OptionError, naming the
+    // option, for the face-centred scheme's options), EngineError for a failure.
     virtual Trajectory run(const EngineInput& input) const = 0;
 };
 
@@ -74,9 +106,9 @@ class ClassicEngine : public Engine {
 };
 
 // The face-centred scheme: the whole calendar as one run of its forcing-driven core, in double
-// precision, the stretch's ends closed, each record one interval of dt = recordHours cut into as
-// many sub-steps as stability needs; the coefficient is the lido law's factor. The trajectory
-// holds its state rounded to single precision.
+// precision, with the input's options (law, ends, structures, sources, shore terms), each record
+// one interval of dt = recordDuration cut into as many sub-steps as stability needs. The
+// trajectory holds its state rounded to single precision, and the core's budget and drift.
 class FaceCentredEngine : public Engine {
   public:
     std::string name() const override { return "face-centred"; }

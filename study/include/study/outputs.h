@@ -13,11 +13,14 @@
 
 namespace lido::study {
 
-// The volume change per reach and the drift across faces, per period.
+// The volume change per reach and the drift across faces, per period; on the face-centred
+// scheme also what the shore terms brought to each reach and the stretch's whole budget.
 struct PeriodBudget {
     Time start = 0, end = 0;
     std::vector<double> net, positive, negative;  // per face, m³ (positive: to higher points)
     std::vector<double> volume;                   // per reach, m³
+    std::vector<double> exchange;                 // per reach, m³ (face-centred)
+    model::Budget stretch;                        // m³ (face-centred)
 };
 std::vector<PeriodBudget> budgets(const Study& study, const RunResult& result);
 
@@ -39,6 +42,8 @@ std::string taylorSvg(const Score& score);
 std::string timeSeriesSvg(const Study& study, const RunResult& result, const Score* score,
                           std::size_t transect);
 std::string lossSvg(const Calibration& calibration);
+std::string calibrationCsv(const Calibration& calibration);
+std::string sensitivityCsv(const Calibration& calibration);
 std::string gisLayers(const Study& study, const RunResult& result);
 
 }  // namespace lido::study
