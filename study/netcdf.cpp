@@ -3,6 +3,7 @@
 #include <netcdf.h>
 #include <netcdf_mem.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -60,7 +61,11 @@ int findVariable(int nc, const char* standardName, std::initializer_list<const c
 class Closer {
   public:
     explicit Closer(int nc) : nc_(nc) {}
-    ~Closer() { nc_close(nc_); }
+    ~Closer() {
+        if (nc_ >= 0) {
+            nc_close(nc_);
+        }
+    }
     Closer(const Closer&) = delete;
     Closer& operator=(const Closer&) = delete;
 
@@ -82,7 +87,30 @@ WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& 
     // The library reads the image in place; it is given a copy of its own.
     std::string image(bytes);
     int nc = -1;
-    const int opened = nc_open_mem(path.c_str(), NC_NOWRITE, image.size(), image.data(), &nc);
+    int opened = nc_open_mem(path.c_str(), NC_NOWRITE, image.size(), image.data(), &nc);
+    // The classic format's header is read in whole blocks, which run past the end of a file whose
+    // data after the header is short, and the memory layer refuses such a read. The image is then
+    // given room after its end, twice: once of zeros, once of 0xff bytes. A whole header opens
+    // in both; a value read that reaches into the room reads differently in the two, and so
+    // tells a file shorter than its header says.
+    std::string shadowImage;
+    int shadow = -1;
+    if (opened > 0) {
+        const std::size_t room = std::clamp<std::size_t>(bytes.size(), 64 << 10, 16 << 20);
+        image.append(room, '\0');
+        shadowImage = std::string(bytes) + std::string(room, '\xff');
+        opened = nc_open_mem(path.c_str(), NC_NOWRITE, image.size(), image.data(), &nc);
+        if (opened == NC_NOERR) {
+            const int again = nc_open_mem(path.c_str(), NC_NOWRITE, shadowImage.size(),
+                                          shadowImage.data(), &shadow);
+            if (again != NC_NOERR) {
+                nc_close(nc);
+                opened = again > 0 ? again : 1;
+            }
+        } else if (opened < 0) {
+            opened = 1;  // the header needs bytes beyond the file
+        }
+    }
     if (opened != NC_NOERR) {
         // A positive status is the memory layer's: a read past the end of the image.
         throw StudyError(path, 0, "",
@@ -91,14 +119,29 @@ WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& 
                                          : nc_strerror(opened)));
     }
     const Closer closer(nc);
+    const Closer shadowCloser(shadow);
+    const auto beyond = [&](const std::string& what) {
+        return StudyError(path, 0, what,
+                          "the values lie beyond the end of the file: it is shorter than its "
+                          "header says (cut short?)");
+    };
     // A read that the header sends beyond the image: the file is shorter than it says.
     auto read = [&](int status, const std::string& what) {
         if (status > 0 || status == NC_EIO) {
-            throw StudyError(path, 0, what,
-                             "the values lie beyond the end of the file: it is shorter than its "
-                             "header says (cut short?)");
+            throw beyond(what);
         }
         check(status, path, what);
+    };
+    // A variable's values through `get(ncid, values)`, the same from the image with room.
+    auto readValues = [&](auto& values, const std::string& what, auto get) {
+        read(get(nc, values.data()), what);
+        if (shadow >= 0) {
+            auto again = values;
+            if (get(shadow, again.data()) != NC_NOERR ||
+                std::memcmp(again.data(), values.data(), values.size() * sizeof values[0]) != 0) {
+                throw beyond(what);
+            }
+        }
     };
     const int timeVar = findVariable(nc, "time", {"time"});
     if (timeVar < 0) {
@@ -146,7 +189,8 @@ WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& 
                              "minutes, seconds)");
     }
     std::vector<double> offsets(records);
-    read(nc_get_var_double(nc, timeVar, offsets.data()), "time");
+    readValues(offsets, "time",
+               [&](int id, double* out) { return nc_get_var_double(id, timeVar, out); });
     // Times within the years a date of the study's files can name.
     const auto first = static_cast<double>(daysFromCivil(0, 1, 1) * kSecondsPerDay);
     const auto last = static_cast<double>(daysFromCivil(10000, 1, 1) * kSecondsPerDay - 1);
@@ -256,7 +300,8 @@ WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& 
                                  "IDs of " + std::to_string(width) + " characters: 1000 at most");
             }
             std::vector<char> ids(locations * width);
-            read(nc_get_var_text(nc, idVar, ids.data()), dimName);
+            readValues(ids, dimName,
+                       [&](int id, char* out) { return nc_get_var_text(id, idVar, out); });
             for (std::size_t l = 0; l < locations; ++l) {
                 std::string id(ids.data() + l * width, width);
                 id = id.substr(0, id.find('\0'));
@@ -274,7 +319,8 @@ WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& 
             nc_free_string(locations, ids.data());
         } else {
             std::vector<long long> ids(locations);
-            read(nc_get_var_longlong(nc, idVar, ids.data()), dimName);
+            readValues(ids, dimName,
+                       [&](int id, long long* out) { return nc_get_var_longlong(id, idVar, out); });
             for (long long id : ids) {
                 series.locations.push_back(std::to_string(id));
             }
@@ -285,7 +331,8 @@ WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& 
     std::vector<double>* targets[3] = {&series.hs, &series.tp, &series.dir};
     for (int k = 0; k < 3; ++k) {
         targets[k]->resize(records * locations);
-        read(nc_get_var_double(nc, vars[k], targets[k]->data()), names[k]);
+        readValues(*targets[k], names[k],
+                   [&](int id, double* out) { return nc_get_var_double(id, vars[k], out); });
         // A fill value of one number of the variable's own type (a longer one is not CF's).
         double fill = NC_FILL_DOUBLE;
         std::size_t fillLength = 0;

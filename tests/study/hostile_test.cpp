@@ -109,6 +109,12 @@ std::string cdl(const std::string& timeDimension = "time = 10 ;") {
     return text + "}\n";
 }
 
+// The CDL with a global history of 3000 bytes: a header far longer than the ten records' data.
+std::string withHistory(std::string text) {
+    return text.replace(text.find("data:"), 0,
+                        "  :history = \"" + std::string(3000, 'h') + "\" ;\n");
+}
+
 void netcdfStudy(const fs::path& work, const std::string& text, const std::string& kind = "") {
     edit(work / "study.yaml", "  hs: hs.csv\n  tp: tp.csv\n  dir: dir.csv\n",
          "  format: netcdf\n  file: waves.nc\n");
@@ -351,9 +357,9 @@ std::vector<Case> cases() {
              put(work / "observations.csv", "date,T1,T2,T3\n0000-01-01,100,100,100\n");
              edit(work / "study.yaml", "2000-01-01}", "0000-01-01}");
          },
-         1,
-         kError + "./hs.csv:2: T2: Hs of 8 is not a wave height in metres (0 to 20): a value "
-                  "in another unit, or a period or a direction in this column?\n"},
+         2,
+         kError + "the classic scheme cannot step record 1: no single-precision time step gives "
+                  "its 407257 steps of 87658176 model hours\n"},
         {"WaveFileIsAFifo",
          [](const fs::path& work) {
              fs::remove(work / "hs.csv");
@@ -404,6 +410,16 @@ std::vector<Case> cases() {
              patch(work, [](std::string b) { return b.substr(0, b.size() / 2); });
          },
          1, kError + "./waves.nc: cannot be read as NetCDF: NetCDF: HDF error\n"},
+        {"NetcdfLongHeaderAndLittleData",
+         [](const fs::path& work) { netcdfStudy(work, withHistory(cdl())); }, 0, ""},
+        {"NetcdfLongHeaderCutInItsData",
+         [](const fs::path& work) {
+             netcdfStudy(work, withHistory(cdl()));
+             patch(work, [](std::string b) { return b.substr(0, b.size() - 8); });
+         },
+         1,
+         kError + "./waves.nc: Dir: the values lie beyond the end of the file: it is shorter than "
+                  "its header says (cut short?)\n"},
         {"NetcdfRecordCountBeyondItsData",
          [](const fs::path& work) {
              netcdfStudy(work, cdl("time = UNLIMITED ;"));
@@ -466,12 +482,16 @@ std::vector<Case> cases() {
         {"NetcdfFillValueOfManyNumbers",
          [](const fs::path& work) {
              std::string text = cdl();
-             std::string fills = "    hs:_FillValue = 99.f";
+             // ncgen makes no fill of more than one value: the attribute is made under another
+             // name of the same length and renamed in the file's bytes.
+             std::string fills = "    hs:_FillValuX = 99.f";
              for (int k = 0; k < 1000; ++k) {
                  fills += ", 99.f";
              }
              text.replace(text.find("    hs:units"), 0, fills + " ;\n");
              netcdfStudy(work, text);
+             patch(work,
+                   [](std::string b) { return b.replace(b.find("_FillValuX"), 10, "_FillValue"); });
          },
          0, ""},
         {"NetcdfVariablesOverDifferentDimensions",
@@ -554,6 +574,7 @@ std::vector<Case> cases() {
          1,
          kError + "./transects.csv:2: Land_y: \"1e308\" is not a finite map coordinate (at most "
                   "1e9 m from 0)\n"},
+        // The three crossings 2e-9 m apart span the stretch's six spacings.
         {"TransectsANanometreApart",
          [](const fs::path& work) {
              put(work / "transects.csv",
@@ -561,7 +582,8 @@ std::vector<Case> cases() {
                  "T2,1e-9,0,1e-9,-300\nT3,2e-9,0,2e-9,-300\n");
          },
          1,
-         kError + "./transects.csv: site.dx: a grid spacing of 2.5e-10 m: the model takes 0.001 m "
+         kError + "./transects.csv: site.dx: a grid spacing of 3.3333333333333337e-10 m: the model "
+                  "takes 0.001 m "
                   "to 1000 km\n"},
         {"TransectIdTwice",
          [](const fs::path& work) { edit(work / "transects.csv", "T3,", "T1,"); }, 1,
