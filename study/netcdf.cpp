@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "study/error.h"
 #include "study/files.h"
@@ -73,6 +75,154 @@ class Closer {
     int nc_;
 };
 
+// Whether a classic-format header (CDF-1, CDF-2 or CDF-5) lies whole within the image: every
+// count, name and attribute it gives fits in the bytes that follow it. The library allocates what
+// a header says before it reads it, so a header of a few bytes could ask for gigabytes.
+class ClassicHeader {
+  public:
+    explicit ClassicHeader(std::string_view bytes) : bytes_(bytes) {}
+
+    bool fits() {
+        if (bytes_.size() < 4 || bytes_.substr(0, 3) != "CDF") {
+            return true;  // not a classic file: the library tells what it is
+        }
+        const char version = bytes_[3];
+        if (version != 1 && version != 2 && version != 5) {
+            return true;
+        }
+        wide_ = version == 5;
+        at_ = 4;
+        std::uint64_t records = 0;
+        if (!count(records)) {
+            return false;
+        }
+        // The dimensions: a name and a length each.
+        if (!list(0x0a, [&] {
+                std::uint64_t length = 0;
+                const bool read = name() && count(length);
+                lengths_.push_back(length);
+                return read;
+            })) {
+            return false;
+        }
+        if (!attributes()) {
+            return false;
+        }
+        // The variables: a name, dimension IDs, attributes, a type, a size and an offset.
+        return list(0x0b, [&] {
+            std::uint64_t rank = 0;
+            std::uint32_t type = 0;
+            std::uint64_t size = 0;
+            if (!name() || !count(rank) || rank > (bytes_.size() - at_) / 4) {
+                return false;
+            }
+            for (std::uint64_t k = 0; k < rank; ++k) {
+                std::uint64_t id = 0;
+                if (!count(id)) {
+                    return false;
+                }
+                // The record dimension (length 0) only as a variable's first.
+                if (k > 0 && id < lengths_.size() && lengths_[id] == 0 && invalid_.empty()) {
+                    invalid_ =
+                        "a variable has the record dimension after its first, which the "
+                        "format forbids";
+                }
+            }
+            return attributes() && word(type) && known(type) && count(size) &&
+                   skip(1, version == 1 ? 4 : 8);
+        });
+    }
+
+  private:
+    bool word(std::uint32_t& value) {
+        if (bytes_.size() - at_ < 4) {
+            return false;
+        }
+        value = 0;
+        for (int k = 0; k < 4; ++k) {
+            value = value << 8 | static_cast<unsigned char>(bytes_[at_++]);
+        }
+        return true;
+    }
+    bool count(std::uint64_t& value) {
+        std::uint32_t high = 0;
+        std::uint32_t low = 0;
+        if (wide_ && !word(high)) {
+            return false;
+        }
+        if (!word(low)) {
+            return false;
+        }
+        value = std::uint64_t{high} << 32 | low;
+        return true;
+    }
+    // `items` of `size` bytes, padded to 4, within the image.
+    bool skip(std::uint64_t items, std::uint64_t size) {
+        const std::uint64_t left = bytes_.size() - at_;
+        if (size != 0 && items > left / size) {
+            return false;
+        }
+        const std::uint64_t padded = (items * size + 3) / 4 * 4;
+        if (padded > left) {
+            return false;
+        }
+        at_ += static_cast<std::size_t>(padded);
+        return true;
+    }
+    // The external types of the version: byte to double, and the unsigned and 64-bit ones of
+    // CDF-5. The library sizes values by them, and divides by the size.
+    bool known(std::uint32_t type) {
+        if (type >= 1 && type <= (wide_ ? 11U : 6U)) {
+            return true;
+        }
+        if (invalid_.empty()) {
+            invalid_ = "a variable or an attribute of type " + std::to_string(type) +
+                       ", which the format does not have";
+        }
+        return false;
+    }
+    bool name() {
+        std::uint64_t length = 0;
+        return count(length) && skip(length, 1);
+    }
+    // A list of the tag's items, or ABSENT (two zero words); each item takes at least 4 bytes.
+    template <typename Item>
+    bool list(std::uint32_t tag, Item item) {
+        std::uint32_t found = 0;
+        std::uint64_t items = 0;
+        if (!word(found) || !count(items) || (found != tag && (found != 0 || items != 0)) ||
+            items > (bytes_.size() - at_) / 4) {
+            return false;
+        }
+        for (std::uint64_t k = 0; k < items; ++k) {
+            if (!item()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool attributes() {
+        return list(0x0c, [&] {
+            std::uint32_t type = 0;
+            std::uint64_t values = 0;
+            static constexpr std::uint64_t kSizes[12] = {0, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8};
+            return name() && word(type) && known(type) && count(values) &&
+                   skip(values, kSizes[type]);
+        });
+    }
+
+  public:
+    // What makes a header that fits invalid, or empty.
+    const std::string& invalid() const { return invalid_; }
+
+  private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+    bool wide_ = false;
+    std::vector<std::uint64_t> lengths_;
+    std::string invalid_;
+};
+
 }  // namespace
 
 WaveSeries readNetcdfWaves(const std::string& path) {
@@ -84,6 +234,16 @@ WaveSeries readNetcdfWaves(const std::string& path) {
 }
 
 WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& path) {
+    ClassicHeader header(bytes);
+    const bool whole = header.fits();
+    if (!header.invalid().empty()) {
+        throw StudyError(path, 0, "", "cannot be read as NetCDF: " + header.invalid());
+    }
+    if (!whole) {
+        throw StudyError(path, 0, "",
+                         "cannot be read as NetCDF: its header runs past the end of the file (cut "
+                         "short?)");
+    }
     // The library reads the image in place; it is given a copy of its own.
     std::string image(bytes);
     int nc = -1;
@@ -156,6 +316,9 @@ WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& 
     check(nc_inq_vardimid(nc, timeVar, timeDims), path, "time");
     std::size_t records = 0;
     check(nc_inq_dimlen(nc, timeDims[0], &records), path, "time");
+    if (records == 0) {
+        throw StudyError(path, 0, "time", "no records: a header and no data");
+    }
     if (records > kMaxSeriesValues) {
         throw StudyError(path, 0, "time",
                          std::to_string(records) + " records: more than the " +

@@ -428,6 +428,24 @@ std::vector<Case> cases() {
          1,
          kError + "./waves.nc: time: the values lie beyond the end of the file: it is shorter than "
                   "its header says (cut short?)\n"},
+        {"NetcdfNoRecords",
+         [](const fs::path& work) {
+             netcdfStudy(work, cdl("time = UNLIMITED ;"));
+             patch(work, [](std::string b) { return b.replace(4, 4, be32(0)); });
+         },
+         1, kError + "./waves.nc: time: no records: a header and no data\n"},
+        {"NetcdfVariableOfNoType",
+         [](const fs::path& work) {
+             netcdfStudy(work, cdl());
+             // The type word after Hs's attributes: NC_FLOAT (5) becomes 12.
+             patch(work, [](std::string b) {
+                 const std::size_t units = b.find("units", b.find(be32(2) + "hs"));
+                 return b.replace(units + 8 + 4 + 4 + 4, 4, be32(12));
+             });
+         },
+         1,
+         kError + "./waves.nc: cannot be read as NetCDF: a variable or an attribute of type 12, "
+                  "which the format does not have\n"},
         {"NetcdfTwoBillionRecords",
          [](const fs::path& work) {
              netcdfStudy(work, cdl("time = UNLIMITED ;"));
