@@ -81,27 +81,16 @@ int writeWithoutLinks(int dir, const std::string& name, const std::string& bytes
     return finish(error);
 }
 
-// A file's bytes when it is a regular file: what a link at a script's name leads to when it is a
-// device (/dev/full, /dev/zero) or a FIFO is never read.
-std::optional<std::string> regularFileBytes(io::Folder& folder, const std::string& name) {
+// Whether the name is a regular file: what a link at a script's name leads to when it is a
+// device (/dev/full, /dev/zero) is never read back.
+bool isRegularFile(io::Folder& folder, const std::string& name) {
     const io::Opened opened = folder.open(name, io::Access::ReadOnly, false);
     if (opened.handle < 0) {
-        return std::nullopt;
+        return false;
     }
-    std::optional<std::string> bytes;
-    if (folder.isRegularFile(opened.handle)) {
-        bytes.emplace();
-        char block[65536];
-        long got = 0;
-        while ((got = folder.read(opened.handle, block, sizeof block)) > 0) {
-            bytes->append(block, static_cast<std::size_t>(got));
-        }
-        if (got < 0) {
-            bytes.reset();
-        }
-    }
+    const bool regular = folder.isRegularFile(opened.handle);
     folder.close(opened.handle);
-    return bytes;
+    return regular;
 }
 
 }  // namespace
@@ -131,9 +120,12 @@ std::optional<output::SchemeDescription> describeScheme(const Session& session,
         run.script = std::string(records::fileSystemName({text.data(), text.size()}));
         run.facts = runs->runs()[k];
         if (run.facts.finished && !run.script.empty()) {
-            if (const auto script = regularFileBytes(folder, run.script)) {
-                run.scriptSize = script->size();
-                run.scriptHash = output::scriptHash(*script);
+            const io::WholeFile script = isRegularFile(folder, run.script)
+                                             ? io::readWhole(folder, run.script)
+                                             : io::WholeFile{{}, ENOENT};
+            if (script.error == 0) {
+                run.scriptSize = script.bytes.size();
+                run.scriptHash = output::scriptHash(script.bytes);
             }
         }
         d.runs.push_back(std::move(run));
