@@ -275,17 +275,25 @@ TEST(PlotGis, LayersReadBackByGdalInEachFormatAndPlacement) {
     }
 }
 
+// The bundled example's folder, run by lido.
+void runBeachExample(const TempDir& dir) {
+    for (const auto& entry : fs::directory_iterator(examplePath("beach"))) {
+        fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+    RunResult lido = lido::testing::runLidoIn(dir, dir.read("answers.txt"));
+    ASSERT_EQ(lido.exitStatus, 0) << lido.err;
+}
+
 // The bundled example as lido leaves it: 3 years of 4 seasons, the wave-climate files beside.
 // The layers carry each run's model time and odd-even flag, and with --transect the points where
 // each run's shoreline crosses the transects: read back, against the scripts' own numbers.
 TEST(PlotGis, ModelTimesOddEvenFlagsAndTransectsOfASession) {
     REQUIRE_GDAL_TOOL(ogr2ogr, "ogr2ogr");
     TempDir dir;
-    for (const auto& entry : fs::directory_iterator(examplePath("beach"))) {
-        fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    runBeachExample(dir);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
     }
-    RunResult lido = lido::testing::runLidoIn(dir, dir.read("answers.txt"));
-    ASSERT_EQ(lido.exitStatus, 0) << lido.err;
     RunResult plotted =
         runPlot({"--answers", "answers.txt", "spiaggia", "--transect", "500,1000", "--origin",
                  "500000,4500000", "--azimuth", "90", "--crs", "EPSG:32633"},
@@ -348,11 +356,10 @@ TEST(PlotGis, ModelTimesOddEvenFlagsAndTransectsOfASession) {
 TEST(PlotGis, RunsCarryTheirDatesWithAStartDate) {
     REQUIRE_GDAL_TOOL(ogrinfo, "ogrinfo");
     TempDir dir;
-    for (const auto& entry : fs::directory_iterator(examplePath("beach"))) {
-        fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    runBeachExample(dir);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
     }
-    RunResult lido = lido::testing::runLidoIn(dir, dir.read("answers.txt"));
-    ASSERT_EQ(lido.exitStatus, 0) << lido.err;
     struct Dated {
         const char* format;
         const char* file;
