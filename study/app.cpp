@@ -1,6 +1,7 @@
 #include "study/app.h"
 
 #include <chrono>
+#include <new>
 #include <optional>
 
 #include "study/error.h"
@@ -25,13 +26,17 @@ int runApp(const std::vector<std::string>& arguments, std::ostream& out, std::os
         const std::string& a = arguments[k];
         if (a == "--calibrate") {
             calibrate = true;
-        } else if ((a == "--scheme" || a == "--output") && k + 1 < arguments.size()) {
+        } else if (a == "--scheme" || a == "--output") {
+            if (k + 1 >= arguments.size() || arguments[k + 1].empty()) {
+                err << "lido-study: " << a << " needs a value\n" << kUsage;
+                return 64;
+            }
             (a == "--scheme" ? scheme : output) = arguments[++k];
         } else if (a == "--help" || a == "-h") {
             out << kUsage;
             return 0;
         } else if (!a.empty() && a[0] == '-') {
-            err << "lido-study: unknown option " << a << "\n" << kUsage;
+            err << "lido-study: unknown option " << quoted(a) << "\n" << kUsage;
             return 64;
         } else if (file) {
             err << "lido-study: one study file only\n" << kUsage;
@@ -50,7 +55,7 @@ int runApp(const std::vector<std::string>& arguments, std::ostream& out, std::os
             switchScheme(config, *scheme);
         }
         const std::string folder = output ? *output
-                                          : (config.outputFolder.front() == '/'
+                                          : (config.outputFolder.starts_with('/')
                                                  ? config.outputFolder
                                                  : config.folder + "/" + config.outputFolder);
         const Study study(std::move(config));
@@ -92,6 +97,14 @@ int runApp(const std::vector<std::string>& arguments, std::ostream& out, std::os
     } catch (const EngineError& e) {
         err << "lido-study: error: " << e.what() << "\n";
         return 2;
+    } catch (const std::bad_alloc&) {
+        // A study too large for the memory the system gives (a long calendar on a fine grid).
+        err << "lido-study: error: " << quoted(*file)
+            << ": the study needs more memory than the system gives\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "lido-study: internal error: " << e.what() << "\n";
+        return 70;
     }
 }
 

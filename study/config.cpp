@@ -1,13 +1,14 @@
 // The study file: YAML through yaml-cpp, whose marks give every error its line.
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <cmath>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "input/scheme_files.h"
 #include "study/error.h"
+#include "study/files.h"
 #include "study/study.h"
 
 namespace lido::study {
@@ -42,8 +43,14 @@ class Reader {
         if (!node.IsMap()) {
             fail(node, key, "expected a mapping of keys");
         }
+        std::set<std::string> seen;
         for (const auto& entry : node) {
             const std::string name = entry.first.as<std::string>();
+            if (!seen.insert(name).second) {
+                fail(entry.first, key.empty() ? name : key + "." + name,
+                     "the key is given twice (first on line " +
+                         std::to_string(lines_[key.empty() ? name : key + "." + name]) + ")");
+            }
             lines_[key.empty() ? name : key + "." + name] = line(entry.first);
             if (known.count(name) == 0) {
                 std::string list;
@@ -109,13 +116,11 @@ class Reader {
     // A file named by the study, read whole.
     std::string readFile(const YAML::Node& node, const std::string& key, std::string& path) const {
         path = joinPath(folder_, text(node, key));
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            fail(node, key, "cannot read \"" + path + "\"");
+        InputFile file = readInputFile(path, kMaxDataFileBytes);
+        if (!file.error.empty()) {
+            fail(node, key, "cannot read " + quoted(path) + ": " + file.error);
         }
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        return std::move(file.bytes);
     }
 
     std::string path(const YAML::Node& node, const std::string& key) const {
@@ -164,9 +169,20 @@ std::vector<double> readDistances(const Reader& reader, const YAML::Node& node,
         if (k == transects.size()) {
             throw StudyError(path, rows[r].line, rows[r].fields[0], "not a transect of the site");
         }
-        if (!parseNumber(rows[r].fields[1], distances[k]) || !std::isfinite(distances[k])) {
-            throw StudyError(path, rows[r].line, rows[r].fields[0], "not a finite distance");
+        if (!std::isnan(distances[k])) {
+            throw StudyError(path, rows[r].line, rows[r].fields[0],
+                             "the transect's distance is given twice");
         }
+        if (!parseNumber(rows[r].fields[1], distances[k]) || !std::isfinite(distances[k]) ||
+            std::fabs(distances[k]) > kMaxDistance) {
+            throw StudyError(
+                path, rows[r].line, rows[r].fields[0],
+                quoted(rows[r].fields[1]) + " is not a finite distance in metres (at most 1e7 m)");
+        }
+    }
+    if (rows.size() < 2) {
+        throw StudyError(path, rows.empty() ? 0 : rows[0].line, "",
+                         "no distances: give one line \"ID, distance\" for a transect or more");
     }
     return distances;
 }
@@ -276,6 +292,10 @@ StudyConfig parseStudy(const std::string& text, const std::string& file, const s
     YAML::Node root;
     try {
         root = YAML::Load(text);
+    } catch (const YAML::DeepRecursion& e) {
+        throw StudyError(file, e.mark.line >= 0 ? static_cast<std::size_t>(e.mark.line) + 1 : 0, "",
+                         "not valid YAML: nested " + std::to_string(e.depth()) +
+                             " levels deep, more than a study file may be");
     } catch (const YAML::Exception& e) {
         throw StudyError(file, e.mark.line >= 0 ? static_cast<std::size_t>(e.mark.line) + 1 : 0, "",
                          "not valid YAML: " + e.msg);
@@ -305,6 +325,11 @@ StudyConfig parseStudy(const std::string& text, const std::string& file, const s
                      "outputs"});
         if (root["study"]) {
             c.name = r.text(root["study"], "study");
+            if (c.name.size() > 200) {
+                r.fail(root["study"], "study",
+                       "a name of " + std::to_string(c.name.size()) +
+                           " bytes: the outputs' titles take 200 at most");
+            }
         }
         // Observations first: the initial shoreline may name one of them.
         if (root["observations"]) {
@@ -667,6 +692,9 @@ StudyConfig parseStudy(const std::string& text, const std::string& file, const s
                          "figures"});
             if (o["folder"]) {
                 c.outputFolder = r.text(o["folder"], "outputs.folder");
+                if (c.outputFolder.empty()) {
+                    r.fail(o["folder"], "outputs.folder", "an empty folder name");
+                }
             }
             auto formats = [&](const char* key, bool& csv, bool& netcdf) {
                 if (!o[key]) {
@@ -812,14 +840,12 @@ std::size_t StudyConfig::lineOf(const std::string& key) const {
 }
 
 StudyConfig loadStudyFile(const std::string& path, const std::string& overrides) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw StudyError(path, 0, "", "cannot read the study file");
+    const InputFile file = readInputFile(path, kMaxStudyFileBytes);
+    if (!file.error.empty()) {
+        throw StudyError(path, 0, "", "cannot read the study file: " + file.error);
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
     const auto slash = path.rfind('/');
-    return parseStudy(bytes.str(), path, slash == std::string::npos ? "." : path.substr(0, slash),
+    return parseStudy(file.bytes, path, slash == std::string::npos ? "." : path.substr(0, slash),
                       overrides);
 }
 

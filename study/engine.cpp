@@ -156,9 +156,16 @@ RecordSteps recordSteps(const EngineInput& input, std::size_t record) {
     steps.endTime = static_cast<float>((steps.steps - 0.5) * static_cast<double>(steps.dt));
     const auto counted = model::stepCount(steps.dt, steps.endTime);
     if (!(steps.dt > 0) || !counted || *counted != steps.steps) {
-        throw std::invalid_argument("no single-precision time step gives " +
-                                    std::to_string(steps.steps) + " steps of " +
-                                    std::to_string(total) + " model hours");
+        // A record too long for the single-precision clock (waves years apart): the model
+        // cannot run it, whatever the grid.
+        char hours[32];
+        const auto written = std::to_chars(hours, hours + sizeof hours, total);
+        throw EngineError(record, "the classic scheme cannot step record " +
+                                      std::to_string(record + 1) +
+                                      ": no single-precision time "
+                                      "step gives its " +
+                                      std::to_string(steps.steps) + " steps of " +
+                                      std::string(hours, written.ptr) + " model hours");
     }
     return steps;
 }

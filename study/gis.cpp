@@ -10,7 +10,9 @@
 #include <mutex>
 
 #include "study/error.h"
+#include "study/files.h"
 #include "study/outputs.h"
+#include "study/series.h"
 #include "study/site.h"
 
 namespace lido::study {
@@ -27,6 +29,9 @@ void registerDrivers() {
 std::vector<Transect> readTransectLayer(const std::string& path, const std::string& layerName,
                                         const std::string& idField) {
     registerDrivers();
+    if (const std::string problem = notAFile(path); !problem.empty()) {
+        throw StudyError(path, 0, "site.transects.gis", problem);
+    }
     GDALDatasetH data =
         GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (data == nullptr) {
@@ -36,7 +41,7 @@ std::vector<Transect> readTransectLayer(const std::string& path, const std::stri
                                         : GDALDatasetGetLayerByName(data, layerName.c_str());
     if (layer == nullptr) {
         GDALClose(data);
-        throw StudyError(path, 0, "site.transects.layer", "no layer \"" + layerName + "\"");
+        throw StudyError(path, 0, "site.transects.layer", "no layer " + quoted(layerName));
     }
     std::vector<Transect> transects;
     OGR_L_ResetReading(layer);
@@ -45,6 +50,12 @@ std::vector<Transect> readTransectLayer(const std::string& path, const std::stri
     for (OGRFeatureH feature = OGR_L_GetNextFeature(layer); feature != nullptr;
          feature = OGR_L_GetNextFeature(layer)) {
         ++number;
+        if (number > kMaxTransects) {
+            problem = "more than " + std::to_string(kMaxTransects) + " transects: a grid has " +
+                      std::to_string(kMaxTransects) + " points at most";
+            OGR_F_Destroy(feature);
+            break;
+        }
         Transect t;
         t.line = number;
         const int field = OGR_F_GetFieldIndex(feature, idField.c_str());
@@ -74,6 +85,9 @@ std::vector<Transect> readTransectLayer(const std::string& path, const std::stri
 
 std::vector<MapXY> readLineLayer(const std::string& path, const std::string& key) {
     registerDrivers();
+    if (const std::string problem = notAFile(path); !problem.empty()) {
+        throw StudyError(path, 0, key, problem);
+    }
     GDALDatasetH data =
         GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (data == nullptr) {
@@ -86,7 +100,15 @@ std::vector<MapXY> readLineLayer(const std::string& path, const std::string& key
         OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
         if (geometry != nullptr && wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbLineString) {
             for (int k = 0; k < OGR_G_GetPointCount(geometry); ++k) {
-                line.push_back({OGR_G_GetX(geometry, k), OGR_G_GetY(geometry, k)});
+                const MapXY p{OGR_G_GetX(geometry, k), OGR_G_GetY(geometry, k)};
+                if (!(std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate)) {
+                    OGR_F_Destroy(feature);
+                    GDALClose(data);
+                    throw StudyError(path, 1, key,
+                                     "vertex " + std::to_string(k + 1) +
+                                         " is not a finite map coordinate (at most 1e9 m from 0)");
+                }
+                line.push_back(p);
             }
         }
         OGR_F_Destroy(feature);

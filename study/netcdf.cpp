@@ -3,11 +3,16 @@
 #include <netcdf.h>
 #include <netcdf_mem.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "study/error.h"
+#include "study/files.h"
 #include "study/outputs.h"
 #include "study/series.h"
 
@@ -58,7 +63,11 @@ int findVariable(int nc, const char* standardName, std::initializer_list<const c
 class Closer {
   public:
     explicit Closer(int nc) : nc_(nc) {}
-    ~Closer() { nc_close(nc_); }
+    ~Closer() {
+        if (nc_ >= 0) {
+            nc_close(nc_);
+        }
+    }
     Closer(const Closer&) = delete;
     Closer& operator=(const Closer&) = delete;
 
@@ -66,12 +75,234 @@ class Closer {
     int nc_;
 };
 
+// Whether a classic-format header (CDF-1, CDF-2 or CDF-5) lies whole within the image: every
+// count, name and attribute it gives fits in the bytes that follow it. The library allocates what
+// a header says before it reads it, so a header of a few bytes could ask for gigabytes.
+class ClassicHeader {
+  public:
+    explicit ClassicHeader(std::string_view bytes) : bytes_(bytes) {}
+
+    bool fits() {
+        if (bytes_.size() < 4 || bytes_.substr(0, 3) != "CDF") {
+            return true;  // not a classic file: the library tells what it is
+        }
+        const char version = bytes_[3];
+        if (version != 1 && version != 2 && version != 5) {
+            return true;
+        }
+        wide_ = version == 5;
+        at_ = 4;
+        std::uint64_t records = 0;
+        if (!count(records)) {
+            return false;
+        }
+        // The dimensions: a name and a length each.
+        if (!list(0x0a, [&] {
+                std::uint64_t length = 0;
+                const bool read = name() && count(length);
+                lengths_.push_back(length);
+                return read;
+            })) {
+            return false;
+        }
+        if (!attributes()) {
+            return false;
+        }
+        // The variables: a name, dimension IDs, attributes, a type, a size and an offset.
+        return list(0x0b, [&] {
+            std::uint64_t rank = 0;
+            std::uint32_t type = 0;
+            std::uint64_t size = 0;
+            if (!name() || !count(rank) || rank > (bytes_.size() - at_) / 4) {
+                return false;
+            }
+            for (std::uint64_t k = 0; k < rank; ++k) {
+                std::uint64_t id = 0;
+                if (!count(id)) {
+                    return false;
+                }
+                // The record dimension (length 0) only as a variable's first.
+                if (k > 0 && id < lengths_.size() && lengths_[id] == 0 && invalid_.empty()) {
+                    invalid_ =
+                        "a variable has the record dimension after its first, which the "
+                        "format forbids";
+                }
+            }
+            return attributes() && word(type) && known(type) && count(size) &&
+                   skip(1, version == 1 ? 4 : 8);
+        });
+    }
+
+  private:
+    bool word(std::uint32_t& value) {
+        if (bytes_.size() - at_ < 4) {
+            return false;
+        }
+        value = 0;
+        for (int k = 0; k < 4; ++k) {
+            value = value << 8 | static_cast<unsigned char>(bytes_[at_++]);
+        }
+        return true;
+    }
+    bool count(std::uint64_t& value) {
+        std::uint32_t high = 0;
+        std::uint32_t low = 0;
+        if (wide_ && !word(high)) {
+            return false;
+        }
+        if (!word(low)) {
+            return false;
+        }
+        value = std::uint64_t{high} << 32 | low;
+        return true;
+    }
+    // `items` of `size` bytes, padded to 4, within the image.
+    bool skip(std::uint64_t items, std::uint64_t size) {
+        const std::uint64_t left = bytes_.size() - at_;
+        if (size != 0 && items > left / size) {
+            return false;
+        }
+        const std::uint64_t padded = (items * size + 3) / 4 * 4;
+        if (padded > left) {
+            return false;
+        }
+        at_ += static_cast<std::size_t>(padded);
+        return true;
+    }
+    // The external types of the version: byte to double, and the unsigned and 64-bit ones of
+    // CDF-5. The library sizes values by them, and divides by the size.
+    bool known(std::uint32_t type) {
+        if (type >= 1 && type <= (wide_ ? 11U : 6U)) {
+            return true;
+        }
+        if (invalid_.empty()) {
+            invalid_ = "a variable or an attribute of type " + std::to_string(type) +
+                       ", which the format does not have";
+        }
+        return false;
+    }
+    bool name() {
+        std::uint64_t length = 0;
+        return count(length) && skip(length, 1);
+    }
+    // A list of the tag's items, or ABSENT (two zero words); each item takes at least 4 bytes.
+    template <typename Item>
+    bool list(std::uint32_t tag, Item item) {
+        std::uint32_t found = 0;
+        std::uint64_t items = 0;
+        if (!word(found) || !count(items) || (found != tag && (found != 0 || items != 0)) ||
+            items > (bytes_.size() - at_) / 4) {
+            return false;
+        }
+        for (std::uint64_t k = 0; k < items; ++k) {
+            if (!item()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool attributes() {
+        return list(0x0c, [&] {
+            std::uint32_t type = 0;
+            std::uint64_t values = 0;
+            static constexpr std::uint64_t kSizes[12] = {0, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8};
+            return name() && word(type) && known(type) && count(values) &&
+                   skip(values, kSizes[type]);
+        });
+    }
+
+  public:
+    // What makes a header that fits invalid, or empty.
+    const std::string& invalid() const { return invalid_; }
+
+  private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+    bool wide_ = false;
+    std::vector<std::uint64_t> lengths_;
+    std::string invalid_;
+};
+
 }  // namespace
 
 WaveSeries readNetcdfWaves(const std::string& path) {
+    const InputFile file = readInputFile(path, kMaxDataFileBytes);
+    if (!file.error.empty()) {
+        throw StudyError(path, 0, "", "cannot read the NetCDF file: " + file.error);
+    }
+    return readNetcdfWavesFromMemory(file.bytes, path);
+}
+
+WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& path) {
+    ClassicHeader header(bytes);
+    const bool whole = header.fits();
+    if (!header.invalid().empty()) {
+        throw StudyError(path, 0, "", "cannot be read as NetCDF: " + header.invalid());
+    }
+    if (!whole) {
+        throw StudyError(path, 0, "",
+                         "cannot be read as NetCDF: its header runs past the end of the file (cut "
+                         "short?)");
+    }
+    // The library reads the image in place; it is given a copy of its own.
+    std::string image(bytes);
     int nc = -1;
-    check(nc_open(path.c_str(), NC_NOWRITE, &nc), path, "");
+    int opened = nc_open_mem(path.c_str(), NC_NOWRITE, image.size(), image.data(), &nc);
+    // The classic format's header is read in whole blocks, which run past the end of a file whose
+    // data after the header is short, and the memory layer refuses such a read. The image is then
+    // given room after its end, twice: once of zeros, once of 0xff bytes. A whole header opens
+    // in both; a value read that reaches into the room reads differently in the two, and so
+    // tells a file shorter than its header says.
+    std::string shadowImage;
+    int shadow = -1;
+    if (opened > 0) {
+        const std::size_t room = std::clamp<std::size_t>(bytes.size(), 64 << 10, 16 << 20);
+        image.append(room, '\0');
+        shadowImage = std::string(bytes) + std::string(room, '\xff');
+        opened = nc_open_mem(path.c_str(), NC_NOWRITE, image.size(), image.data(), &nc);
+        if (opened == NC_NOERR) {
+            const int again = nc_open_mem(path.c_str(), NC_NOWRITE, shadowImage.size(),
+                                          shadowImage.data(), &shadow);
+            if (again != NC_NOERR) {
+                nc_close(nc);
+                opened = again > 0 ? again : 1;
+            }
+        } else if (opened < 0) {
+            opened = 1;  // the header needs bytes beyond the file
+        }
+    }
+    if (opened != NC_NOERR) {
+        // A positive status is the memory layer's: a read past the end of the image.
+        throw StudyError(path, 0, "",
+                         std::string("cannot be read as NetCDF: ") +
+                             (opened > 0 ? "its header runs past the end of the file (cut short?)"
+                                         : nc_strerror(opened)));
+    }
     const Closer closer(nc);
+    const Closer shadowCloser(shadow);
+    const auto beyond = [&](const std::string& what) {
+        return StudyError(path, 0, what,
+                          "the values lie beyond the end of the file: it is shorter than its "
+                          "header says (cut short?)");
+    };
+    // A read that the header sends beyond the image: the file is shorter than it says.
+    auto read = [&](int status, const std::string& what) {
+        if (status > 0 || status == NC_EIO) {
+            throw beyond(what);
+        }
+        check(status, path, what);
+    };
+    // A variable's values through `get(ncid, values)`, the same from the image with room.
+    auto readValues = [&](auto& values, const std::string& what, auto get) {
+        read(get(nc, values.data()), what);
+        if (shadow >= 0) {
+            auto again = values;
+            if (get(shadow, again.data()) != NC_NOERR ||
+                std::memcmp(again.data(), values.data(), values.size() * sizeof values[0]) != 0) {
+                throw beyond(what);
+            }
+        }
+    };
     const int timeVar = findVariable(nc, "time", {"time"});
     if (timeVar < 0) {
         throw StudyError(path, 0, "time", "no time coordinate");
@@ -79,12 +310,20 @@ WaveSeries readNetcdfWaves(const std::string& path) {
     int timeDims[NC_MAX_VAR_DIMS];
     int timeRank = 0;
     check(nc_inq_varndims(nc, timeVar, &timeRank), path, "time");
-    check(nc_inq_vardimid(nc, timeVar, timeDims), path, "time");
     if (timeRank != 1) {
         throw StudyError(path, 0, "time", "the time coordinate must have one dimension");
     }
+    check(nc_inq_vardimid(nc, timeVar, timeDims), path, "time");
     std::size_t records = 0;
     check(nc_inq_dimlen(nc, timeDims[0], &records), path, "time");
+    if (records == 0) {
+        throw StudyError(path, 0, "time", "no records: a header and no data");
+    }
+    if (records > kMaxSeriesValues) {
+        throw StudyError(path, 0, "time",
+                         std::to_string(records) + " records: more than the " +
+                             std::to_string(kMaxSeriesValues) + " a study can hold");
+    }
     // "days since 1940-01-01" and the like.
     const std::string units = textAttribute(nc, timeVar, "units");
     const auto since = units.find(" since ");
@@ -108,16 +347,30 @@ WaveSeries readNetcdfWaves(const std::string& path) {
     const auto origin = parseTime(originText);
     if (scale == 0 || !origin) {
         throw StudyError(path, 0, "time",
-                         "units \"" + units +
-                             "\": expected \"days since YYYY-MM-DD\" (or hours, "
+                         "units " + quoted(units) +
+                             ": expected \"days since YYYY-MM-DD\" (or hours, "
                              "minutes, seconds)");
     }
     std::vector<double> offsets(records);
-    check(nc_get_var_double(nc, timeVar, offsets.data()), path, "time");
+    readValues(offsets, "time",
+               [&](int id, double* out) { return nc_get_var_double(id, timeVar, out); });
+    // Times within the years a date of the study's files can name.
+    const auto first = static_cast<double>(daysFromCivil(0, 1, 1) * kSecondsPerDay);
+    const auto last = static_cast<double>(daysFromCivil(10000, 1, 1) * kSecondsPerDay - 1);
     WaveSeries series;
-    for (double v : offsets) {
+    for (std::size_t k = 0; k < records; ++k) {
+        const double v = offsets[k];
         if (!std::isfinite(v)) {
-            throw StudyError(path, 0, "time", "a time that is not a number");
+            throw StudyError(path, 0, "time",
+                             "record " + std::to_string(k + 1) + ": a time that is not a number");
+        }
+        const double seconds = static_cast<double>(*origin) + v * scale;
+        if (!(seconds >= first && seconds <= last)) {
+            char number[32];
+            const auto end = std::to_chars(number, number + sizeof number, v).ptr;
+            throw StudyError(path, 0, "time",
+                             "record " + std::to_string(k + 1) + ": " + std::string(number, end) +
+                                 " " + units + " lies outside the years 0000 to 9999");
         }
         series.times.push_back(*origin + static_cast<Time>(std::llround(v * scale)));
     }
@@ -130,6 +383,7 @@ WaveSeries readNetcdfWaves(const std::string& path) {
     const char* units3[3] = {"m", "s", "degree"};
     std::size_t locations = 1;
     int locationDim = -1;
+    int ranks[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
         if (vars[k] < 0) {
             throw StudyError(path, 0, names[k], "no such variable (by standard_name or name)");
@@ -140,16 +394,27 @@ WaveSeries readNetcdfWaves(const std::string& path) {
                                    : (u.empty() || u.rfind("degree", 0) == 0 || u == "deg");
         if (!fits) {
             throw StudyError(path, 0, names[k],
-                             "a unit in the wrong variable: \"" + u + "\" where " + names[k] +
+                             "a unit in the wrong variable: " + quoted(u) + " where " + names[k] +
                                  " is in " + units3[k]);
         }
         int rank = 0;
         int dims[NC_MAX_VAR_DIMS];
         check(nc_inq_varndims(nc, vars[k], &rank), path, names[k]);
-        check(nc_inq_vardimid(nc, vars[k], dims), path, names[k]);
-        if (rank < 1 || rank > 2 || dims[0] != timeDims[0]) {
+        if (rank < 1 || rank > 2) {
             throw StudyError(path, 0, names[k], "expected dimensions (time) or (time, transect)");
         }
+        check(nc_inq_vardimid(nc, vars[k], dims), path, names[k]);
+        if (dims[0] != timeDims[0]) {
+            throw StudyError(path, 0, names[k], "expected dimensions (time) or (time, transect)");
+        }
+        if (k > 0 && rank != ranks[0]) {
+            throw StudyError(path, 0, names[k],
+                             std::string("over ") + (rank == 1 ? "(time)" : "(time, transect)") +
+                                 " where Hs is over " +
+                                 (ranks[0] == 1 ? "(time)" : "(time, transect)") +
+                                 ": give the three variables the same dimensions");
+        }
+        ranks[k] = rank;
         if (rank == 2) {
             if (locationDim >= 0 && locationDim != dims[1]) {
                 throw StudyError(path, 0, names[k], "a different transect dimension");
@@ -157,6 +422,17 @@ WaveSeries readNetcdfWaves(const std::string& path) {
             locationDim = dims[1];
             check(nc_inq_dimlen(nc, dims[1], &locations), path, names[k]);
         }
+    }
+    if (locations == 0 || locations > kMaxTransects) {
+        throw StudyError(path, 0, "transect",
+                         std::to_string(locations) + " transects: a site has 1 to " +
+                             std::to_string(kMaxTransects));
+    }
+    if (records * locations > kMaxSeriesValues) {
+        throw StudyError(path, 0, "",
+                         std::to_string(records) + " records at " + std::to_string(locations) +
+                             " transects: more than the " + std::to_string(kMaxSeriesValues) +
+                             " values a study can hold");
     }
     if (locationDim >= 0) {
         char dimName[NC_MAX_NAME + 1];
@@ -167,15 +443,28 @@ WaveSeries readNetcdfWaves(const std::string& path) {
         }
         nc_type type = 0;
         int rank = 0;
+        int dims[NC_MAX_VAR_DIMS];
         check(nc_inq_vartype(nc, idVar, &type), path, dimName);
         check(nc_inq_varndims(nc, idVar, &rank), path, dimName);
-        if (type == NC_CHAR && rank == 2) {
-            int dims[2];
-            std::size_t width = 0;
+        if (rank >= 1 && rank <= 2) {
             check(nc_inq_vardimid(nc, idVar, dims), path, dimName);
+        }
+        const bool chars = type == NC_CHAR && rank == 2;
+        if (!(chars || rank == 1) || dims[0] != locationDim) {
+            throw StudyError(path, 0, dimName,
+                             "the transect IDs must be over the transect dimension alone (or it "
+                             "and a string length, for characters)");
+        }
+        if (chars) {
+            std::size_t width = 0;
             check(nc_inq_dimlen(nc, dims[1], &width), path, dimName);
+            if (width > 1000) {
+                throw StudyError(path, 0, dimName,
+                                 "IDs of " + std::to_string(width) + " characters: 1000 at most");
+            }
             std::vector<char> ids(locations * width);
-            check(nc_get_var_text(nc, idVar, ids.data()), path, dimName);
+            readValues(ids, dimName,
+                       [&](int id, char* out) { return nc_get_var_text(id, idVar, out); });
             for (std::size_t l = 0; l < locations; ++l) {
                 std::string id(ids.data() + l * width, width);
                 id = id.substr(0, id.find('\0'));
@@ -184,16 +473,17 @@ WaveSeries readNetcdfWaves(const std::string& path) {
                 }
                 series.locations.push_back(id);
             }
-        } else if (type == NC_STRING && rank == 1) {
+        } else if (type == NC_STRING) {
             std::vector<char*> ids(locations);
-            check(nc_get_var_string(nc, idVar, ids.data()), path, dimName);
+            read(nc_get_var_string(nc, idVar, ids.data()), dimName);
             for (char* id : ids) {
                 series.locations.emplace_back(id ? id : "");
             }
             nc_free_string(locations, ids.data());
         } else {
             std::vector<long long> ids(locations);
-            check(nc_get_var_longlong(nc, idVar, ids.data()), path, dimName);
+            readValues(ids, dimName,
+                       [&](int id, long long* out) { return nc_get_var_longlong(id, idVar, out); });
             for (long long id : ids) {
                 series.locations.push_back(std::to_string(id));
             }
@@ -204,9 +494,14 @@ WaveSeries readNetcdfWaves(const std::string& path) {
     std::vector<double>* targets[3] = {&series.hs, &series.tp, &series.dir};
     for (int k = 0; k < 3; ++k) {
         targets[k]->resize(records * locations);
-        check(nc_get_var_double(nc, vars[k], targets[k]->data()), path, names[k]);
+        readValues(*targets[k], names[k],
+                   [&](int id, double* out) { return nc_get_var_double(id, vars[k], out); });
+        // A fill value of one number of the variable's own type (a longer one is not CF's).
         double fill = NC_FILL_DOUBLE;
-        nc_get_att_double(nc, vars[k], "_FillValue", &fill);
+        std::size_t fillLength = 0;
+        if (nc_inq_attlen(nc, vars[k], "_FillValue", &fillLength) == NC_NOERR && fillLength == 1) {
+            nc_get_att_double(nc, vars[k], "_FillValue", &fill);
+        }
         const double limits[3][2] = {{0, 20}, {0, 40}, {0, 360}};
         for (std::size_t i = 0; i < targets[k]->size(); ++i) {
             const double v = (*targets[k])[i];

@@ -446,6 +446,15 @@ void writeOutputs(const std::string& folder, const std::map<std::string, std::st
                          std::string("cannot make the output folder: ") + std::strerror(errno));
     }
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat folderStatus {};
+    if (dir < 0 && ::lstat(folder.c_str(), &folderStatus) == 0) {
+        const bool link = S_ISLNK(folderStatus.st_mode);
+        if (link || !S_ISDIR(folderStatus.st_mode)) {
+            throw StudyError(folder, 0, "outputs.folder",
+                             link ? "is a symbolic link: the outputs are never written through one"
+                                  : "is not a folder");
+        }
+    }
     if (dir < 0) {
         throw StudyError(folder, 0, "outputs.folder",
                          std::string("cannot open the output folder: ") + std::strerror(errno));

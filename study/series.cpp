@@ -4,25 +4,29 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "study/error.h"
 
 namespace lido::study {
 
-std::vector<CsvRow> parseCsv(std::string_view text, const std::string& file) {
-    std::vector<CsvRow> rows;
+void forEachCsvRow(std::string_view text, const std::string& file,
+                   const std::function<void(const CsvRow&)>& take) {
     std::size_t line = 1;
     std::size_t at = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         at = 3;  // a byte-order mark, as spreadsheets write
     }
+    CsvRow row;
+    std::string field;
     while (at < text.size()) {
-        CsvRow row;
         row.line = line;
-        std::string field;
+        row.fields.clear();
+        field.clear();
         bool quoted = false;
         bool wasQuoted = false;
         bool ended = false;
@@ -51,6 +55,11 @@ std::vector<CsvRow> parseCsv(std::string_view text, const std::string& file) {
                 quoted = true;
                 wasQuoted = true;
             } else if (c == ',') {
+                if (row.fields.size() + 1 >= kMaxCsvFields) {
+                    throw StudyError(file, row.line, "",
+                                     "a line of more than " + std::to_string(kMaxCsvFields) +
+                                         " fields: not a table of this study");
+                }
                 row.fields.push_back(std::move(field));
                 field.clear();
                 wasQuoted = false;
@@ -72,9 +81,14 @@ std::vector<CsvRow> parseCsv(std::string_view text, const std::string& file) {
                                                   [](char b) { return b == ' ' || b == '\t'; });
         const bool comment = !row.fields[0].empty() && row.fields[0][0] == '#';
         if (!blank && !comment) {
-            rows.push_back(std::move(row));
+            take(row);
         }
     }
+}
+
+std::vector<CsvRow> parseCsv(std::string_view text, const std::string& file) {
+    std::vector<CsvRow> rows;
+    forEachCsvRow(text, file, [&](const CsvRow& row) { rows.push_back(row); });
     return rows;
 }
 
@@ -169,7 +183,7 @@ Time parseRowTime(const std::string& field, const std::string& file, std::size_t
     if (!time) {
         throw StudyError(
             file, line, column,
-            "\"" + trimmed(field) + "\" is not a date (YYYY-MM-DD, or YYYY-MM-DDTHH:MM[:SS])");
+            quoted(trimmed(field)) + " is not a date (YYYY-MM-DD, or YYYY-MM-DDTHH:MM[:SS])");
     }
     return *time;
 }
@@ -213,35 +227,52 @@ struct WideFile {
     std::vector<double> values;
 };
 
+std::string tooManyValues() {
+    return "more than " + std::to_string(kMaxSeriesValues) +
+           " values (records times transects): more than a study can hold";
+}
+
 WideFile readWide(std::string_view text, const std::string& file, std::optional<Variable> wave) {
-    const std::vector<CsvRow> rows = parseCsv(text, file);
-    if (rows.empty()) {
-        throw StudyError(file, 0, "", "no header and no data");
-    }
     WideFile wide;
-    const CsvRow& header = rows.front();
-    if (header.fields.size() < 2) {
-        throw StudyError(file, header.line, "",
-                         "the header needs a date column and one column per transect");
-    }
-    for (std::size_t c = 1; c < header.fields.size(); ++c) {
-        const std::string name = trimmed(header.fields[c]);
-        if (name.empty()) {
-            throw StudyError(file, header.line, "column " + std::to_string(c + 1),
-                             "a column without a transect name");
+    std::size_t headerLine = 0;
+    std::size_t headerFields = 0;
+    std::string dateColumn;
+    forEachCsvRow(text, file, [&](const CsvRow& row) {
+        if (headerLine == 0) {
+            headerLine = row.line;
+            headerFields = row.fields.size();
+            if (headerFields < 2) {
+                throw StudyError(file, row.line, "",
+                                 "the header needs a date column and one column per transect");
+            }
+            if (headerFields - 1 > kMaxTransects) {
+                throw StudyError(file, row.line, "",
+                                 std::to_string(headerFields - 1) +
+                                     " transect columns: a site has " +
+                                     std::to_string(kMaxTransects) + " transects at most");
+            }
+            std::unordered_set<std::string> seen;
+            for (std::size_t c = 1; c < headerFields; ++c) {
+                const std::string name = trimmed(row.fields[c]);
+                if (name.empty()) {
+                    throw StudyError(file, row.line, "column " + std::to_string(c + 1),
+                                     "a column without a transect name");
+                }
+                if (!seen.insert(name).second) {
+                    throw StudyError(file, row.line, name, "the transect's column appears twice");
+                }
+                wide.columns.push_back(name);
+            }
+            dateColumn = trimmed(row.fields[0]);
+            return;
         }
-        if (std::find(wide.columns.begin(), wide.columns.end(), name) != wide.columns.end()) {
-            throw StudyError(file, header.line, name, "the transect's column appears twice");
-        }
-        wide.columns.push_back(name);
-    }
-    const std::string dateColumn = trimmed(header.fields[0]);
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const CsvRow& row = rows[r];
-        if (row.fields.size() != header.fields.size()) {
+        if (row.fields.size() != headerFields) {
             throw StudyError(file, row.line, "",
                              std::to_string(row.fields.size()) + " fields where the header has " +
-                                 std::to_string(header.fields.size()));
+                                 std::to_string(headerFields));
+        }
+        if (wide.values.size() + wide.columns.size() > kMaxSeriesValues) {
+            throw StudyError(file, row.line, "", tooManyValues());
         }
         wide.times.push_back(parseRowTime(row.fields[0], file, row.line, dateColumn));
         wide.lines.push_back(row.line);
@@ -250,18 +281,26 @@ WideFile readWide(std::string_view text, const std::string& file, std::optional<
             const std::string field = trimmed(row.fields[c]);
             if (!field.empty() && !parseNumber(field, value)) {
                 throw StudyError(file, row.line, wide.columns[c - 1],
-                                 "\"" + field + "\" is not a number");
+                                 quoted(field) + " is not a number");
             }
             if (wave) {
                 checkWaveValue(*wave, value, file, row.line, wide.columns[c - 1]);
             } else if (std::isinf(value)) {
                 throw StudyError(file, row.line, wide.columns[c - 1], "an infinite position");
+            } else if (std::fabs(value) > kMaxDistance) {
+                throw StudyError(file, row.line, wide.columns[c - 1],
+                                 quoted(field) +
+                                     " is not a distance along a transect in metres (at most " +
+                                     "1e7 m, 10000 km)");
             }
             wide.values.push_back(value);
         }
+    });
+    if (headerLine == 0) {
+        throw StudyError(file, 0, "", "no header and no data");
     }
     if (wide.times.empty()) {
-        throw StudyError(file, header.line, "", "a header and no data");
+        throw StudyError(file, headerLine, "", "a header and no data");
     }
     return wide;
 }
@@ -343,66 +382,76 @@ const char* expectedUnit(Variable variable) {
 }  // namespace
 
 WaveSeries readLongWaves(std::string_view text, const std::string& file) {
-    const std::vector<CsvRow> rows = parseCsv(text, file);
-    if (rows.empty()) {
-        throw StudyError(file, 0, "", "no header and no data");
-    }
-    const CsvRow& header = rows.front();
     std::optional<std::size_t> timeColumn, locationColumn;
     std::optional<std::size_t> columns[3];
-    std::vector<std::string> names(header.fields.size());
-    for (std::size_t c = 0; c < header.fields.size(); ++c) {
-        std::string name, unit;
-        splitUnit(header.fields[c], name, unit);
-        names[c] = trimmed(header.fields[c]);
-        const std::string key = lowered(name);
-        std::optional<Variable> variable;
-        if (key == "time" || key == "date" || key == "datetime") {
-            timeColumn = c;
-        } else if (key == "point" || key == "transect" || key == "id") {
-            locationColumn = c;
-        } else if (key == "hs" || key == "hm0" || key == "swh") {
-            variable = Variable::Hs;
-        } else if (key == "tp" || key == "peak_period") {
-            variable = Variable::Tp;
-        } else if (key == "dir" || key == "dp" || key == "mwd" || key == "direction") {
-            variable = Variable::Dir;
-        } else {
-            continue;  // a column the study does not use
-        }
-        if (variable) {
-            const auto index = static_cast<std::size_t>(*variable);
-            if (columns[index]) {
-                throw StudyError(file, header.line, names[c],
-                                 std::string("a second ") + variableName(*variable) + " column");
-            }
-            if (!unit.empty() && !unitFits(*variable, unit)) {
-                throw StudyError(file, header.line, names[c],
-                                 "a unit in the wrong column: \"" + unit + "\" where " +
-                                     variableName(*variable) + " is " + expectedUnit(*variable));
-            }
-            columns[index] = c;
-        }
-    }
-    if (!timeColumn) {
-        throw StudyError(file, header.line, "", "no time (or date) column");
-    }
-    for (Variable v : {Variable::Hs, Variable::Tp, Variable::Dir}) {
-        if (!columns[static_cast<std::size_t>(v)]) {
-            throw StudyError(file, header.line, "",
-                             std::string("no ") + variableName(v) + " column");
-        }
-    }
+    std::vector<std::string> names;
+    std::size_t headerLine = 0;
+    std::size_t lastLine = 0;
     WaveSeries series;
     std::vector<std::size_t> lines;
     std::map<std::string, std::size_t> locationIndex;
     std::size_t next = 0;  // the location expected next within a time
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const CsvRow& row = rows[r];
-        if (row.fields.size() != header.fields.size()) {
+    auto readHeader = [&](const CsvRow& header) {
+        headerLine = header.line;
+        names.resize(header.fields.size());
+        for (std::size_t c = 0; c < header.fields.size(); ++c) {
+            std::string name, unit;
+            splitUnit(header.fields[c], name, unit);
+            names[c] = trimmed(header.fields[c]);
+            const std::string key = lowered(name);
+            std::optional<Variable> variable;
+            if (key == "time" || key == "date" || key == "datetime") {
+                timeColumn = c;
+            } else if (key == "point" || key == "transect" || key == "id") {
+                locationColumn = c;
+            } else if (key == "hs" || key == "hm0" || key == "swh") {
+                variable = Variable::Hs;
+            } else if (key == "tp" || key == "peak_period") {
+                variable = Variable::Tp;
+            } else if (key == "dir" || key == "dp" || key == "mwd" || key == "direction") {
+                variable = Variable::Dir;
+            } else {
+                continue;  // a column the study does not use
+            }
+            if (variable) {
+                const auto index = static_cast<std::size_t>(*variable);
+                if (columns[index]) {
+                    throw StudyError(
+                        file, header.line, names[c],
+                        std::string("a second ") + variableName(*variable) + " column");
+                }
+                if (!unit.empty() && !unitFits(*variable, unit)) {
+                    throw StudyError(file, header.line, names[c],
+                                     "a unit in the wrong column: " + quoted(unit) + " where " +
+                                         variableName(*variable) + " is " +
+                                         expectedUnit(*variable));
+                }
+                columns[index] = c;
+            }
+        }
+        if (!timeColumn) {
+            throw StudyError(file, header.line, "", "no time (or date) column");
+        }
+        for (Variable v : {Variable::Hs, Variable::Tp, Variable::Dir}) {
+            if (!columns[static_cast<std::size_t>(v)]) {
+                throw StudyError(file, header.line, "",
+                                 std::string("no ") + variableName(v) + " column");
+            }
+        }
+    };
+    forEachCsvRow(text, file, [&](const CsvRow& row) {
+        if (headerLine == 0) {
+            readHeader(row);
+            return;
+        }
+        lastLine = row.line;
+        if (row.fields.size() != names.size()) {
             throw StudyError(file, row.line, "",
                              std::to_string(row.fields.size()) + " fields where the header has " +
-                                 std::to_string(header.fields.size()));
+                                 std::to_string(names.size()));
+        }
+        if (series.hs.size() >= kMaxSeriesValues) {
+            throw StudyError(file, row.line, "", tooManyValues());
         }
         const Time time = parseRowTime(row.fields[*timeColumn], file, row.line, names[*timeColumn]);
         const std::string location = locationColumn ? trimmed(row.fields[*locationColumn]) : "";
@@ -420,16 +469,22 @@ WaveSeries readLongWaves(std::string_view text, const std::string& file) {
         if (series.times.size() == 1) {
             if (locationIndex.count(location) != 0) {
                 throw StudyError(file, row.line, locationColumn ? names[*locationColumn] : "",
-                                 "location \"" + location + "\" twice at one time");
+                                 "location " + quoted(location) + " twice at one time");
+            }
+            if (series.locations.size() >= kMaxTransects) {
+                throw StudyError(file, row.line, locationColumn ? names[*locationColumn] : "",
+                                 "more than " + std::to_string(kMaxTransects) +
+                                     " locations: a site has " + std::to_string(kMaxTransects) +
+                                     " transects at most");
             }
             locationIndex[location] = series.locations.size();
             series.locations.push_back(location);
         } else if (next >= series.locations.size() || series.locations[next] != location) {
             throw StudyError(file, row.line, locationColumn ? names[*locationColumn] : "",
-                             "location \"" + location + "\" where \"" +
-                                 (next < series.locations.size() ? series.locations[next]
+                             "location " + quoted(location) + " where " +
+                                 (next < series.locations.size() ? quoted(series.locations[next])
                                                                  : std::string("a new time")) +
-                                 "\" is expected: give every time the same locations in the "
+                                 " is expected: give every time the same locations in the "
                                  "same order");
         }
         ++next;
@@ -438,7 +493,7 @@ WaveSeries readLongWaves(std::string_view text, const std::string& file) {
             double value = std::nan("");
             const std::string field = trimmed(row.fields[c]);
             if (!field.empty() && !parseNumber(field, value)) {
-                throw StudyError(file, row.line, names[c], "\"" + field + "\" is not a number");
+                throw StudyError(file, row.line, names[c], quoted(field) + " is not a number");
             }
             checkWaveValue(v, value, file, row.line, names[c]);
             (v == Variable::Hs   ? series.hs
@@ -446,12 +501,15 @@ WaveSeries readLongWaves(std::string_view text, const std::string& file) {
                                  : series.dir)
                 .push_back(value);
         }
+    });
+    if (headerLine == 0) {
+        throw StudyError(file, 0, "", "no header and no data");
     }
     if (series.times.empty()) {
-        throw StudyError(file, header.line, "", "a header and no data");
+        throw StudyError(file, headerLine, "", "a header and no data");
     }
     if (next != series.locations.size()) {
-        throw StudyError(file, rows.back().line, "",
+        throw StudyError(file, lastLine, "",
                          "the last record has " + std::to_string(next) + " of the " +
                              std::to_string(series.locations.size()) + " locations");
     }

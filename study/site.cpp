@@ -6,7 +6,9 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <unordered_map>
 
+#include "runtime/text.h"
 #include "study/error.h"
 #include "study/series.h"
 #include "study/waves.h"
@@ -80,67 +82,125 @@ void Baseline::fromMap(MapXY p, double& s, double& y) const {
     y = dx * n.x + dy * n.y;
 }
 
+namespace {
+
+// What is wrong with a transect's ID, or "".
+std::string idProblem(const std::string& id) {
+    if (id.empty()) {
+        return "a transect without an ID";
+    }
+    if (id.size() > kMaxIdBytes) {
+        return "an ID of " + std::to_string(id.size()) + " bytes: " + std::to_string(kMaxIdBytes) +
+               " at most (the figures are named by it)";
+    }
+    if (id.find('/') != std::string::npos) {
+        return "the ID " + quoted(id) + " holds a \"/\" (the figures are named by it)";
+    }
+    return "";
+}
+
+bool mapCoordinate(double value) {
+    return std::isfinite(value) && std::fabs(value) <= kMaxCoordinate;
+}
+
+}  // namespace
+
 std::vector<Transect> readTransects(std::string_view text, const std::string& file) {
-    const std::vector<CsvRow> rows = parseCsv(text, file);
-    if (rows.empty()) {
-        throw StudyError(file, 0, "", "no header and no transects");
-    }
-    const char* names[] = {"id", "land_x", "land_y", "sea_x", "sea_y"};
-    std::size_t column[5];
-    for (std::size_t k = 0; k < 5; ++k) {
-        const auto& header = rows[0].fields;
-        const auto found = std::find_if(header.begin(), header.end(), [&](const std::string& h) {
-            return lowered(trimmed(h)) == names[k];
-        });
-        if (found == header.end()) {
-            throw StudyError(file, rows[0].line, "",
-                             std::string("no column ") + names[k] +
-                                 " (the header needs ID, Land_x, Land_y, Sea_x, Sea_y)");
-        }
-        column[k] = static_cast<std::size_t>(found - header.begin());
-    }
     std::vector<Transect> transects;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const CsvRow& row = rows[r];
-        if (row.fields.size() != rows[0].fields.size()) {
+    std::unordered_map<std::string, std::size_t> lines;  // the line of each ID
+    std::vector<std::string> header;
+    std::size_t headerLine = 0;
+    std::size_t column[5];
+    forEachCsvRow(text, file, [&](const CsvRow& row) {
+        if (headerLine == 0) {
+            headerLine = row.line;
+            header = row.fields;
+            const char* names[] = {"id", "land_x", "land_y", "sea_x", "sea_y"};
+            for (std::size_t k = 0; k < 5; ++k) {
+                const auto found = std::find_if(
+                    header.begin(), header.end(),
+                    [&](const std::string& h) { return lowered(trimmed(h)) == names[k]; });
+                if (found == header.end()) {
+                    throw StudyError(file, row.line, "",
+                                     std::string("no column ") + names[k] +
+                                         " (the header needs ID, Land_x, Land_y, Sea_x, Sea_y)");
+                }
+                column[k] = static_cast<std::size_t>(found - header.begin());
+            }
+            return;
+        }
+        if (row.fields.size() != header.size()) {
             throw StudyError(file, row.line, "",
                              std::to_string(row.fields.size()) + " fields where the header has " +
-                                 std::to_string(rows[0].fields.size()));
+                                 std::to_string(header.size()));
+        }
+        if (transects.size() >= kMaxTransects) {
+            throw StudyError(file, row.line, "",
+                             "more than " + std::to_string(kMaxTransects) +
+                                 " transects: a grid has " + std::to_string(kMaxTransects) +
+                                 " points at most");
         }
         Transect t;
         t.id = trimmed(row.fields[column[0]]);
         t.line = row.line;
-        if (t.id.empty()) {
-            throw StudyError(file, row.line, "ID", "a transect without an ID");
+        if (const std::string problem = idProblem(t.id); !problem.empty()) {
+            throw StudyError(file, row.line, "ID", problem);
         }
-        for (const Transect& other : transects) {
-            if (other.id == t.id) {
-                throw StudyError(file, row.line, "ID",
-                                 "transect \"" + t.id + "\" again (first on line " +
-                                     std::to_string(other.line) + ")");
-            }
+        if (const auto [at, added] = lines.emplace(t.id, t.line); !added) {
+            throw StudyError(file, row.line, "ID",
+                             "transect " + quoted(t.id) + " again (first on line " +
+                                 std::to_string(at->second) + ")");
         }
         double* targets[] = {&t.land.x, &t.land.y, &t.sea.x, &t.sea.y};
         for (std::size_t k = 0; k < 4; ++k) {
             const std::string& field = row.fields[column[k + 1]];
-            if (!parseNumber(field, *targets[k]) || !std::isfinite(*targets[k])) {
-                throw StudyError(file, row.line, rows[0].fields[column[k + 1]],
-                                 "\"" + trimmed(field) + "\" is not a finite coordinate");
+            if (!parseNumber(field, *targets[k]) || !mapCoordinate(*targets[k])) {
+                throw StudyError(file, row.line, trimmed(header[column[k + 1]]),
+                                 quoted(trimmed(field)) +
+                                     " is not a finite map coordinate (at most 1e9 m from 0)");
             }
         }
         if (t.land.x == t.sea.x && t.land.y == t.sea.y) {
-            throw StudyError(file, row.line, "", "transect \"" + t.id + "\" has no length");
+            throw StudyError(file, row.line, "", "transect " + quoted(t.id) + " has no length");
         }
         transects.push_back(std::move(t));
+    });
+    if (headerLine == 0) {
+        throw StudyError(file, 0, "", "no header and no transects");
     }
     if (transects.empty()) {
-        throw StudyError(file, rows[0].line, "", "a header and no transects");
+        throw StudyError(file, headerLine, "", "a header and no transects");
     }
     return transects;
 }
 
 Site buildSite(const std::vector<Transect>& transects, const GridRequest& request,
                const std::string& source) {
+    // Transects from any source (a GIS layer as well as a CSV) are checked alike.
+    if (transects.size() > kMaxTransects) {
+        throw StudyError(source, 0, "site.transects",
+                         std::to_string(transects.size()) + " transects: a grid has " +
+                             std::to_string(kMaxTransects) + " points at most");
+    }
+    std::unordered_map<std::string, std::size_t> lines;
+    for (const Transect& t : transects) {
+        if (const std::string problem = idProblem(t.id); !problem.empty()) {
+            throw StudyError(source, t.line, "site.transects", problem);
+        }
+        if (const auto [at, added] = lines.emplace(t.id, t.line); !added) {
+            throw StudyError(source, t.line, t.id,
+                             "transect " + quoted(t.id) + " again (first at " +
+                                 std::to_string(at->second) + ")");
+        }
+        if (!mapCoordinate(t.land.x) || !mapCoordinate(t.land.y) || !mapCoordinate(t.sea.x) ||
+            !mapCoordinate(t.sea.y)) {
+            throw StudyError(source, t.line, t.id,
+                             "an end that is not a finite map coordinate (at most 1e9 m from 0)");
+        }
+        if (t.land.x == t.sea.x && t.land.y == t.sea.y) {
+            throw StudyError(source, t.line, t.id, "the transect has no length");
+        }
+    }
     Site site;
     site.transects = transects;
     Grid& grid = site.grid;
@@ -246,6 +306,29 @@ Site buildSite(const std::vector<Transect>& transects, const GridRequest& reques
     }
     if (!(grid.dx > 0) || !std::isfinite(grid.dx)) {
         throw StudyError(source, 0, "site.dx", "dx must be a positive number");
+    }
+    // The model holds positions along the coast in single precision.
+    if (grid.dx < 1e-3 || grid.dx > 1e6) {
+        throw StudyError(source, 0, "site.dx",
+                         "a grid spacing of " + text::jsonNumber(grid.dx) +
+                             " m: the model takes 0.001 m to 1000 km");
+    }
+    // Two transects that cross the baseline at one place give two shore positions there.
+    std::vector<std::size_t> order(transects.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
+        return site.frames[p].sCross < site.frames[q].sCross;
+    });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const std::size_t p = order[k - 1], q = order[k];
+        if (site.frames[q].sCross - site.frames[p].sCross < 1e-3) {
+            const std::size_t later = transects[p].line > transects[q].line ? p : q;
+            const std::size_t earlier = later == p ? q : p;
+            throw StudyError(source, transects[later].line, transects[later].id,
+                             "the transect crosses the baseline where " +
+                                 quoted(transects[earlier].id) +
+                                 " does (within 1 mm): two shore positions at one place");
+        }
     }
     const double end = grid.distance(grid.points);
     for (std::size_t k = 0; k < transects.size(); ++k) {

@@ -452,7 +452,15 @@ void Study::computeEquilibrium() {
         const std::size_t row =
             observationRow(*config_.observations, *config_.equilibriumObservation, config_,
                            "calibration.equilibrium.planform");
-        planform = site_.fromTransects(observedDistances(site_, *config_.observations, row));
+        try {
+            planform = site_.fromTransects(observedDistances(site_, *config_.observations, row));
+        } catch (const std::invalid_argument& e) {
+            throw StudyError(config_.file, config_.lineOf("calibration.equilibrium.planform"),
+                             "calibration.equilibrium.planform",
+                             std::string(e.what()) + " on " +
+                                 formatTime(*config_.equilibriumObservation) + " in " +
+                                 config_.observations->file);
+        }
     }
     const Time from = config_.calibrationStart.value_or(recordTimes_.front());
     const Time to = config_.calibrationEnd.value_or(recordTimes_.back());

@@ -374,8 +374,9 @@ Written writeOutputs(const Drawing& drawing, const Options& options) {
         const GisTarget gis{options.map.gisFormat, options.map.epsg};
         std::vector<std::string> gisFiles;
         outputs.writeStaged(options.base + "_shorelines", [&](const fs::path& staging) {
-            gisFiles = writeGis(mapLayers(evolution, drawing.facts, options.map.gisTransform()),
-                                gis, staging, options.base);
+            gisFiles =
+                writeGis(mapLayers(evolution, drawing.facts, options.map.gisTransform(), calendar),
+                         gis, staging, options.base);
         });
         for (std::size_t k = 0; k < gisFiles.size(); ++k) {
             written.files.emplace_back(

@@ -61,9 +61,10 @@ std::string lowered(std::string text) {
 }  // namespace
 
 GisLayers mapLayers(const Evolution& evolution, const EvolutionFacts& facts,
-                    const MapTransform& transform) {
+                    const MapTransform& transform, const std::optional<Calendar>& calendar) {
     GisLayers layers;
     layers.timeUnit = facts.timeUnit;
+    layers.calendar = calendar;
     for (std::size_t r = 0; r < evolution.runs.size(); ++r) {
         const DrawnRun& run = evolution.runs[r];
         RunFeature feature;
@@ -72,6 +73,7 @@ GisLayers mapLayers(const Evolution& evolution, const EvolutionFacts& facts,
         feature.file = run.file;
         feature.name = runLabel(run);
         feature.facts = facts.run(r);
+        feature.modelTime = run.elapsed;
         feature.line = lineOf(run.vertices.distance, transform, [&](std::size_t j, double& shore) {
             if (run.vertices.shore[j] == kUnknown) {
                 return false;
@@ -106,6 +108,7 @@ GisLayers mapLayers(const Evolution& evolution, const EvolutionFacts& facts,
                 feature.change = feature.shore - *transect.initial;
             }
             feature.elapsed = facts.run(r).elapsed;
+            feature.modelTime = run.elapsed;
             feature.point = transform(transect.distance, feature.shore);
             layers.transects.push_back(std::move(feature));
         }
@@ -208,6 +211,15 @@ class GisWriter {
             GDALGetMetadataItem(driver_, GDAL_DCAP_MULTIPLE_VECTOR_LAYERS, nullptr) != nullptr;
     }
 
+    // The format's field for a date and time: OFTDateTime, else OFTDate, else OFTMaxType (none).
+    OGRFieldType dateTimeType() const {
+        const char* types = GDALGetMetadataItem(driver_, GDAL_DMD_CREATIONFIELDDATATYPES, nullptr);
+        std::string list = types == nullptr ? "" : " " + std::string(types) + " ";
+        return list.find(" DateTime ") != std::string::npos ? OFTDateTime
+               : list.find(" Date ") != std::string::npos   ? OFTDate
+                                                            : OFTMaxType;
+    }
+
     std::pair<Dataset*, OGRLayerH> layer(const char* name, OGRwkbGeometryType type,
                                          const std::vector<Field>& fields) {
         if (datasets_.empty() || !multipleLayers_ || !datasets_.front()->canCreateLayer()) {
@@ -256,14 +268,63 @@ class GisWriter {
     std::vector<std::string> names_;
 };
 
+// The dated fields of a layer's features, after its own: "date" (YYYY-MM-DD) and, where the
+// format has one, "date_time" (a date/time, or else a date, field in UTC).
+class DateFields {
+  public:
+    DateFields(const GisWriter& writer, const GisLayers& layers, std::vector<Field>& fields)
+        : calendar_(layers.calendar),
+          first_(static_cast<int>(fields.size())),
+          type_(writer.dateTimeType()) {
+        if (calendar_) {
+            fields.push_back({"date", OFTString});
+            if (type_ != OFTMaxType) {
+                fields.push_back({"date_time", type_});
+            }
+        }
+    }
+
+    // The date at a model time.
+    void set(OGRFeatureH feature, const std::optional<double>& elapsed) const {
+        if (!calendar_) {
+            return;
+        }
+        if (!elapsed) {
+            OGR_F_SetFieldNull(feature, first_);
+            if (type_ != OFTMaxType) {
+                OGR_F_SetFieldNull(feature, first_ + 1);
+            }
+            return;
+        }
+        // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]".
+        const std::string text = formatDateTime(calendar_->at(*elapsed));
+        OGR_F_SetFieldString(feature, first_, text.substr(0, 10).c_str());
+        if (type_ != OFTMaxType) {
+            const auto number = [&](std::size_t at, std::size_t length) {
+                return at + length <= text.size() ? std::stoi(text.substr(at, length)) : 0;
+            };
+            const bool withTime = type_ == OFTDateTime;
+            OGR_F_SetFieldDateTimeEx(feature, first_ + 1, number(0, 4), number(5, 2), number(8, 2),
+                                     withTime ? number(11, 2) : 0, withTime ? number(14, 2) : 0,
+                                     withTime ? static_cast<float>(number(17, 2)) : 0.0F, 100);
+        }
+    }
+
+  private:
+    std::optional<Calendar> calendar_;
+    int first_;
+    OGRFieldType type_;
+};
+
 void writeRuns(GisWriter& writer, const GisLayers& layers) {
-    const std::vector<Field> fields = {{"run", OFTInteger},
-                                       {"year", OFTInteger},
-                                       {"file", OFTInteger},
-                                       {"name", OFTString},
-                                       {"elapsed", OFTReal},
-                                       {"time_unit", OFTString},
-                                       {"odd_even", OFTInteger, OFSTBoolean}};
+    std::vector<Field> fields = {{"run", OFTInteger},
+                                 {"year", OFTInteger},
+                                 {"file", OFTInteger},
+                                 {"name", OFTString},
+                                 {"elapsed", OFTReal},
+                                 {"time_unit", OFTString},
+                                 {"odd_even", OFTInteger, OFSTBoolean}};
+    const DateFields dates(writer, layers, fields);
     auto [data, layer] = writer.layer(kShorelinesLayer, wkbMultiLineString, fields);
     for (const RunFeature& run : layers.runs) {
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
@@ -278,6 +339,7 @@ void writeRuns(GisWriter& writer, const GisLayers& layers) {
         } else {
             OGR_F_SetFieldNull(feature, 6);
         }
+        dates.set(feature, run.modelTime);
         OGR_F_SetGeometryDirectly(feature, multiLine(run.line));
         data->add(layer, feature);
     }
@@ -300,10 +362,11 @@ void writeTransects(GisWriter& writer, const GisLayers& layers) {
     if (layers.transects.empty()) {
         return;
     }
-    const std::vector<Field> fields = {
+    std::vector<Field> fields = {
         {"transect", OFTReal}, {"run", OFTInteger},  {"year", OFTInteger},
         {"file", OFTInteger},  {"name", OFTString},  {"shore", OFTReal},
         {"change", OFTReal},   {"elapsed", OFTReal}, {"time_unit", OFTString}};
+    const DateFields dates(writer, layers, fields);
     auto [data, layer] = writer.layer(kTransectsLayer, wkbPoint, fields);
     for (const TransectFeature& point : layers.transects) {
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
@@ -316,6 +379,7 @@ void writeTransects(GisWriter& writer, const GisLayers& layers) {
         setOptionalReal(feature, 6, point.change);
         setOptionalReal(feature, 7, point.elapsed);
         setOptionalText(feature, 8, point.elapsed.has_value(), layers.timeUnit);
+        dates.set(feature, point.modelTime);
         OGRGeometryH geometry = OGR_G_CreateGeometry(wkbPoint);
         OGR_G_SetPoint_2D(geometry, 0, point.point.x, point.point.y);
         OGR_F_SetGeometryDirectly(feature, geometry);

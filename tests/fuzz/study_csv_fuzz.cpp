@@ -12,30 +12,9 @@
 #include "study/error.h"
 #include "study/series.h"
 #include "study/site.h"
-
-namespace {
+#include "study_series_check.h"
 
 using namespace lido::study;
-
-void checkSeries(const WaveSeries& s) {
-    if (s.times.empty() || s.hs.size() != s.times.size() * s.locations.size() ||
-        s.tp.size() != s.hs.size() || s.dir.size() != s.hs.size()) {
-        std::abort();
-    }
-    for (std::size_t k = 1; k < s.times.size(); ++k) {
-        if (s.times[k] - s.times[k - 1] != s.interval || s.interval <= 0) {
-            std::abort();
-        }
-    }
-    for (std::size_t k = 0; k < s.hs.size(); ++k) {
-        if (!(s.hs[k] >= 0 && s.hs[k] <= 20 && s.tp[k] >= 0 && s.tp[k] <= 40 && s.dir[k] >= 0 &&
-              s.dir[k] <= 360)) {
-            std::abort();
-        }
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
@@ -50,12 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (b == std::string_view::npos) {
                     return 0;
                 }
-                checkSeries(readWideWaves(text.substr(0, a), "hs", text.substr(a + 1, b - a - 1),
-                                          "tp", text.substr(b + 1), "dir"));
+                lido::fuzz::checkSeries(readWideWaves(text.substr(0, a), "hs",
+                                                      text.substr(a + 1, b - a - 1), "tp",
+                                                      text.substr(b + 1), "dir"));
                 break;
             }
             case 1:
-                checkSeries(readLongWaves(text, "long"));
+                lido::fuzz::checkSeries(readLongWaves(text, "long"));
                 break;
             case 2: {
                 const Observations o = readObservations(text, "obs");

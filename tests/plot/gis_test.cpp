@@ -4,7 +4,9 @@
 // test and names the package (./run-tests.sh installs it).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -273,17 +275,25 @@ TEST(PlotGis, LayersReadBackByGdalInEachFormatAndPlacement) {
     }
 }
 
+// The bundled example's folder, run by lido.
+void runBeachExample(const TempDir& dir) {
+    for (const auto& entry : fs::directory_iterator(examplePath("beach"))) {
+        fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+    RunResult lido = lido::testing::runLidoIn(dir, dir.read("answers.txt"));
+    ASSERT_EQ(lido.exitStatus, 0) << lido.err;
+}
+
 // The bundled example as lido leaves it: 3 years of 4 seasons, the wave-climate files beside.
 // The layers carry each run's model time and odd-even flag, and with --transect the points where
 // each run's shoreline crosses the transects: read back, against the scripts' own numbers.
 TEST(PlotGis, ModelTimesOddEvenFlagsAndTransectsOfASession) {
     REQUIRE_GDAL_TOOL(ogr2ogr, "ogr2ogr");
     TempDir dir;
-    for (const auto& entry : fs::directory_iterator(examplePath("beach"))) {
-        fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    runBeachExample(dir);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
     }
-    RunResult lido = lido::testing::runLidoIn(dir, dir.read("answers.txt"));
-    ASSERT_EQ(lido.exitStatus, 0) << lido.err;
     RunResult plotted =
         runPlot({"--answers", "answers.txt", "spiaggia", "--transect", "500,1000", "--origin",
                  "500000,4500000", "--azimuth", "90", "--crs", "EPSG:32633"},
@@ -336,6 +346,68 @@ TEST(PlotGis, ModelTimesOddEvenFlagsAndTransectsOfASession) {
         pointText >> x >> y;
         EXPECT_NEAR(x, 500000 + std::stod(cells[1]), 1e-6);
         EXPECT_NEAR(y, 4500000 - shore, 1e-6);
+    }
+}
+
+// With --start-date every run's feature carries its date: the bundled example's runs end every
+// 2190 h (a season), so run r of the layers, from 2020-01-01, ends at 2020-01-01 + r * 2190 h.
+// The dates as ogrinfo reads them back: the ISO "date" (GeoJSON's reader takes it for a Date) and
+// "date_time", a DateTime field in UTC where the format has one and a Date in a Shapefile.
+TEST(PlotGis, RunsCarryTheirDatesWithAStartDate) {
+    REQUIRE_GDAL_TOOL(ogrinfo, "ogrinfo");
+    TempDir dir;
+    runBeachExample(dir);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    struct Dated {
+        const char* format;
+        const char* file;
+        const char* date;      // the "date" field's type as ogrinfo reads it
+        const char* dateTime;  // the "date_time" field's
+    };
+    for (const Dated& f : {Dated{"GPKG", "spiaggia_shorelines.gpkg", "String", "DateTime"},
+                           Dated{"GeoJSON", "spiaggia_shorelines.geojson", "Date", "DateTime"},
+                           Dated{"ESRI Shapefile", "spiaggia_shorelines.shp", "String", "Date"}}) {
+        SCOPED_TRACE(f.format);
+        fs::remove_all(dir.path() / "out");
+        fs::create_directory(dir.path() / "out");
+        RunResult plotted = runPlot({"--answers", "answers.txt", "spiaggia", "--start-date",
+                                     "2020-01-01", "--gis-format", f.format, "--output", "out"},
+                                    dir.path());
+        ASSERT_EQ(plotted.exitStatus, 0) << plotted.err;
+        RunResult info = runTool(ogrinfo, {"-al", "out/" + std::string(f.file)}, dir);
+        std::vector<std::string> dates, dateTimes;
+        for (const std::string& line : lines(info.out)) {
+            const std::string date = "  date (" + std::string(f.date) + ") = ";
+            const std::string dateTime = "  date_time (" + std::string(f.dateTime) + ") = ";
+            if (line.rfind(date, 0) == 0) {
+                dates.push_back(line.substr(date.size()));
+            } else if (line.rfind(dateTime, 0) == 0) {
+                dateTimes.push_back(line.substr(dateTime.size()));
+            }
+        }
+        ASSERT_EQ(dates.size(), 12u) << info.out;
+        ASSERT_EQ(dateTimes.size(), 12u) << info.out;
+        using namespace std::chrono;
+        for (int r = 1; r <= 12; ++r) {
+            const sys_seconds end = sys_days{2020y / 1 / 1} + hours{2190 * r};
+            const year_month_day day{floor<days>(end)};
+            const auto time = end - floor<days>(end);
+            char iso[16], slashed[16], clock[16];
+            std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                          static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+            std::snprintf(slashed, sizeof slashed, "%04d/%02u/%02u", static_cast<int>(day.year()),
+                          static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+            std::snprintf(clock, sizeof clock, " %02d:%02d:00+00",
+                          static_cast<int>(duration_cast<hours>(time).count()),
+                          static_cast<int>(duration_cast<minutes>(time).count() % 60));
+            const auto k = static_cast<std::size_t>(r - 1);
+            EXPECT_EQ(dates[k], std::string(f.date) == "Date" ? slashed : iso) << r;
+            EXPECT_EQ(dateTimes[k],
+                      std::string(slashed) + (std::string(f.dateTime) == "Date" ? "" : clock))
+                << r;
+        }
     }
 }
 

@@ -4,7 +4,11 @@ on a real folder, writing and without writing, and in memory, each case gives li
 dialogue, report, exit status and scripts, and changes nothing it should not, inside the folder
 or beside it. Cases the module cannot pose are left out, named: answers that are not a base name,
 years and files, command-line names, and a limit of descriptors set on lido's process; in memory
-also folders, links and permissions among the entries, which a dict of files cannot hold."""
+also folders, links and permissions among the entries, which a dict of files cannot hold.
+
+Then lido-run's hostile cases of the face-centred scheme's options, as ``scheme=`` takes them:
+non-finite and huge numbers, zero bytes, a device or a folder as a table, each refused naming the
+option with nothing written; and links planted at the files a face-centred session writes."""
 import os
 import pickle
 import shutil
@@ -14,7 +18,7 @@ from pathlib import Path
 import pytest
 
 import lido
-from support import hostile_cases, plain_answers
+from support import example_inputs, files_of, hostile_cases, plain_answers, write_files
 
 NOBODY = 65534
 
@@ -126,3 +130,63 @@ def test_the_case_ends_as_lido_ends_it(case, how):
         if (place / "folder").exists():
             os.chmod(place / "folder", 0o755)
         shutil.rmtree(place)
+
+
+HOSTILE_SCHEMES = [
+    # (the face-centred scheme's options, the exception, the option named, the message's end)
+    (dict(coefficient=float("inf")), "coefficient", "the coefficient must be above 0, not inf"),
+    (dict(coefficient=float("nan")), "coefficient", "the coefficient must be above 0, not nan"),
+    (dict(structures=[lido.Structure(2**63)]), "structures",
+     "structures[0].face: 9223372036854775808 is not a point number (1 or more)"),
+    (dict(stretch=(1, 2**31)), "stretch", "2147483648 is not a point number (1 or more)"),
+    (dict(sources=[lido.Source(first=10, rate=float("inf"))]), "sources",
+     "source 1 (sources[0]): the rate must be a finite number"),
+    (dict(high_end="rate:1e400"), "high_end", "'1e400' is not a number"),
+    (dict(low_end="open\0x"), "low_end",
+     "unknown end condition 'open\\x00x' (closed, open, or a rate: a number or 'rate:VALUE')"),
+    (dict(structures="nul.csv"), "structures", 'nul.csv:2: face "1\\x00 2" is not a whole number'),
+    (dict(sources="/dev/zero"), "sources", "'/dev/zero' holds more than 16777216 bytes"),
+]
+
+
+@pytest.mark.parametrize("options, option, words", HOSTILE_SCHEMES,
+                         ids=[case[2] for case in HOSTILE_SCHEMES])
+def test_hostile_scheme_options_name_the_option_and_write_nothing(tmp_path, monkeypatch, options,
+                                                                  option, words):
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "nul.csv").write_bytes(b"kind,face\ngroyne,1\0 2\n")
+    folder = write_files(tmp_path / "folder", example_inputs())
+    before = snapshot(tmp_path)
+    with pytest.raises(lido.SchemeOptionError) as raised:
+        lido.run(folder, "spiaggia", 1, 1, scheme={"name": "face-centred", **options})
+    assert raised.value.option == option
+    assert str(raised.value) == f"scheme option {option}: {words}"
+    assert snapshot(tmp_path) == before and files_of(folder) == example_inputs()
+
+
+def test_a_folder_as_a_table_is_an_os_error(tmp_path):
+    (tmp_path / "tables").mkdir()
+    with pytest.raises(IsADirectoryError):
+        lido.run_in_memory(example_inputs(), "spiaggia", 1, 1,
+                           scheme=dict(name="face-centred", structures=tmp_path / "tables"))
+
+
+@pytest.mark.parametrize("planted", ["spiaggia_scheme.json", "spiaggia_001_001.scr"])
+def test_links_at_the_written_files(tmp_path, planted):
+    """A link at a script is written through, as lido opens its scripts; the description is never
+    written through a link: the one planted at its name is replaced by the file."""
+    clean = write_files(tmp_path / "clean", example_inputs())
+    lido.run(clean, "spiaggia", 1, 1, scheme="face-centred")
+    written = files_of(clean)
+    folder = write_files(tmp_path / "folder", example_inputs())
+    (tmp_path / "victim.txt").write_bytes(b"not lido's")
+    (folder / planted).symlink_to("../victim.txt")
+    lido.run(folder, "spiaggia", 1, 1, scheme="face-centred")
+    if planted.endswith(".json"):
+        assert (tmp_path / "victim.txt").read_bytes() == b"not lido's"
+        assert not (folder / planted).is_symlink()
+    else:
+        assert (tmp_path / "victim.txt").read_bytes() == written[planted]
+        assert (folder / planted).is_symlink()
+    assert files_of(folder) == written
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["clean", "folder", "victim.txt"]

@@ -13,6 +13,7 @@
 #include "run/run.h"
 #include "run_program.h"
 #include "sessions.h"
+#include "tool_limits.h"
 
 namespace lido::testing {
 namespace {
@@ -23,8 +24,9 @@ using hostile::Case;
 struct LidoRunBattery : ::testing::TestWithParam<Case> {};
 struct LidoRunProgramBattery : ::testing::TestWithParam<Case> {};
 
-// Through the real program, with the answers on standard input ("--answers -") and lido's own
-// arguments after "--": the battery's outcome exactly, and nothing else in the folder changes.
+// Through the real program under a 2 GB address-space limit, with the answers on standard input
+// ("--answers -") and lido's own arguments after "--": the battery's outcome exactly, and nothing
+// else in the folder changes.
 TEST_P(LidoRunProgramBattery, RealProgramEndsAsLidoDoes) {
     const Case& c = GetParam();
     if (c.readOnlyFolder) {
@@ -45,6 +47,7 @@ TEST_P(LidoRunProgramBattery, RealProgramEndsAsLidoDoes) {
     options.input = c.answers;
     options.workDir = dir.path();
     options.timeoutSeconds = 120;
+    options.addressSpaceLimit = kToolAddressSpace;  // ulimit -v 2000000
     options.dropPrivileges = c.readOnlyFolder;
     const RunResult result = runProgram(LIDO_RUN_EXECUTABLE, options);
     if (c.readOnlyFolder) {

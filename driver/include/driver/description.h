@@ -17,7 +17,9 @@ namespace lido::driver {
 std::optional<output::SchemeDescription> describeScheme(const Session& session, io::Folder& folder);
 
 // Writes the description into the folder as output::schemeFileName(description.base), replacing
-// what was there: 0, or the reason (an errno value) it could not be written.
+// what was there: 0, or the reason (an errno value) it could not be written. On a real folder it
+// never writes through a symbolic link: one at its name is replaced, one for a folder on the way
+// refuses (ELOOP or ENOTDIR).
 int writeSchemeDescription(io::Folder& folder, const output::SchemeDescription& description);
 
 }  // namespace lido::driver

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,22 @@ struct CsvRow {
     std::vector<std::string> fields;
 };
 
+// The bounds on what a reader takes, so that no file can take the memory of a run before it is
+// refused: fields on one line; transects (a wide file's columns, a transects file's rows), as
+// many as the grid has points at most; values in one wave or observation file (records times
+// locations, 76 years of hourly records at 50 transects); and a distance along a transect, m.
+inline constexpr std::size_t kMaxCsvFields = 100000;
+inline constexpr std::size_t kMaxTransects = 10000;
+inline constexpr std::size_t kMaxSeriesValues = std::size_t{1} << 25;
+inline constexpr double kMaxDistance = 1e7;
+
 // Comma-separated fields, double quotes around a field that holds commas ("" inside is one
 // quote), lines ending in LF or CR LF. Blank lines and lines starting with '#' are passed over.
-// Throws StudyError on an unterminated quote or a zero byte.
+// Throws StudyError on an unterminated quote, a zero byte or a line of more than kMaxCsvFields
+// fields. forEachCsvRow hands each row to `take` in turn (the same row object, refilled), so
+// that a long file is never held as rows.
+void forEachCsvRow(std::string_view text, const std::string& file,
+                   const std::function<void(const CsvRow&)>& take);
 std::vector<CsvRow> parseCsv(std::string_view text, const std::string& file);
 
 // Offshore waves: significant height (m), peak period (s) and nautical direction the waves come
@@ -51,10 +65,13 @@ WaveSeries readLongWaves(std::string_view text, const std::string& file);
 // sea_surface_wave_period_at_variance_spectral_density_maximum, sea_surface_wave_from_direction)
 // or by the names hs, tp, dir; each over (time) or (time, transect) with a transect variable of
 // IDs (strings or integers).
+// The file is read whole (a regular file of at most kMaxDataFileBytes) and opened in memory, so
+// that a file shorter than its header says is refused, not read as zeros.
 WaveSeries readNetcdfWaves(const std::string& path);
+WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& file);
 
 // Observed shoreline positions: distance along each transect from its landward end (m), at
-// any dates. A gap is empty or NaN.
+// any dates. A gap is empty or NaN; a distance beyond kMaxDistance is refused.
 struct Observations {
     std::vector<std::string> transects;
     std::vector<Time> times;     // strictly increasing

@@ -17,6 +17,9 @@ struct MapXY {
 
 // A survey line from its landward to its seaward end; positions along it are distances from the
 // landward end.
+inline constexpr std::size_t kMaxIdBytes = 100;  // a figure's file name holds it
+inline constexpr double kMaxCoordinate = 1e9;    // m: beyond any projected map's range
+
 struct Transect {
     std::string id;
     MapXY land, sea;
@@ -24,7 +27,9 @@ struct Transect {
 };
 
 // Reads `ID, Land_x, Land_y, Sea_x, Sea_y` (header names in any case and order, other columns
-// ignored). Throws StudyError with the file and line.
+// ignored). Throws StudyError with the file and line. However they are read, the transects must
+// have IDs (at most kMaxIdBytes, no "/", each once), finite map coordinates within
+// kMaxCoordinate of 0, and a length; buildSite checks that too.
 std::vector<Transect> readTransects(std::string_view text, const std::string& file);
 // A GIS layer of lines through GDAL: each feature's first and last vertex are the landward and
 // seaward ends; the ID from the field `idField` (the feature number when empty).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/calendar.h"
 #include "plot/evolution.h"
 #include "plot/facts.h"
 #include "plot/georef.h"
@@ -30,6 +31,7 @@ struct RunFeature {
     int file = 0;
     std::string name;  // "Y001_F002"
     RunFacts facts;
+    std::optional<double> modelTime;  // at the run's end, in the model's own unit
     MapLine line;
 };
 
@@ -43,6 +45,7 @@ struct TransectFeature {
     double shore = 0;
     std::optional<double> change;  // from the initial shoreline
     std::optional<double> elapsed;
+    std::optional<double> modelTime;
     MapPoint point;
 };
 
@@ -52,11 +55,16 @@ struct GisLayers {
     MapLine limit;
     std::vector<TransectFeature> transects;  // no transect layer when empty
     std::string timeUnit;
+    // The date of model time 0 (--start-date): the features of the runs and of the transects
+    // then carry their run's date, as an ISO date "date" and, where the format has a date/time
+    // field (a date one else), as "date_time" in UTC.
+    std::optional<Calendar> calendar;
 };
 
 // The layers of an evolution, placed on the map by the transform.
 GisLayers mapLayers(const Evolution& evolution, const EvolutionFacts& facts,
-                    const MapTransform& transform);
+                    const MapTransform& transform,
+                    const std::optional<Calendar>& calendar = std::nullopt);
 
 // A vector format that GDAL writes.
 struct GisFormat {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,8 +37,9 @@ inline Entry hardLink(std::string name, std::string target) {
     return {Entry::Kind::HardLink, std::move(name), std::move(target)};
 }
 
-// Every entry under a folder by its path, links not followed: a file's bytes, a link's target and
-// the bytes it reaches, a folder as such.
+// Every entry under a folder by its path, links not followed: a file's bytes (a file of more than
+// 1 MiB by its size and a hash of its bytes), a link's target and the bytes it reaches, a folder, a
+// FIFO, a socket or a device as such (never opened).
 inline std::map<std::string, std::string> tree(const fs::path& root) {
     std::map<std::string, std::string> entries;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
@@ -51,6 +53,12 @@ inline std::map<std::string, std::string> tree(const fs::path& root) {
                             (reaches ? ": " + readFile(it->path()) : std::string());
         } else if (fs::is_directory(status)) {
             entries[name] = "folder";
+        } else if (!fs::is_regular_file(status)) {
+            entries[name] = fs::is_fifo(status) ? "fifo" : "special file";
+        } else if (fs::file_size(it->path()) > (std::size_t{1} << 20)) {
+            const std::string bytes = readFile(it->path());
+            entries[name] = std::to_string(bytes.size()) + " bytes, hash " +
+                            std::to_string(std::hash<std::string>{}(bytes));
         } else {
             entries[name] = readFile(it->path());
         }
