@@ -207,6 +207,7 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit) {
         case Problem::TooLarge:
             return {std::nullopt, name + " holds more than " + std::to_string(limit) + " bytes"};
         case Problem::Fifo:
+            return {std::nullopt, name + " is a FIFO that nothing writes to, not a file"};
         case Problem::Socket:
         case Problem::Device:
             break;

@@ -455,6 +455,8 @@ PYBIND11_MODULE(_core, m) {
                     problem = "folder";
                     break;
                 case Problem::Fifo:
+                    problem = "fifo";
+                    break;
                 case Problem::Device:
                     problem = "device";
                     break;

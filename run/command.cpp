@@ -1,5 +1,4 @@
 // lido-run's command line.
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -58,16 +57,6 @@ void scheme(Step&& step) {
     }
 }
 
-// A FIFO given as a file would hold the run until something writes to it, maybe forever: it is
-// refused before any file is opened (the answers may come through a pipe on standard input).
-void refuseFifo(const std::string& option, const std::optional<std::string>& path,
-                const char* instead = "") {
-    struct stat status {};
-    if (path && *path != "-" && ::stat(path->c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
-        wrong(option, shown(*path) + " is a FIFO, not a file" + instead);
-    }
-}
-
 }  // namespace
 
 const char* usageText() {
@@ -104,9 +93,6 @@ int runCommand(const std::vector<std::string>& args, io::Streams& streams) {
             streams.writeOutput(usageText(), std::strlen(usageText()));
             return kExitSuccess;
         }
-        refuseFifo("answers", line.answers.file, " (\"--answers -\" reads a pipe)");
-        refuseFifo("structures", line.scheme.structuresFile);
-        refuseFifo("sources", line.scheme.sourcesFile);
         answers = driver::answerBytes(line.answers, streams);
         scheme([&] { input::readSchemeFiles(line.scheme); });
         try {

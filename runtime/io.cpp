@@ -86,6 +86,13 @@ NamedFile readNamedFile(const std::string& path, std::size_t limit, FileKinds ki
     if (S_ISREG(mode)) {
         file.bytes.reserve(static_cast<std::size_t>(status.st_size));
     }
+    // A FIFO's reads wait for its writer's bytes; with no writer at all the first read is its end.
+    if (S_ISFIFO(mode)) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            return refuse(Problem::Open, errno);
+        }
+    }
     char block[65536];
     while (true) {
         const long got = readRetrying(fd, block, sizeof block);
@@ -93,7 +100,9 @@ NamedFile readNamedFile(const std::string& path, std::size_t limit, FileKinds ki
             return refuse(Problem::Read, static_cast<int>(-got));
         }
         if (got == 0) {
-            return file;
+            // A FIFO that ends before its first byte had nothing writing to it (or a writer that
+            // wrote nothing): refused, rather than taken for an empty file.
+            return S_ISFIFO(mode) && file.bytes.empty() ? refuse(Problem::Fifo) : file;
         }
         file.bytes.append(block, static_cast<std::size_t>(got));
         if (file.bytes.size() > limit) {  // a stream without an end, or a file that grew

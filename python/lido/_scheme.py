@@ -204,7 +204,8 @@ def _stretch(value: Any) -> tuple[int, int]:
 
 def read_named_file(value: PathLike, limit: int, too_large: Any) -> tuple[str, bytes]:
     """A file named by the caller, as lido-run reads the files its command line names: its name
-    and bytes, a FIFO or a character device read to its end, at most ``limit`` bytes. Raises
+    and bytes, a FIFO (fed by a writer) or a character device read to its end, at most ``limit``
+    bytes. Raises
     OSError (FileNotFoundError, IsADirectoryError, ...) for one that cannot be read, and
     ``too_large(name)`` for one that holds more."""
     path = os.fspath(value)
@@ -216,6 +217,8 @@ def read_named_file(value: PathLike, limit: int, too_large: Any) -> tuple[str, b
         raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), name)
     if problem == "too-large":
         raise too_large(name)
+    if problem == "fifo":
+        raise OSError(errno.EINVAL, "is a FIFO that nothing writes to, not a file", name)
     if problem:
         raise OSError(errno.EINVAL, f"is a {problem}, not a file", name)
     return (name, data)

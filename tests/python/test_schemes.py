@@ -202,8 +202,8 @@ def test_bad_rows_of_a_file_name_the_file_and_the_line(tmp_path):
 
 
 def test_table_files_are_read_as_lido_run_reads_them(tmp_path):
-    """A FIFO is read to its end (fed by a writer, or at once empty without one, never waited
-    on), a folder is an IsADirectoryError, an endless device stops at the limit: lido-run's
+    """A FIFO is read to its end when a writer feeds it, and refused at once without one (never
+    waited on), a folder is an IsADirectoryError, an endless device stops at the limit: lido-run's
     reader, for lido.run's tables and lido.check's description alike."""
     groynes = (POCKET / "groynes.csv").read_bytes()
     fed = tmp_path / "fed.csv"
@@ -215,17 +215,11 @@ def test_table_files_are_read_as_lido_run_reads_them(tmp_path):
     writer.join()
     assert got.scripts == lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
                                              scheme=POCKET_SCHEME).scripts
-    empty = tmp_path / "empty.csv"
-    empty.write_bytes(b"")
     silent = tmp_path / "silent.csv"
     os.mkfifo(silent)
-    errors = []
-    for table in (empty, silent):
-        with pytest.raises(lido.SchemeOptionError) as raised:
-            lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
-                               scheme=dataclasses.replace(POCKET_SCHEME, structures=table))
-        errors.append(str(raised.value).replace(str(table), "TABLE"))
-    assert errors[0] == errors[1]
+    with pytest.raises(OSError, match="is a FIFO that nothing writes to, not a file"):
+        lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
+                           scheme=dataclasses.replace(POCKET_SCHEME, structures=silent))
     with pytest.raises(IsADirectoryError):
         lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
                            scheme=dataclasses.replace(POCKET_SCHEME, sources=tmp_path))

@@ -174,7 +174,7 @@ TEST(ReadNamedFile, RefusesWhatIsNoFileAndStopsAtTheLimit) {
         {at + "a.csv/x", 9, FileKinds::Regular, Problem::Open, ENOTDIR, -1, ""},
         {at + "dir", 9, FileKinds::Streams, Problem::Folder, 0, -1, ""},
         {at + "fifo", 9, FileKinds::Regular, Problem::Fifo, 0, -1, ""},
-        {at + "fifo", 9, FileKinds::Streams, Problem::None, 0, -1, ""},  // no writer: its end
+        {at + "fifo", 9, FileKinds::Streams, Problem::Fifo, 0, -1, ""},  // nothing writes to it
         {"/dev/null", 9, FileKinds::Regular, Problem::Device, 0, -1, ""},
         {"/dev/null", 9, FileKinds::Streams, Problem::None, 0, -1, ""},
         {"/dev/zero", 100000, FileKinds::Streams, Problem::TooLarge, 0, -1, ""},

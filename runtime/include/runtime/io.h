@@ -69,7 +69,9 @@ WholeFile readWhole(Folder& folder, const std::string& name);
 // A file named by its path (on a command line, in a study file), read whole with a limit on its
 // size. A folder is always refused; so, unless `kinds` is Streams, is anything but a regular file
 // (a FIFO, a socket, a device), at once and without waiting on it. Streams also reads FIFOs and
-// character devices to their end, as "lido < FILE" would, the limit bounding what never ends.
+// character devices to their end, as "lido < FILE" would, the limit bounding what never ends; a
+// FIFO that nothing writes to (it ends before its first byte) is refused as a FIFO, never waited
+// on, so that "--answers <(...)" works and a stray FIFO is told as one.
 enum class FileKinds { Regular, Streams };
 
 struct NamedFile {
