@@ -1,11 +1,11 @@
 #include "study/files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "runtime/io.h"
 
 namespace lido::study {
 
@@ -33,51 +33,36 @@ std::string notAFile(const std::string& path) {
 }
 
 InputFile readInputFile(const std::string& path, std::size_t limit) {
+    using Problem = io::NamedFile::Problem;
+    io::NamedFile read = io::readNamedFile(path, limit, io::FileKinds::Regular);
     InputFile file;
-    // Non-blocking, so that opening a FIFO does not wait for a writer; it is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        file.error = std::strerror(errno);
-        return file;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        file.error = std::strerror(errno);
-    } else if (S_ISDIR(status.st_mode)) {
-        file.error = "is a folder, not a file";
-    } else if (!S_ISREG(status.st_mode)) {
-        file.error = kindProblem(status.st_mode);
-    } else if (static_cast<std::size_t>(status.st_size) > limit) {
-        file.error = "holds " + std::to_string(status.st_size) + " bytes, more than the " +
-                     sizeText(limit) + " such a file may hold";
-    }
-    if (!file.error.empty()) {
-        ::close(fd);
-        return file;
-    }
-    file.bytes.reserve(static_cast<std::size_t>(status.st_size));
-    char block[1 << 16];
-    while (true) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            file.error = std::strerror(errno);
+    switch (read.problem) {
+        case Problem::None:
+            file.bytes = std::move(read.bytes);
             break;
-        }
-        if (got == 0) {
+        case Problem::Open:
+        case Problem::Read:
+            file.error = std::strerror(read.error);
             break;
-        }
-        file.bytes.append(block, static_cast<std::size_t>(got));
-        if (file.bytes.size() > limit) {  // a file that grew while it was read
-            file.error = "holds more than the " + sizeText(limit) + " such a file may hold";
+        case Problem::Folder:
+            file.error = "is a folder, not a file";
             break;
-        }
-    }
-    ::close(fd);
-    if (!file.error.empty()) {
-        file.bytes.clear();
+        case Problem::Fifo:
+            file.error = "is a FIFO, not a file";
+            break;
+        case Problem::Socket:
+            file.error = "is a socket, not a file";
+            break;
+        case Problem::Device:
+            file.error = "is a device, not a file";
+            break;
+        case Problem::TooLarge:
+            // The regular file's size, or none when it grew past the limit while it was read.
+            file.error = read.size >= 0
+                             ? "holds " + std::to_string(read.size) + " bytes, more than the " +
+                                   sizeText(limit) + " such a file may hold"
+                             : "holds more than the " + sizeText(limit) + " such a file may hold";
+            break;
     }
     return file;
 }
