@@ -314,7 +314,7 @@ const std::string kDescription = "work/spiaggia_scheme.json";
 
 std::vector<LinkCase> linkCases() {
     const std::vector<std::string> one = {"spiaggia", "1", "1"};
-    auto plant = [](std::string name, std::string target) {
+    auto plant = [](const std::string& name, const std::string& target) {
         return [=](const fs::path& root) { fs::create_symlink(target, root / "work" / name); };
     };
     return {

@@ -391,7 +391,7 @@ std::vector<Case> cases() {
         {"NetcdfCutInItsHeader",
          [](const fs::path& work) {
              netcdfStudy(work, cdl());
-             patch(work, [](std::string b) { return b.substr(0, 100); });
+             patch(work, [](const std::string& b) { return b.substr(0, 100); });
          },
          1,
          kError + "./waves.nc: cannot be read as NetCDF: its header runs past the end of the file "
@@ -399,7 +399,7 @@ std::vector<Case> cases() {
         {"NetcdfCutInItsData",
          [](const fs::path& work) {
              netcdfStudy(work, cdl());
-             patch(work, [](std::string b) { return b.substr(0, dataOffset(b, "tp") + 8); });
+             patch(work, [](const std::string& b) { return b.substr(0, dataOffset(b, "tp") + 8); });
          },
          1,
          kError + "./waves.nc: Tp: the values lie beyond the end of the file: it is shorter than "
@@ -407,7 +407,7 @@ std::vector<Case> cases() {
         {"Netcdf4Cut",
          [](const fs::path& work) {
              netcdfStudy(work, cdl(), "-k nc4");
-             patch(work, [](std::string b) { return b.substr(0, b.size() / 2); });
+             patch(work, [](const std::string& b) { return b.substr(0, b.size() / 2); });
          },
          1, kError + "./waves.nc: cannot be read as NetCDF: NetCDF: HDF error\n"},
         {"NetcdfLongHeaderAndLittleData",
@@ -415,7 +415,7 @@ std::vector<Case> cases() {
         {"NetcdfLongHeaderCutInItsData",
          [](const fs::path& work) {
              netcdfStudy(work, withHistory(cdl()));
-             patch(work, [](std::string b) { return b.substr(0, b.size() - 8); });
+             patch(work, [](const std::string& b) { return b.substr(0, b.size() - 8); });
          },
          1,
          kError + "./waves.nc: Dir: the values lie beyond the end of the file: it is shorter than "
