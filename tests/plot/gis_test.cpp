@@ -394,7 +394,7 @@ TEST(PlotGis, RunsCarryTheirDatesWithAStartDate) {
             const sys_seconds end = sys_days{2020y / 1 / 1} + hours{2190 * r};
             const year_month_day day{floor<days>(end)};
             const auto time = end - floor<days>(end);
-            char iso[16], slashed[16], clock[16];
+            char iso[40], slashed[40], clock[40];  // room for any int the format could show
             std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", static_cast<int>(day.year()),
                           static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
             std::snprintf(slashed, sizeof slashed, "%04d/%02u/%02u", static_cast<int>(day.year()),
