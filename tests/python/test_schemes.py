@@ -6,7 +6,6 @@ import json
 import os
 import pickle
 import shutil
-import threading
 
 import numpy as np
 import pytest
@@ -202,17 +201,20 @@ def test_bad_rows_of_a_file_name_the_file_and_the_line(tmp_path):
 
 
 def test_table_files_are_read_as_lido_run_reads_them(tmp_path):
-    """A FIFO is read to its end when a writer feeds it, and refused at once without one (never
-    waited on), a folder is an IsADirectoryError, an endless device stops at the limit: lido-run's
+    """A pipe is read to its end, a FIFO that nothing writes to is refused at once (never waited
+    on), a folder is an IsADirectoryError, an endless device stops at the limit: lido-run's
     reader, for lido.run's tables and lido.check's description alike."""
     groynes = (POCKET / "groynes.csv").read_bytes()
-    fed = tmp_path / "fed.csv"
-    os.mkfifo(fed)
-    writer = threading.Thread(target=lambda: fed.write_bytes(groynes))
-    writer.start()
-    got = lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
-                             scheme=dataclasses.replace(POCKET_SCHEME, structures=fed))
-    writer.join()
+    # A pipe, as "<(cat groynes.csv)" gives one: its writer wrote and went, its bytes wait.
+    read_end, write_end = os.pipe()
+    os.write(write_end, groynes)
+    os.close(write_end)
+    try:
+        got = lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
+                                 scheme=dataclasses.replace(POCKET_SCHEME,
+                                                            structures=f"/dev/fd/{read_end}"))
+    finally:
+        os.close(read_end)
     assert got.scripts == lido.run_in_memory(pocket_inputs(), "baia", 1, 1,
                                              scheme=POCKET_SCHEME).scripts
     silent = tmp_path / "silent.csv"
