@@ -18,9 +18,12 @@ tidy="$(command -v run-clang-tidy || command -v run-clang-tidy-14 || true)"
 log="$build/clang-tidy.log"
 # Sources of the repository only (not those the build generates); gcc's warning options that
 # clang does not know are no findings.
+# Headers are checked wherever they are in the repository: the filter is anchored at its root, so
+# that where the clone lies (a parent folder named like a subsystem) changes nothing.
+headers="^$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$root")/"
 status=0
 "$tidy" -p "$build" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option \
-    "^$root/(?!build/)" >"$log" 2>&1 || status=$?
+    -header-filter="$headers" "${headers}(?!build/)" >"$log" 2>&1 || status=$?
 findings="$(sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^/.*: (warning|error): ' | sort -u || true)"
 files="$(grep -Ec "\"file\": \"$root/" "$build/compile_commands.json" || true)"
 if [ -n "$findings" ] || [ "$status" -ne 0 ]; then

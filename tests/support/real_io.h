@@ -22,6 +22,7 @@ struct RealIo {
           names(std::move(arguments)) {}
     RealIo(const RealIo&) = delete;
     RealIo& operator=(const RealIo&) = delete;
+    ~RealIo() = default;
 
     io::RealFolder folder;
     io::RealStreams streams;
