@@ -13,12 +13,10 @@
 #include "hostile_cases.h"
 #include "permissions.h"
 #include "run_program.h"
-#include "tool_limits.h"
 
 namespace lido::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using hostile::Case;
 
 // The report lines as the readable report shows them: without the CR LF, indented.
@@ -43,24 +41,7 @@ TEST_P(Hostile, ForeseenAndNothingChanges) {
     TempDir dir;
     hostile::populate(dir, c);
     const auto before = hostile::snapshot(dir.path());
-    if (c.readOnlyFolder) {
-        hostile::makeReadOnly(dir.path());
-    }
-    RunOptions options;
-    options.args = {"--answers", "-"};
-    if (!c.args.empty()) {
-        options.args.push_back("--");
-        options.args.insert(options.args.end(), c.args.begin(), c.args.end());
-    }
-    options.input = c.answers;
-    options.workDir = dir.path();
-    options.timeoutSeconds = 120;
-    options.addressSpaceLimit = kToolAddressSpace;  // ulimit -v 2000000
-    options.dropPrivileges = c.readOnlyFolder;
-    const RunResult result = runProgram(LIDO_CHECK_EXECUTABLE, options);
-    if (c.readOnlyFolder) {
-        fs::permissions(dir.path(), fs::perms::owner_all);
-    }
+    const RunResult result = hostile::runAnswersTool(LIDO_CHECK_EXECUTABLE, {}, c, dir.path());
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.err, "");

@@ -13,7 +13,6 @@
 #include "run/run.h"
 #include "run_program.h"
 #include "sessions.h"
-#include "tool_limits.h"
 
 namespace lido::testing {
 namespace {
@@ -35,24 +34,8 @@ TEST_P(LidoRunProgramBattery, RealProgramEndsAsLidoDoes) {
     TempDir dir;
     hostile::populate(dir, c);
     std::map<std::string, std::string> expected = hostile::snapshot(dir.path());
-    if (c.readOnlyFolder) {
-        hostile::makeReadOnly(dir.path());
-    }
-    RunOptions options;
-    options.args = {"--scheme", "classic", "--answers", "-"};
-    if (!c.args.empty()) {
-        options.args.push_back("--");
-        options.args.insert(options.args.end(), c.args.begin(), c.args.end());
-    }
-    options.input = c.answers;
-    options.workDir = dir.path();
-    options.timeoutSeconds = 120;
-    options.addressSpaceLimit = kToolAddressSpace;  // ulimit -v 2000000
-    options.dropPrivileges = c.readOnlyFolder;
-    const RunResult result = runProgram(LIDO_RUN_EXECUTABLE, options);
-    if (c.readOnlyFolder) {
-        fs::permissions(dir.path(), fs::perms::owner_all);
-    }
+    const RunResult result =
+        hostile::runAnswersTool(LIDO_RUN_EXECUTABLE, {"--scheme", "classic"}, c, dir.path());
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);

@@ -7,6 +7,7 @@
 #include "fixtures.h"
 #include "model/model.h"
 #include "run_program.h"
+#include "tool_limits.h"
 
 namespace lido::testing::hostile {
 
@@ -589,6 +590,30 @@ void makeReadOnly(const std::filesystem::path& folder) {
     std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec | perms::group_read |
                                              perms::group_exec | perms::others_read |
                                              perms::others_exec);
+}
+
+RunResult runAnswersTool(const char* executable, std::vector<std::string> arguments, const Case& c,
+                         const std::filesystem::path& folder) {
+    if (c.readOnlyFolder) {
+        makeReadOnly(folder);
+    }
+    RunOptions options;
+    options.args = std::move(arguments);
+    options.args.insert(options.args.end(), {"--answers", "-"});
+    if (!c.args.empty()) {
+        options.args.push_back("--");
+        options.args.insert(options.args.end(), c.args.begin(), c.args.end());
+    }
+    options.input = c.answers;
+    options.workDir = folder;
+    options.timeoutSeconds = 120;
+    options.addressSpaceLimit = kToolAddressSpace;  // ulimit -v 2000000
+    options.dropPrivileges = c.readOnlyFolder;
+    RunResult result = runProgram(executable, options);
+    if (c.readOnlyFolder) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    }
+    return result;
 }
 
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {

@@ -82,6 +82,13 @@ io::MemoryFolder inMemory(const Case& c);
 // Read and search for everyone, writable by nobody.
 void makeReadOnly(const std::filesystem::path& folder);
 
+// Runs a tool that takes a session's answers (lido-check, lido-run) on the case in its folder: the
+// tool's own arguments, then "--answers -" and the case's arguments after "--", with the answers
+// on standard input, under the tools' address-space limit. A read-only case's folder is made
+// read-only and the tool runs unprivileged; the folder is writable again afterwards.
+RunResult runAnswersTool(const char* executable, std::vector<std::string> arguments, const Case& c,
+                         const std::filesystem::path& folder);
+
 // The folder's entries and what they hold (a link by its target, a folder as such).
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder);
 
