@@ -60,21 +60,6 @@ int findVariable(int nc, const char* standardName, std::initializer_list<const c
     return -1;
 }
 
-class Closer {
-  public:
-    explicit Closer(int nc) : nc_(nc) {}
-    ~Closer() {
-        if (nc_ >= 0) {
-            nc_close(nc_);
-        }
-    }
-    Closer(const Closer&) = delete;
-    Closer& operator=(const Closer&) = delete;
-
-  private:
-    int nc_;
-};
-
 // Whether a classic-format header (CDF-1, CDF-2 or CDF-5) lies whole within the image: every
 // count, name and attribute it gives fits in the bytes that follow it. The library allocates what
 // a header says before it reads it, so a header of a few bytes could ask for gigabytes.
@@ -223,6 +208,391 @@ class ClassicHeader {
     std::string invalid_;
 };
 
+// A NetCDF image opened in memory, with its shadow where the header needs room after the file's
+// end: every value is read from both, and a difference tells a file shorter than its header says.
+class WaveImage {
+  public:
+    WaveImage(std::string_view bytes, const std::string& path) : path_(path), image_(bytes) {
+        int opened = nc_open_mem(path.c_str(), NC_NOWRITE, image_.size(), image_.data(), &nc_);
+        // The classic format's header is read in whole blocks, which run past the end of a file
+        // whose data after the header is short, and the memory layer refuses such a read. The
+        // image is then given room after its end, twice: once of zeros, once of 0xff bytes. A
+        // whole header opens in both; a value read that reaches into the room reads differently
+        // in the two, and so tells a file shorter than its header says.
+        if (opened > 0) {
+            const std::size_t room = std::clamp<std::size_t>(bytes.size(), 64 << 10, 16 << 20);
+            image_.append(room, '\0');
+            shadowImage_ = std::string(bytes) + std::string(room, '\xff');
+            opened = nc_open_mem(path.c_str(), NC_NOWRITE, image_.size(), image_.data(), &nc_);
+            if (opened == NC_NOERR) {
+                const int again = nc_open_mem(path.c_str(), NC_NOWRITE, shadowImage_.size(),
+                                              shadowImage_.data(), &shadow_);
+                if (again != NC_NOERR) {
+                    nc_close(nc_);
+                    shadow_ = -1;
+                    opened = again > 0 ? again : 1;
+                }
+            } else if (opened < 0) {
+                opened = 1;  // the header needs bytes beyond the file
+            }
+        }
+        if (opened != NC_NOERR) {
+            // A positive status is the memory layer's: a read past the end of the image.
+            throw StudyError(
+                path, 0, "",
+                std::string("cannot be read as NetCDF: ") +
+                    (opened > 0 ? "its header runs past the end of the file (cut short?)"
+                                : nc_strerror(opened)));
+        }
+    }
+    ~WaveImage() {
+        nc_close(nc_);
+        if (shadow_ >= 0) {
+            nc_close(shadow_);
+        }
+    }
+    WaveImage(const WaveImage&) = delete;
+    WaveImage& operator=(const WaveImage&) = delete;
+
+    int id() const { return nc_; }
+
+    // A read that the header sends beyond the image: the file is shorter than it says.
+    void read(int status, const std::string& what) const {
+        if (status > 0 || status == NC_EIO) {
+            throw beyond(what);
+        }
+        check(status, path_, what);
+    }
+    // A variable's values through `get(ncid, values)`, the same from the image with room.
+    template <typename Values, typename Get>
+    void readValues(Values& values, const std::string& what, Get get) const {
+        read(get(nc_, values.data()), what);
+        if (shadow_ >= 0) {
+            auto again = values;
+            if (get(shadow_, again.data()) != NC_NOERR ||
+                std::memcmp(again.data(), values.data(), values.size() * sizeof values[0]) != 0) {
+                throw beyond(what);
+            }
+        }
+    }
+
+  private:
+    StudyError beyond(const std::string& what) const {
+        return StudyError(path_, 0, what,
+                          "the values lie beyond the end of the file: it is shorter than its "
+                          "header says (cut short?)");
+    }
+
+    const std::string& path_;
+    std::string image_;  // the library reads the image in place: a copy of its own
+    std::string shadowImage_;
+    int nc_ = -1;
+    int shadow_ = -1;
+};
+
+// The three wave variables, their names and units as the reports give them.
+constexpr const char* kWaveNames[3] = {"Hs", "Tp", "Dir"};
+constexpr const char* kWaveUnits[3] = {"m", "s", "degree"};
+
+// The wave series of a CF file: the time coordinate, the three wave variables over (time) or
+// (time, transect), the transect IDs, each value checked as it is read.
+class WaveReader {
+  public:
+    WaveReader(std::string_view bytes, const std::string& path)
+        : path_(path), image_(bytes, path) {}
+
+    WaveSeries read() {
+        readTimes();
+        findWaveVariables();
+        if (locationDim_ >= 0) {
+            readTransectIds();
+        } else {
+            series_.locations.emplace_back();
+        }
+        for (int k = 0; k < 3; ++k) {
+            readWaveValues(k);
+        }
+        checkSpacing();
+        return std::move(series_);
+    }
+
+  private:
+    // The time coordinate, one dimension whose length is the number of records.
+    void readTimes() {
+        const int nc = image_.id();
+        timeVar_ = findVariable(nc, "time", {"time"});
+        if (timeVar_ < 0) {
+            throw StudyError(path_, 0, "time", "no time coordinate");
+        }
+        int timeDims[NC_MAX_VAR_DIMS];
+        int timeRank = 0;
+        check(nc_inq_varndims(nc, timeVar_, &timeRank), path_, "time");
+        if (timeRank != 1) {
+            throw StudyError(path_, 0, "time", "the time coordinate must have one dimension");
+        }
+        check(nc_inq_vardimid(nc, timeVar_, timeDims), path_, "time");
+        timeDim_ = timeDims[0];
+        check(nc_inq_dimlen(nc, timeDim_, &records_), path_, "time");
+        if (records_ == 0) {
+            throw StudyError(path_, 0, "time", "no records: a header and no data");
+        }
+        if (records_ > kMaxSeriesValues) {
+            throw StudyError(path_, 0, "time",
+                             std::to_string(records_) + " records: more than the " +
+                                 std::to_string(kMaxSeriesValues) + " a study can hold");
+        }
+        readTimeUnits();
+        std::vector<double> offsets(records_);
+        image_.readValues(offsets, "time", [&](int id, double* out) {
+            return nc_get_var_double(id, timeVar_, out);
+        });
+        // Times within the years a date of the study's files can name.
+        const auto first = static_cast<double>(daysFromCivil(0, 1, 1) * kSecondsPerDay);
+        const auto last = static_cast<double>(daysFromCivil(10000, 1, 1) * kSecondsPerDay - 1);
+        for (std::size_t k = 0; k < records_; ++k) {
+            const double v = offsets[k];
+            if (!std::isfinite(v)) {
+                throw StudyError(
+                    path_, 0, "time",
+                    "record " + std::to_string(k + 1) + ": a time that is not a number");
+            }
+            const double seconds = static_cast<double>(origin_) + v * scale_;
+            if (!(seconds >= first && seconds <= last)) {
+                char number[32];
+                const auto end = std::to_chars(number, number + sizeof number, v).ptr;
+                throw StudyError(path_, 0, "time",
+                                 "record " + std::to_string(k + 1) + ": " +
+                                     std::string(number, end) + " " + units_ +
+                                     " lies outside the years 0000 to 9999");
+            }
+            series_.times.push_back(origin_ + static_cast<Time>(std::llround(v * scale_)));
+        }
+    }
+
+    // "days since 1940-01-01" and the like: the seconds a unit holds and the origin.
+    void readTimeUnits() {
+        units_ = textAttribute(image_.id(), timeVar_, "units");
+        const auto since = units_.find(" since ");
+        if (since != std::string::npos) {
+            const std::string unit = units_.substr(0, since);
+            scale_ = unit == "days" || unit == "day"         ? 86400
+                     : unit == "hours" || unit == "hour"     ? 3600
+                     : unit == "minutes" || unit == "minute" ? 60
+                     : unit == "seconds" || unit == "second" ? 1
+                                                             : 0;
+        }
+        std::string originText = since == std::string::npos ? "" : units_.substr(since + 7);
+        for (const char* suffix : {" UTC", "+00:00", " +00:00", "+0000"}) {
+            const std::string tail(suffix);
+            if (originText.size() > tail.size() &&
+                originText.compare(originText.size() - tail.size(), tail.size(), tail) == 0) {
+                originText.resize(originText.size() - tail.size());
+            }
+        }
+        const auto origin = parseTime(originText);
+        if (scale_ == 0 || !origin) {
+            throw StudyError(path_, 0, "time",
+                             "units " + quoted(units_) +
+                                 ": expected \"days since YYYY-MM-DD\" (or hours, "
+                                 "minutes, seconds)");
+        }
+        origin_ = *origin;
+    }
+
+    // Hs, Tp and Dir by standard_name or name, in their units, all over (time) or all over
+    // (time, transect), with one transect dimension.
+    void findWaveVariables() {
+        const int nc = image_.id();
+        vars_[0] =
+            findVariable(nc, "sea_surface_wave_significant_height", {"hs", "Hs", "swh", "hm0"});
+        vars_[1] = findVariable(nc, "sea_surface_wave_period_at_variance_spectral_density_maximum",
+                                {"tp", "Tp"});
+        vars_[2] = findVariable(nc, "sea_surface_wave_from_direction", {"dir", "Dir", "dp", "mwd"});
+        int ranks[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const char* name = kWaveNames[k];
+            if (vars_[k] < 0) {
+                throw StudyError(path_, 0, name, "no such variable (by standard_name or name)");
+            }
+            const std::string u = textAttribute(nc, vars_[k], "units");
+            const bool fits = k == 0   ? (u.empty() || u == "m")
+                              : k == 1 ? (u.empty() || u == "s")
+                                       : (u.empty() || u.rfind("degree", 0) == 0 || u == "deg");
+            if (!fits) {
+                throw StudyError(path_, 0, name,
+                                 "a unit in the wrong variable: " + quoted(u) + " where " + name +
+                                     " is in " + kWaveUnits[k]);
+            }
+            int rank = 0;
+            int dims[NC_MAX_VAR_DIMS];
+            check(nc_inq_varndims(nc, vars_[k], &rank), path_, name);
+            if (rank < 1 || rank > 2) {
+                throw StudyError(path_, 0, name, "expected dimensions (time) or (time, transect)");
+            }
+            check(nc_inq_vardimid(nc, vars_[k], dims), path_, name);
+            if (dims[0] != timeDim_) {
+                throw StudyError(path_, 0, name, "expected dimensions (time) or (time, transect)");
+            }
+            if (k > 0 && rank != ranks[0]) {
+                throw StudyError(
+                    path_, 0, name,
+                    std::string("over ") + (rank == 1 ? "(time)" : "(time, transect)") +
+                        " where Hs is over " + (ranks[0] == 1 ? "(time)" : "(time, transect)") +
+                        ": give the three variables the same dimensions");
+            }
+            ranks[k] = rank;
+            if (rank == 2) {
+                if (locationDim_ >= 0 && locationDim_ != dims[1]) {
+                    throw StudyError(path_, 0, name, "a different transect dimension");
+                }
+                locationDim_ = dims[1];
+                check(nc_inq_dimlen(nc, dims[1], &locations_), path_, name);
+            }
+        }
+        if (locations_ == 0 || locations_ > kMaxTransects) {
+            throw StudyError(path_, 0, "transect",
+                             std::to_string(locations_) + " transects: a site has 1 to " +
+                                 std::to_string(kMaxTransects));
+        }
+        if (records_ * locations_ > kMaxSeriesValues) {
+            throw StudyError(path_, 0, "",
+                             std::to_string(records_) + " records at " +
+                                 std::to_string(locations_) + " transects: more than the " +
+                                 std::to_string(kMaxSeriesValues) + " values a study can hold");
+        }
+    }
+
+    // The variable named as the transect dimension: characters (with a string length), strings
+    // or integers.
+    void readTransectIds() {
+        const int nc = image_.id();
+        char dimName[NC_MAX_NAME + 1];
+        check(nc_inq_dimname(nc, locationDim_, dimName), path_, "transect");
+        int idVar = -1;
+        if (nc_inq_varid(nc, dimName, &idVar) != NC_NOERR) {
+            throw StudyError(path_, 0, dimName, "no variable of transect IDs");
+        }
+        nc_type type = 0;
+        int rank = 0;
+        int dims[NC_MAX_VAR_DIMS];
+        check(nc_inq_vartype(nc, idVar, &type), path_, dimName);
+        check(nc_inq_varndims(nc, idVar, &rank), path_, dimName);
+        if (rank >= 1 && rank <= 2) {
+            check(nc_inq_vardimid(nc, idVar, dims), path_, dimName);
+        }
+        const bool chars = type == NC_CHAR && rank == 2;
+        if (!(chars || rank == 1) || dims[0] != locationDim_) {
+            throw StudyError(path_, 0, dimName,
+                             "the transect IDs must be over the transect dimension alone (or it "
+                             "and a string length, for characters)");
+        }
+        if (chars) {
+            std::size_t width = 0;
+            check(nc_inq_dimlen(nc, dims[1], &width), path_, dimName);
+            if (width > 1000) {
+                throw StudyError(path_, 0, dimName,
+                                 "IDs of " + std::to_string(width) + " characters: 1000 at most");
+            }
+            std::vector<char> ids(locations_ * width);
+            image_.readValues(ids, dimName,
+                              [&](int id, char* out) { return nc_get_var_text(id, idVar, out); });
+            for (std::size_t l = 0; l < locations_; ++l) {
+                std::string id(ids.data() + l * width, width);
+                id = id.substr(0, id.find('\0'));
+                while (!id.empty() && id.back() == ' ') {
+                    id.pop_back();
+                }
+                series_.locations.push_back(id);
+            }
+        } else if (type == NC_STRING) {
+            std::vector<char*> ids(locations_);
+            image_.read(nc_get_var_string(nc, idVar, ids.data()), dimName);
+            for (char* id : ids) {
+                series_.locations.emplace_back(id ? id : "");
+            }
+            nc_free_string(locations_, ids.data());
+        } else {
+            std::vector<long long> ids(locations_);
+            image_.readValues(ids, dimName, [&](int id, long long* out) {
+                return nc_get_var_longlong(id, idVar, out);
+            });
+            for (long long id : ids) {
+                series_.locations.push_back(std::to_string(id));
+            }
+        }
+    }
+
+    // The k-th wave variable's values, complete and within their physical range.
+    void readWaveValues(int k) {
+        const int nc = image_.id();
+        const int var = vars_[k];
+        std::vector<double>* targets[3] = {&series_.hs, &series_.tp, &series_.dir};
+        std::vector<double>& values = *targets[k];
+        values.resize(records_ * locations_);
+        image_.readValues(values, kWaveNames[k],
+                          [&](int id, double* out) { return nc_get_var_double(id, var, out); });
+        // A fill value of one number of the variable's own type (a longer one is not CF's).
+        double fill = NC_FILL_DOUBLE;
+        std::size_t fillLength = 0;
+        if (nc_inq_attlen(nc, var, "_FillValue", &fillLength) == NC_NOERR && fillLength == 1) {
+            nc_get_att_double(nc, var, "_FillValue", &fill);
+        }
+        const double limits[3][2] = {{0, 20}, {0, 40}, {0, 360}};
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double v = values[i];
+            const std::string record =
+                "record " + std::to_string(i / locations_ + 1) +
+                (locations_ > 1 ? ", transect " + series_.locations[i % locations_] : "");
+            if (std::isnan(v) || v == fill) {
+                throw StudyError(path_, 0, kWaveNames[k],
+                                 record +
+                                     ": a missing value (NaN or fill): the wave series must "
+                                     "be complete");
+            }
+            if (v < limits[k][0] || v > limits[k][1]) {
+                throw StudyError(path_, 0, kWaveNames[k],
+                                 record + ": " + std::to_string(v) + " is outside " +
+                                     std::to_string(limits[k][0]) + " to " +
+                                     std::to_string(limits[k][1]) + " " + kWaveUnits[k]);
+            }
+        }
+    }
+
+    // The records in order, one interval apart.
+    void checkSpacing() {
+        for (std::size_t k = 1; k < series_.times.size(); ++k) {
+            const Time step = series_.times[k] - series_.times[k - 1];
+            if (step <= 0) {
+                throw StudyError(path_, 0, "time",
+                                 "record " + std::to_string(k + 1) +
+                                     ": date out of order: " + formatTime(series_.times[k]) +
+                                     " after " + formatTime(series_.times[k - 1]));
+            }
+            if (k == 1) {
+                series_.interval = step;
+            } else if (step != series_.interval) {
+                throw StudyError(
+                    path_, 0, "time",
+                    "record " + std::to_string(k + 1) + ": a gap in the series between " +
+                        formatTime(series_.times[k - 1]) + " and " + formatTime(series_.times[k]));
+            }
+        }
+    }
+
+    const std::string& path_;
+    WaveImage image_;
+    WaveSeries series_;
+    int timeVar_ = -1;
+    int timeDim_ = -1;
+    std::size_t records_ = 0;
+    std::string units_;
+    double scale_ = 0;
+    Time origin_ = 0;
+    int vars_[3] = {-1, -1, -1};
+    int locationDim_ = -1;
+    std::size_t locations_ = 1;
+};
+
 }  // namespace
 
 WaveSeries readNetcdfWaves(const std::string& path) {
@@ -244,302 +614,7 @@ WaveSeries readNetcdfWavesFromMemory(std::string_view bytes, const std::string& 
                          "cannot be read as NetCDF: its header runs past the end of the file (cut "
                          "short?)");
     }
-    // The library reads the image in place; it is given a copy of its own.
-    std::string image(bytes);
-    int nc = -1;
-    int opened = nc_open_mem(path.c_str(), NC_NOWRITE, image.size(), image.data(), &nc);
-    // The classic format's header is read in whole blocks, which run past the end of a file whose
-    // data after the header is short, and the memory layer refuses such a read. The image is then
-    // given room after its end, twice: once of zeros, once of 0xff bytes. A whole header opens
-    // in both; a value read that reaches into the room reads differently in the two, and so
-    // tells a file shorter than its header says.
-    std::string shadowImage;
-    int shadow = -1;
-    if (opened > 0) {
-        const std::size_t room = std::clamp<std::size_t>(bytes.size(), 64 << 10, 16 << 20);
-        image.append(room, '\0');
-        shadowImage = std::string(bytes) + std::string(room, '\xff');
-        opened = nc_open_mem(path.c_str(), NC_NOWRITE, image.size(), image.data(), &nc);
-        if (opened == NC_NOERR) {
-            const int again = nc_open_mem(path.c_str(), NC_NOWRITE, shadowImage.size(),
-                                          shadowImage.data(), &shadow);
-            if (again != NC_NOERR) {
-                nc_close(nc);
-                opened = again > 0 ? again : 1;
-            }
-        } else if (opened < 0) {
-            opened = 1;  // the header needs bytes beyond the file
-        }
-    }
-    if (opened != NC_NOERR) {
-        // A positive status is the memory layer's: a read past the end of the image.
-        throw StudyError(path, 0, "",
-                         std::string("cannot be read as NetCDF: ") +
-                             (opened > 0 ? "its header runs past the end of the file (cut short?)"
-                                         : nc_strerror(opened)));
-    }
-    const Closer closer(nc);
-    const Closer shadowCloser(shadow);
-    const auto beyond = [&](const std::string& what) {
-        return StudyError(path, 0, what,
-                          "the values lie beyond the end of the file: it is shorter than its "
-                          "header says (cut short?)");
-    };
-    // A read that the header sends beyond the image: the file is shorter than it says.
-    auto read = [&](int status, const std::string& what) {
-        if (status > 0 || status == NC_EIO) {
-            throw beyond(what);
-        }
-        check(status, path, what);
-    };
-    // A variable's values through `get(ncid, values)`, the same from the image with room.
-    auto readValues = [&](auto& values, const std::string& what, auto get) {
-        read(get(nc, values.data()), what);
-        if (shadow >= 0) {
-            auto again = values;
-            if (get(shadow, again.data()) != NC_NOERR ||
-                std::memcmp(again.data(), values.data(), values.size() * sizeof values[0]) != 0) {
-                throw beyond(what);
-            }
-        }
-    };
-    const int timeVar = findVariable(nc, "time", {"time"});
-    if (timeVar < 0) {
-        throw StudyError(path, 0, "time", "no time coordinate");
-    }
-    int timeDims[NC_MAX_VAR_DIMS];
-    int timeRank = 0;
-    check(nc_inq_varndims(nc, timeVar, &timeRank), path, "time");
-    if (timeRank != 1) {
-        throw StudyError(path, 0, "time", "the time coordinate must have one dimension");
-    }
-    check(nc_inq_vardimid(nc, timeVar, timeDims), path, "time");
-    std::size_t records = 0;
-    check(nc_inq_dimlen(nc, timeDims[0], &records), path, "time");
-    if (records == 0) {
-        throw StudyError(path, 0, "time", "no records: a header and no data");
-    }
-    if (records > kMaxSeriesValues) {
-        throw StudyError(path, 0, "time",
-                         std::to_string(records) + " records: more than the " +
-                             std::to_string(kMaxSeriesValues) + " a study can hold");
-    }
-    // "days since 1940-01-01" and the like.
-    const std::string units = textAttribute(nc, timeVar, "units");
-    const auto since = units.find(" since ");
-    double scale = 0;
-    if (since != std::string::npos) {
-        const std::string unit = units.substr(0, since);
-        scale = unit == "days" || unit == "day"         ? 86400
-                : unit == "hours" || unit == "hour"     ? 3600
-                : unit == "minutes" || unit == "minute" ? 60
-                : unit == "seconds" || unit == "second" ? 1
-                                                        : 0;
-    }
-    std::string originText = since == std::string::npos ? "" : units.substr(since + 7);
-    for (const char* suffix : {" UTC", "+00:00", " +00:00", "+0000"}) {
-        const std::string tail(suffix);
-        if (originText.size() > tail.size() &&
-            originText.compare(originText.size() - tail.size(), tail.size(), tail) == 0) {
-            originText.resize(originText.size() - tail.size());
-        }
-    }
-    const auto origin = parseTime(originText);
-    if (scale == 0 || !origin) {
-        throw StudyError(path, 0, "time",
-                         "units " + quoted(units) +
-                             ": expected \"days since YYYY-MM-DD\" (or hours, "
-                             "minutes, seconds)");
-    }
-    std::vector<double> offsets(records);
-    readValues(offsets, "time",
-               [&](int id, double* out) { return nc_get_var_double(id, timeVar, out); });
-    // Times within the years a date of the study's files can name.
-    const auto first = static_cast<double>(daysFromCivil(0, 1, 1) * kSecondsPerDay);
-    const auto last = static_cast<double>(daysFromCivil(10000, 1, 1) * kSecondsPerDay - 1);
-    WaveSeries series;
-    for (std::size_t k = 0; k < records; ++k) {
-        const double v = offsets[k];
-        if (!std::isfinite(v)) {
-            throw StudyError(path, 0, "time",
-                             "record " + std::to_string(k + 1) + ": a time that is not a number");
-        }
-        const double seconds = static_cast<double>(*origin) + v * scale;
-        if (!(seconds >= first && seconds <= last)) {
-            char number[32];
-            const auto end = std::to_chars(number, number + sizeof number, v).ptr;
-            throw StudyError(path, 0, "time",
-                             "record " + std::to_string(k + 1) + ": " + std::string(number, end) +
-                                 " " + units + " lies outside the years 0000 to 9999");
-        }
-        series.times.push_back(*origin + static_cast<Time>(std::llround(v * scale)));
-    }
-    const int vars[3] = {
-        findVariable(nc, "sea_surface_wave_significant_height", {"hs", "Hs", "swh", "hm0"}),
-        findVariable(nc, "sea_surface_wave_period_at_variance_spectral_density_maximum",
-                     {"tp", "Tp"}),
-        findVariable(nc, "sea_surface_wave_from_direction", {"dir", "Dir", "dp", "mwd"})};
-    const char* names[3] = {"Hs", "Tp", "Dir"};
-    const char* units3[3] = {"m", "s", "degree"};
-    std::size_t locations = 1;
-    int locationDim = -1;
-    int ranks[3] = {0, 0, 0};
-    for (int k = 0; k < 3; ++k) {
-        if (vars[k] < 0) {
-            throw StudyError(path, 0, names[k], "no such variable (by standard_name or name)");
-        }
-        const std::string u = textAttribute(nc, vars[k], "units");
-        const bool fits = k == 0   ? (u.empty() || u == "m")
-                          : k == 1 ? (u.empty() || u == "s")
-                                   : (u.empty() || u.rfind("degree", 0) == 0 || u == "deg");
-        if (!fits) {
-            throw StudyError(path, 0, names[k],
-                             "a unit in the wrong variable: " + quoted(u) + " where " + names[k] +
-                                 " is in " + units3[k]);
-        }
-        int rank = 0;
-        int dims[NC_MAX_VAR_DIMS];
-        check(nc_inq_varndims(nc, vars[k], &rank), path, names[k]);
-        if (rank < 1 || rank > 2) {
-            throw StudyError(path, 0, names[k], "expected dimensions (time) or (time, transect)");
-        }
-        check(nc_inq_vardimid(nc, vars[k], dims), path, names[k]);
-        if (dims[0] != timeDims[0]) {
-            throw StudyError(path, 0, names[k], "expected dimensions (time) or (time, transect)");
-        }
-        if (k > 0 && rank != ranks[0]) {
-            throw StudyError(path, 0, names[k],
-                             std::string("over ") + (rank == 1 ? "(time)" : "(time, transect)") +
-                                 " where Hs is over " +
-                                 (ranks[0] == 1 ? "(time)" : "(time, transect)") +
-                                 ": give the three variables the same dimensions");
-        }
-        ranks[k] = rank;
-        if (rank == 2) {
-            if (locationDim >= 0 && locationDim != dims[1]) {
-                throw StudyError(path, 0, names[k], "a different transect dimension");
-            }
-            locationDim = dims[1];
-            check(nc_inq_dimlen(nc, dims[1], &locations), path, names[k]);
-        }
-    }
-    if (locations == 0 || locations > kMaxTransects) {
-        throw StudyError(path, 0, "transect",
-                         std::to_string(locations) + " transects: a site has 1 to " +
-                             std::to_string(kMaxTransects));
-    }
-    if (records * locations > kMaxSeriesValues) {
-        throw StudyError(path, 0, "",
-                         std::to_string(records) + " records at " + std::to_string(locations) +
-                             " transects: more than the " + std::to_string(kMaxSeriesValues) +
-                             " values a study can hold");
-    }
-    if (locationDim >= 0) {
-        char dimName[NC_MAX_NAME + 1];
-        check(nc_inq_dimname(nc, locationDim, dimName), path, "transect");
-        int idVar = -1;
-        if (nc_inq_varid(nc, dimName, &idVar) != NC_NOERR) {
-            throw StudyError(path, 0, dimName, "no variable of transect IDs");
-        }
-        nc_type type = 0;
-        int rank = 0;
-        int dims[NC_MAX_VAR_DIMS];
-        check(nc_inq_vartype(nc, idVar, &type), path, dimName);
-        check(nc_inq_varndims(nc, idVar, &rank), path, dimName);
-        if (rank >= 1 && rank <= 2) {
-            check(nc_inq_vardimid(nc, idVar, dims), path, dimName);
-        }
-        const bool chars = type == NC_CHAR && rank == 2;
-        if (!(chars || rank == 1) || dims[0] != locationDim) {
-            throw StudyError(path, 0, dimName,
-                             "the transect IDs must be over the transect dimension alone (or it "
-                             "and a string length, for characters)");
-        }
-        if (chars) {
-            std::size_t width = 0;
-            check(nc_inq_dimlen(nc, dims[1], &width), path, dimName);
-            if (width > 1000) {
-                throw StudyError(path, 0, dimName,
-                                 "IDs of " + std::to_string(width) + " characters: 1000 at most");
-            }
-            std::vector<char> ids(locations * width);
-            readValues(ids, dimName,
-                       [&](int id, char* out) { return nc_get_var_text(id, idVar, out); });
-            for (std::size_t l = 0; l < locations; ++l) {
-                std::string id(ids.data() + l * width, width);
-                id = id.substr(0, id.find('\0'));
-                while (!id.empty() && id.back() == ' ') {
-                    id.pop_back();
-                }
-                series.locations.push_back(id);
-            }
-        } else if (type == NC_STRING) {
-            std::vector<char*> ids(locations);
-            read(nc_get_var_string(nc, idVar, ids.data()), dimName);
-            for (char* id : ids) {
-                series.locations.emplace_back(id ? id : "");
-            }
-            nc_free_string(locations, ids.data());
-        } else {
-            std::vector<long long> ids(locations);
-            readValues(ids, dimName,
-                       [&](int id, long long* out) { return nc_get_var_longlong(id, idVar, out); });
-            for (long long id : ids) {
-                series.locations.push_back(std::to_string(id));
-            }
-        }
-    } else {
-        series.locations.emplace_back();
-    }
-    std::vector<double>* targets[3] = {&series.hs, &series.tp, &series.dir};
-    for (int k = 0; k < 3; ++k) {
-        targets[k]->resize(records * locations);
-        readValues(*targets[k], names[k],
-                   [&](int id, double* out) { return nc_get_var_double(id, vars[k], out); });
-        // A fill value of one number of the variable's own type (a longer one is not CF's).
-        double fill = NC_FILL_DOUBLE;
-        std::size_t fillLength = 0;
-        if (nc_inq_attlen(nc, vars[k], "_FillValue", &fillLength) == NC_NOERR && fillLength == 1) {
-            nc_get_att_double(nc, vars[k], "_FillValue", &fill);
-        }
-        const double limits[3][2] = {{0, 20}, {0, 40}, {0, 360}};
-        for (std::size_t i = 0; i < targets[k]->size(); ++i) {
-            const double v = (*targets[k])[i];
-            const std::string record =
-                "record " + std::to_string(i / locations + 1) +
-                (locations > 1 ? ", transect " + series.locations[i % locations] : "");
-            if (std::isnan(v) || v == fill) {
-                throw StudyError(path, 0, names[k],
-                                 record +
-                                     ": a missing value (NaN or fill): the wave series must "
-                                     "be complete");
-            }
-            if (v < limits[k][0] || v > limits[k][1]) {
-                throw StudyError(path, 0, names[k],
-                                 record + ": " + std::to_string(v) + " is outside " +
-                                     std::to_string(limits[k][0]) + " to " +
-                                     std::to_string(limits[k][1]) + " " + units3[k]);
-            }
-        }
-    }
-    for (std::size_t k = 1; k < series.times.size(); ++k) {
-        const Time step = series.times[k] - series.times[k - 1];
-        if (step <= 0) {
-            throw StudyError(path, 0, "time",
-                             "record " + std::to_string(k + 1) +
-                                 ": date out of order: " + formatTime(series.times[k]) + " after " +
-                                 formatTime(series.times[k - 1]));
-        }
-        if (k == 1) {
-            series.interval = step;
-        } else if (step != series.interval) {
-            throw StudyError(path, 0, "time",
-                             "record " + std::to_string(k + 1) + ": a gap in the series between " +
-                                 formatTime(series.times[k - 1]) + " and " +
-                                 formatTime(series.times[k]));
-        }
-    }
-    return series;
+    return WaveReader(bytes, path).read();
 }
 
 std::string shorelineNetcdf(const Study& study, const RunResult& result) {
