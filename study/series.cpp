@@ -379,142 +379,170 @@ const char* expectedUnit(Variable variable) {
     return kVariables[static_cast<std::size_t>(variable)].expected;
 }
 
-}  // namespace
+// A long wave file, one row a time and location: the header names the columns (in any order),
+// and every time gives the first time's locations in the same order.
+class LongReader {
+  public:
+    explicit LongReader(const std::string& file) : file_(file) {}
 
-WaveSeries readLongWaves(std::string_view text, const std::string& file) {
-    std::optional<std::size_t> timeColumn, locationColumn;
-    std::optional<std::size_t> columns[3];
-    std::vector<std::string> names;
-    std::size_t headerLine = 0;
-    std::size_t lastLine = 0;
-    WaveSeries series;
-    std::vector<std::size_t> lines;
-    std::map<std::string, std::size_t> locationIndex;
-    std::size_t next = 0;  // the location expected next within a time
-    auto readHeader = [&](const CsvRow& header) {
-        headerLine = header.line;
-        names.resize(header.fields.size());
+    void row(const CsvRow& row) {
+        if (headerLine_ == 0) {
+            readHeader(row);
+            return;
+        }
+        lastLine_ = row.line;
+        if (row.fields.size() != names_.size()) {
+            throw StudyError(file_, row.line, "",
+                             std::to_string(row.fields.size()) + " fields where the header has " +
+                                 std::to_string(names_.size()));
+        }
+        if (series_.hs.size() >= kMaxSeriesValues) {
+            throw StudyError(file_, row.line, "", tooManyValues());
+        }
+        const Time time =
+            parseRowTime(row.fields[*timeColumn_], file_, row.line, names_[*timeColumn_]);
+        const std::string location = locationColumn_ ? trimmed(row.fields[*locationColumn_]) : "";
+        takeTimeAndLocation(time, location, row.line);
+        for (Variable v : {Variable::Hs, Variable::Tp, Variable::Dir}) {
+            const std::size_t c = *columns_[static_cast<std::size_t>(v)];
+            double value = std::nan("");
+            const std::string field = trimmed(row.fields[c]);
+            if (!field.empty() && !parseNumber(field, value)) {
+                throw StudyError(file_, row.line, names_[c], quoted(field) + " is not a number");
+            }
+            checkWaveValue(v, value, file_, row.line, names_[c]);
+            (v == Variable::Hs   ? series_.hs
+             : v == Variable::Tp ? series_.tp
+                                 : series_.dir)
+                .push_back(value);
+        }
+    }
+
+    WaveSeries finish() {
+        if (headerLine_ == 0) {
+            throw StudyError(file_, 0, "", "no header and no data");
+        }
+        if (series_.times.empty()) {
+            throw StudyError(file_, headerLine_, "", "a header and no data");
+        }
+        if (next_ != series_.locations.size()) {
+            throw StudyError(file_, lastLine_, "",
+                             "the last record has " + std::to_string(next_) + " of the " +
+                                 std::to_string(series_.locations.size()) + " locations");
+        }
+        checkSpacing(series_.times, lines_, file_, names_[*timeColumn_], series_.interval);
+        return std::move(series_);
+    }
+
+  private:
+    void readHeader(const CsvRow& header) {
+        headerLine_ = header.line;
+        names_.resize(header.fields.size());
         for (std::size_t c = 0; c < header.fields.size(); ++c) {
             std::string name, unit;
             splitUnit(header.fields[c], name, unit);
-            names[c] = trimmed(header.fields[c]);
+            names_[c] = trimmed(header.fields[c]);
             const std::string key = lowered(name);
             std::optional<Variable> variable;
             if (key == "time" || key == "date" || key == "datetime") {
-                timeColumn = c;
+                timeColumn_ = c;
             } else if (key == "point" || key == "transect" || key == "id") {
-                locationColumn = c;
+                locationColumn_ = c;
             } else if (key == "hs" || key == "hm0" || key == "swh") {
                 variable = Variable::Hs;
             } else if (key == "tp" || key == "peak_period") {
                 variable = Variable::Tp;
             } else if (key == "dir" || key == "dp" || key == "mwd" || key == "direction") {
                 variable = Variable::Dir;
-            } else {
-                continue;  // a column the study does not use
             }
             if (variable) {
-                const auto index = static_cast<std::size_t>(*variable);
-                if (columns[index]) {
-                    throw StudyError(
-                        file, header.line, names[c],
-                        std::string("a second ") + variableName(*variable) + " column");
-                }
-                if (!unit.empty() && !unitFits(*variable, unit)) {
-                    throw StudyError(file, header.line, names[c],
-                                     "a unit in the wrong column: " + quoted(unit) + " where " +
-                                         variableName(*variable) + " is " +
-                                         expectedUnit(*variable));
-                }
-                columns[index] = c;
+                takeVariableColumn(*variable, c, unit, header.line);
             }
         }
-        if (!timeColumn) {
-            throw StudyError(file, header.line, "", "no time (or date) column");
+        if (!timeColumn_) {
+            throw StudyError(file_, header.line, "", "no time (or date) column");
         }
         for (Variable v : {Variable::Hs, Variable::Tp, Variable::Dir}) {
-            if (!columns[static_cast<std::size_t>(v)]) {
-                throw StudyError(file, header.line, "",
+            if (!columns_[static_cast<std::size_t>(v)]) {
+                throw StudyError(file_, header.line, "",
                                  std::string("no ") + variableName(v) + " column");
             }
         }
-    };
-    forEachCsvRow(text, file, [&](const CsvRow& row) {
-        if (headerLine == 0) {
-            readHeader(row);
-            return;
+    }
+
+    void takeVariableColumn(Variable variable, std::size_t c, const std::string& unit,
+                            std::size_t line) {
+        const auto index = static_cast<std::size_t>(variable);
+        if (columns_[index]) {
+            throw StudyError(file_, line, names_[c],
+                             std::string("a second ") + variableName(variable) + " column");
         }
-        lastLine = row.line;
-        if (row.fields.size() != names.size()) {
-            throw StudyError(file, row.line, "",
-                             std::to_string(row.fields.size()) + " fields where the header has " +
-                                 std::to_string(names.size()));
+        if (!unit.empty() && !unitFits(variable, unit)) {
+            throw StudyError(file_, line, names_[c],
+                             "a unit in the wrong column: " + quoted(unit) + " where " +
+                                 variableName(variable) + " is " + expectedUnit(variable));
         }
-        if (series.hs.size() >= kMaxSeriesValues) {
-            throw StudyError(file, row.line, "", tooManyValues());
-        }
-        const Time time = parseRowTime(row.fields[*timeColumn], file, row.line, names[*timeColumn]);
-        const std::string location = locationColumn ? trimmed(row.fields[*locationColumn]) : "";
-        if (series.times.empty() || time != series.times.back()) {
-            if (!series.times.empty() && next != series.locations.size()) {
-                throw StudyError(file, row.line, names[*timeColumn],
-                                 "the record of " + formatTime(series.times.back()) + " has " +
-                                     std::to_string(next) + " of the " +
-                                     std::to_string(series.locations.size()) + " locations");
+        columns_[index] = c;
+    }
+
+    // A new time closes the record before it, which must have had every location; the first
+    // time's rows name the locations, the later ones give them again in that order.
+    void takeTimeAndLocation(Time time, const std::string& location, std::size_t line) {
+        if (series_.times.empty() || time != series_.times.back()) {
+            if (!series_.times.empty() && next_ != series_.locations.size()) {
+                throw StudyError(file_, line, names_[*timeColumn_],
+                                 "the record of " + formatTime(series_.times.back()) + " has " +
+                                     std::to_string(next_) + " of the " +
+                                     std::to_string(series_.locations.size()) + " locations");
             }
-            series.times.push_back(time);
-            lines.push_back(row.line);
-            next = 0;
+            series_.times.push_back(time);
+            lines_.push_back(line);
+            next_ = 0;
         }
-        if (series.times.size() == 1) {
-            if (locationIndex.count(location) != 0) {
-                throw StudyError(file, row.line, locationColumn ? names[*locationColumn] : "",
+        const std::string column = locationColumn_ ? names_[*locationColumn_] : "";
+        if (series_.times.size() == 1) {
+            if (locationIndex_.count(location) != 0) {
+                throw StudyError(file_, line, column,
                                  "location " + quoted(location) + " twice at one time");
             }
-            if (series.locations.size() >= kMaxTransects) {
-                throw StudyError(file, row.line, locationColumn ? names[*locationColumn] : "",
+            if (series_.locations.size() >= kMaxTransects) {
+                throw StudyError(file_, line, column,
                                  "more than " + std::to_string(kMaxTransects) +
                                      " locations: a site has " + std::to_string(kMaxTransects) +
                                      " transects at most");
             }
-            locationIndex[location] = series.locations.size();
-            series.locations.push_back(location);
-        } else if (next >= series.locations.size() || series.locations[next] != location) {
-            throw StudyError(file, row.line, locationColumn ? names[*locationColumn] : "",
-                             "location " + quoted(location) + " where " +
-                                 (next < series.locations.size() ? quoted(series.locations[next])
-                                                                 : std::string("a new time")) +
-                                 " is expected: give every time the same locations in the "
-                                 "same order");
+            locationIndex_[location] = series_.locations.size();
+            series_.locations.push_back(location);
+        } else if (next_ >= series_.locations.size() || series_.locations[next_] != location) {
+            throw StudyError(
+                file_, line, column,
+                "location " + quoted(location) + " where " +
+                    (next_ < series_.locations.size() ? quoted(series_.locations[next_])
+                                                      : std::string("a new time")) +
+                    " is expected: give every time the same locations in the "
+                    "same order");
         }
-        ++next;
-        for (Variable v : {Variable::Hs, Variable::Tp, Variable::Dir}) {
-            const std::size_t c = *columns[static_cast<std::size_t>(v)];
-            double value = std::nan("");
-            const std::string field = trimmed(row.fields[c]);
-            if (!field.empty() && !parseNumber(field, value)) {
-                throw StudyError(file, row.line, names[c], quoted(field) + " is not a number");
-            }
-            checkWaveValue(v, value, file, row.line, names[c]);
-            (v == Variable::Hs   ? series.hs
-             : v == Variable::Tp ? series.tp
-                                 : series.dir)
-                .push_back(value);
-        }
-    });
-    if (headerLine == 0) {
-        throw StudyError(file, 0, "", "no header and no data");
+        ++next_;
     }
-    if (series.times.empty()) {
-        throw StudyError(file, headerLine, "", "a header and no data");
-    }
-    if (next != series.locations.size()) {
-        throw StudyError(file, lastLine, "",
-                         "the last record has " + std::to_string(next) + " of the " +
-                             std::to_string(series.locations.size()) + " locations");
-    }
-    checkSpacing(series.times, lines, file, names[*timeColumn], series.interval);
-    return series;
+
+    const std::string& file_;
+    std::optional<std::size_t> timeColumn_, locationColumn_;
+    std::optional<std::size_t> columns_[3];
+    std::vector<std::string> names_;
+    std::size_t headerLine_ = 0;
+    std::size_t lastLine_ = 0;
+    WaveSeries series_;
+    std::vector<std::size_t> lines_;
+    std::map<std::string, std::size_t> locationIndex_;
+    std::size_t next_ = 0;  // the location expected next within a time
+};
+
+}  // namespace
+
+WaveSeries readLongWaves(std::string_view text, const std::string& file) {
+    LongReader reader(file);
+    forEachCsvRow(text, file, [&](const CsvRow& row) { reader.row(row); });
+    return reader.finish();
 }
 
 Observations readObservations(std::string_view text, const std::string& file) {

@@ -121,6 +121,20 @@ TEST(WaveSeries, LongFormUnitsAndLocations) {
          "2000-01-02,1,8,190,B\n",
          4, "point", "is expected"},
         {"time,Hs,Tp,Dir\n2000-01-01,1,8,190\n2000-01-02,1,nan,190\n", 3, "Tp", "NaN"},
+        {"time,Hs,Tp,Dir,hm0\n2000-01-01,1,8,190,1\n", 1, "hm0", "a second Hs column"},
+        {"time,Hs,Tp,Dir\n2000-01-01,1,8,190\n2000-01-02,1,8\n", 3, "",
+         "3 fields where the header has 4"},
+        {"time,Hs,Tp,Dir,id\n2000-01-01,1,8,190,A\n2000-01-01,1,8,190,A\n", 3, "id",
+         "location \"A\" twice at one time"},
+        {"time,Hs,Tp,Dir,id\n2000-01-01,1,8,190,A\n2000-01-01,1,8,190,B\n"
+         "2000-01-02,1,8,190,A\n2000-01-03,1,8,190,A\n",
+         5, "time", "the record of 2000-01-02 has 1 of the 2 locations"},
+        {"time,Hs,Tp,Dir,id\n2000-01-01,1,8,190,A\n2000-01-01,1,8,190,B\n"
+         "2000-01-02,1,8,190,A\n",
+         4, "", "the last record has 1 of the 2 locations"},
+        {"time,Hs,Tp,Dir,id\n2000-01-01,1,8,190,A\n2000-01-01,1,8,190,B\n"
+         "2000-01-02,1,8,190,A\n2000-01-02,1,8,190,B\n2000-01-02,1,8,190,C\n",
+         6, "id", "location \"C\" where a new time is expected"},
     };
     for (const auto& c : cases) {
         try {
