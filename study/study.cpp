@@ -244,8 +244,23 @@ std::vector<double> observedDistances(const Site& site, const Observations& obse
 }  // namespace
 
 Study::Study(StudyConfig config) : config_(std::move(config)) {
-    const std::string& file = config_.file;
     site_ = buildSite(config_.transects, config_.grid, config_.transectsFile);
+    chooseScheme();
+    checkObservedTransects();
+    prepareCalendar();
+    prepareShorelines();
+    offsets_.assign(site_.grid.points, 0);
+    if (config_.equilibrium) {
+        computeEquilibrium();
+    }
+    prepareTerms();
+    checkSchemeOptions();
+}
+
+// The engine of the study's scheme; the classic scheme refuses the face-centred scheme's keys,
+// and the face-centred one takes the law and the site's stretch.
+void Study::chooseScheme() {
+    const std::string& file = config_.file;
     try {
         engine_ = makeEngine(config_.scheme, config_.filesPerSession);
     } catch (const std::invalid_argument& e) {
@@ -273,6 +288,10 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
         fc.first = static_cast<std::int32_t>(site_.grid.first);
         fc.last = static_cast<std::int32_t>(site_.grid.last);
     }
+}
+
+// Every observed transect is one of the site's.
+void Study::checkObservedTransects() const {
     if (config_.observations) {
         for (const std::string& id : config_.observations->transects) {
             if (site_.transectIndex(id) == SIZE_MAX) {
@@ -281,7 +300,12 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
             }
         }
     }
-    // The calendar's records.
+}
+
+// The calendar's records: from its start to its end, within the wave series, and the waves
+// transformed to breaking at every point for each of them.
+void Study::prepareCalendar() {
+    const std::string& file = config_.file;
     const WaveSeries& waves = config_.waves;
     const Time start = config_.start.value_or(waves.times.front());
     const Time end = config_.end.value_or(waves.times.back());
@@ -313,7 +337,11 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
     } catch (const std::invalid_argument& e) {
         throw StudyError(config_.wavesFile, 1, "", e.what());
     }
-    // The initial shoreline and the limit line.
+}
+
+// The initial shoreline (an observation's, a file's distances or a map line) and the limit line.
+void Study::prepareShorelines() {
+    const std::string& file = config_.file;
     try {
         if (config_.initialObservation) {
             if (!config_.observations) {
@@ -342,20 +370,19 @@ Study::Study(StudyConfig config) : config_(std::move(config)) {
     } catch (const std::invalid_argument& e) {
         throw StudyError(file, config_.lineOf("site.initial"), "site.initial", e.what());
     }
-    offsets_.assign(site_.grid.points, 0);
-    if (config_.equilibrium) {
-        computeEquilibrium();
+}
+
+// The face-centred scheme's options and the terms' values, checked as a run would take them.
+void Study::checkSchemeOptions() const {
+    if (config_.scheme == "classic") {
+        return;
     }
-    prepareTerms();
-    if (config_.scheme != "classic") {
-        // The options and the terms' values as a run would take them.
-        try {
-            model::checkOptions(engineInput(defaults(), 0).faceCentred,
-                                static_cast<std::int32_t>(site_.grid.points));
-        } catch (const model::OptionError& e) {
-            const std::string key = optionKey(e.option());
-            throw StudyError(file, config_.lineOf(key), key, e.what());
-        }
+    try {
+        model::checkOptions(engineInput(defaults(), 0).faceCentred,
+                            static_cast<std::int32_t>(site_.grid.points));
+    } catch (const model::OptionError& e) {
+        const std::string key = optionKey(e.option());
+        throw StudyError(config_.file, config_.lineOf(key), key, e.what());
     }
 }
 

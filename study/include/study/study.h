@@ -274,6 +274,11 @@ class Study {
     const Engine& engine() const { return *engine_; }
 
   private:
+    void chooseScheme();
+    void checkObservedTransects() const;
+    void prepareCalendar();
+    void prepareShorelines();
+    void checkSchemeOptions() const;
     void computeEquilibrium();
     void prepareTerms();
     std::vector<Sensitivity> sensitivity(const Calibration& calibration,
