@@ -10,7 +10,6 @@ Then lido-run's hostile cases of the face-centred scheme's options, as ``scheme=
 non-finite and huge numbers, zero bytes, a device or a folder as a table, each refused naming the
 option with nothing written; and links planted at the files a face-centred session writes."""
 import os
-import pickle
 import shutil
 import tempfile
 from pathlib import Path
@@ -18,9 +17,14 @@ from pathlib import Path
 import pytest
 
 import lido
-from support import example_inputs, files_of, hostile_cases, plain_answers, write_files
-
-NOBODY = 65534
+from support import (
+    as_unprivileged,
+    example_inputs,
+    files_of,
+    hostile_cases,
+    plain_answers,
+    write_files,
+)
 
 
 CASES, _ = hostile_cases()
@@ -60,31 +64,6 @@ def outcome(call):
     return result.stdout, result.stderr, result.exit_status, result.scripts
 
 
-def unprivileged(call):
-    """The call in a child process as an unprivileged user, so that file permissions apply to
-    it as to a user's lido; its outcome comes back through a pipe."""
-    read_end, write_end = os.pipe()
-    child = os.fork()
-    if child == 0:
-        status = 1
-        try:
-            os.close(read_end)
-            os.setgroups([])
-            os.setgid(NOBODY)
-            os.setuid(NOBODY)
-            with os.fdopen(write_end, "wb") as pipe:
-                pickle.dump(outcome(call), pipe)
-            status = 0
-        finally:
-            os._exit(status)
-    os.close(write_end)
-    with os.fdopen(read_end, "rb") as pipe:
-        data = pipe.read()
-    _, status = os.waitpid(child, 0)
-    assert os.waitstatus_to_exitcode(status) == 0, "the unprivileged session failed"
-    return pickle.loads(data)
-
-
 @pytest.mark.parametrize("case,how", posable())
 def test_the_case_ends_as_lido_ends_it(case, how):
     given = CASES / case["name"]
@@ -111,7 +90,9 @@ def test_the_case_ends_as_lido_ends_it(case, how):
             call = lambda: lido.run_in_memory(inputs, base, years, files)  # noqa: E731
         if case["readOnlyFolder"]:
             os.chmod(folder, 0o555)
-            got = unprivileged(call) if os.geteuid() == 0 else outcome(call)
+            got = (
+                as_unprivileged(lambda: outcome(call)) if os.geteuid() == 0 else outcome(call)
+            )
             os.chmod(folder, 0o755)
         else:
             got = outcome(call)
