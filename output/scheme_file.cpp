@@ -521,6 +521,103 @@ std::string schemeJson(const SchemeDescription& d) {
     return w.take();
 }
 
+namespace {
+
+// The face-centred scheme's options, which must hold for the session's points.
+model::FaceCentredOptions readFaceCentredOptions(const Reader& o, std::int32_t pointCount) {
+    model::FaceCentredOptions f;
+    f.first = o["stretch"]["first"].integer32();
+    f.last = o["stretch"]["last"].integer32();
+    f.low = readEnd(o["lowEnd"]);
+    f.high = readEnd(o["highEnd"]);
+    const Reader law = o["law"];
+    const std::string& name = law["name"].text();
+    if (name == "cerc") {
+        f.law = model::TransportLaw::cerc(law["coefficient"].number());
+        f.law.breakerIndex = law["breakerIndex"].number();
+        f.law.waterDensity = law["waterDensity"].number();
+        f.law.sandDensity = law["sandDensity"].number();
+        f.law.porosity = law["porosity"].number();
+        f.law.gravity = law["gravity"].number();
+    } else if (name == "lido") {
+        f.law = model::TransportLaw::lido(law["coefficient"].number());
+    } else {
+        law["name"].fail("the law is lido or cerc");
+    }
+    f.profileShape = o["profileShape"].number();
+    const Reader structures = o["structures"];
+    for (std::size_t k = 0; k < structures.array().size(); ++k) {
+        const Reader s = structures.at(k);
+        model::Structure structure;
+        const std::string& type = s["kind"].text();
+        if (type != "groyne" && type != "jetty") {
+            s["kind"].fail("a structure is a groyne or a jetty");
+        }
+        structure.kind =
+            type == "jetty" ? model::StructureKind::Jetty : model::StructureKind::Groyne;
+        structure.face = s["face"].integer32();
+        structure.bypass = optionalNumber(s, "bypass");
+        structure.length = optionalNumber(s, "length");
+        structure.permeability = s["permeability"].number();
+        f.structures.push_back(structure);
+    }
+    const Reader sources = o["sources"];
+    for (std::size_t k = 0; k < sources.array().size(); ++k) {
+        const Reader s = sources.at(k);
+        model::Source source;
+        source.name = s["name"].text();
+        source.first = s["first"].integer32();
+        source.last = s["last"].integer32();
+        source.rate = s["rate"].number();
+        source.start = s["start"].number();
+        source.end = s["end"].numberOrInfinity();
+        f.sources.push_back(source);
+    }
+    try {
+        model::checkOptions(f, pointCount);
+    } catch (const model::OptionError& error) {
+        o.fail(std::string("the options do not hold: ") + error.what());
+    }
+    return f;
+}
+
+// One run: its year, file and script, and what the scheme reported of it.
+SchemeRun readRun(const Reader& run) {
+    SchemeRun out;
+    out.year = run["year"].integer32();
+    out.file = run["file"].integer32();
+    out.script = run["script"].text();
+    if (!run["scriptSize"].isNull()) {
+        const std::int64_t size = run["scriptSize"].integer();
+        if (size < 0) {
+            run["scriptSize"].fail("a size of 0 or more is expected");
+        }
+        out.scriptSize = static_cast<std::uint64_t>(size);
+    }
+    if (!run["scriptHash"].isNull()) {
+        out.scriptHash = parseHash(run["scriptHash"]);
+    }
+    model::RunFacts& f = out.facts;
+    f.finished = run["finished"].boolean();
+    f.steps = run["steps"].integer();
+    f.subSteps = run["subSteps"].integer();
+    f.largestSubSteps = run["largestSubSteps"].integer();
+    f.stabilityNumber = run["stabilityNumber"].number();
+    f.worstPoint = run["worstPoint"].integer32();
+    f.startTime = run["startTime"].number();
+    f.duration = run["duration"].number();
+    f.pointsWithoutRows = run["pointsWithoutRows"].integer32();
+    const Reader b = run["budget"];
+    f.budget.lowEnd = b["lowEnd"].number();
+    f.budget.highEnd = b["highEnd"].number();
+    f.budget.added = b["added"].number();
+    f.budget.removed = b["removed"].number();
+    f.budget.stored = b["stored"].number();
+    return out;
+}
+
+}  // namespace
+
 SchemeDescription readSchemeJson(std::string_view bytes) {
     const Value root = Parser(bytes).document();
     const Reader r(root, "$");
@@ -539,95 +636,11 @@ SchemeDescription readSchemeJson(std::string_view bytes) {
     d.base = r["base"].text();
     d.pointCount = r["pointCount"].integer32();
     if (*kind == model::SchemeKind::FaceCentred) {
-        const Reader o = r["options"];
-        model::FaceCentredOptions& f = d.scheme.faceCentred;
-        f.first = o["stretch"]["first"].integer32();
-        f.last = o["stretch"]["last"].integer32();
-        f.low = readEnd(o["lowEnd"]);
-        f.high = readEnd(o["highEnd"]);
-        const Reader law = o["law"];
-        const std::string& name = law["name"].text();
-        if (name == "cerc") {
-            f.law = model::TransportLaw::cerc(law["coefficient"].number());
-            f.law.breakerIndex = law["breakerIndex"].number();
-            f.law.waterDensity = law["waterDensity"].number();
-            f.law.sandDensity = law["sandDensity"].number();
-            f.law.porosity = law["porosity"].number();
-            f.law.gravity = law["gravity"].number();
-        } else if (name == "lido") {
-            f.law = model::TransportLaw::lido(law["coefficient"].number());
-        } else {
-            law["name"].fail("the law is lido or cerc");
-        }
-        f.profileShape = o["profileShape"].number();
-        const Reader structures = o["structures"];
-        for (std::size_t k = 0; k < structures.array().size(); ++k) {
-            const Reader s = structures.at(k);
-            model::Structure structure;
-            const std::string& type = s["kind"].text();
-            if (type != "groyne" && type != "jetty") {
-                s["kind"].fail("a structure is a groyne or a jetty");
-            }
-            structure.kind =
-                type == "jetty" ? model::StructureKind::Jetty : model::StructureKind::Groyne;
-            structure.face = s["face"].integer32();
-            structure.bypass = optionalNumber(s, "bypass");
-            structure.length = optionalNumber(s, "length");
-            structure.permeability = s["permeability"].number();
-            f.structures.push_back(structure);
-        }
-        const Reader sources = o["sources"];
-        for (std::size_t k = 0; k < sources.array().size(); ++k) {
-            const Reader s = sources.at(k);
-            model::Source source;
-            source.name = s["name"].text();
-            source.first = s["first"].integer32();
-            source.last = s["last"].integer32();
-            source.rate = s["rate"].number();
-            source.start = s["start"].number();
-            source.end = s["end"].numberOrInfinity();
-            f.sources.push_back(source);
-        }
-        try {
-            model::checkOptions(f, d.pointCount);
-        } catch (const model::OptionError& error) {
-            o.fail(std::string("the options do not hold: ") + error.what());
-        }
+        d.scheme.faceCentred = readFaceCentredOptions(r["options"], d.pointCount);
     }
     const Reader runs = r["runs"];
     for (std::size_t k = 0; k < runs.array().size(); ++k) {
-        const Reader run = runs.at(k);
-        SchemeRun out;
-        out.year = run["year"].integer32();
-        out.file = run["file"].integer32();
-        out.script = run["script"].text();
-        if (!run["scriptSize"].isNull()) {
-            const std::int64_t size = run["scriptSize"].integer();
-            if (size < 0) {
-                run["scriptSize"].fail("a size of 0 or more is expected");
-            }
-            out.scriptSize = static_cast<std::uint64_t>(size);
-        }
-        if (!run["scriptHash"].isNull()) {
-            out.scriptHash = parseHash(run["scriptHash"]);
-        }
-        model::RunFacts& f = out.facts;
-        f.finished = run["finished"].boolean();
-        f.steps = run["steps"].integer();
-        f.subSteps = run["subSteps"].integer();
-        f.largestSubSteps = run["largestSubSteps"].integer();
-        f.stabilityNumber = run["stabilityNumber"].number();
-        f.worstPoint = run["worstPoint"].integer32();
-        f.startTime = run["startTime"].number();
-        f.duration = run["duration"].number();
-        f.pointsWithoutRows = run["pointsWithoutRows"].integer32();
-        const Reader b = run["budget"];
-        f.budget.lowEnd = b["lowEnd"].number();
-        f.budget.highEnd = b["highEnd"].number();
-        f.budget.added = b["added"].number();
-        f.budget.removed = b["removed"].number();
-        f.budget.stored = b["stored"].number();
-        d.runs.push_back(out);
+        d.runs.push_back(readRun(runs.at(k)));
     }
     return d;
 }
