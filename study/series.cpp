@@ -385,7 +385,7 @@ class LongReader {
   public:
     explicit LongReader(const std::string& file) : file_(file) {}
 
-    void row(const CsvRow& row) {
+    void takeRow(const CsvRow& row) {
         if (headerLine_ == 0) {
             readHeader(row);
             return;
@@ -541,7 +541,7 @@ class LongReader {
 
 WaveSeries readLongWaves(std::string_view text, const std::string& file) {
     LongReader reader(file);
-    forEachCsvRow(text, file, [&](const CsvRow& row) { reader.row(row); });
+    forEachCsvRow(text, file, [&](const CsvRow& row) { reader.takeRow(row); });
     return reader.finish();
 }
 
