@@ -26,12 +26,9 @@ const Attributes kBandFill{{"fill", "#000000"}, {"fill-opacity", "0.1"}};
 const Attributes kImbalanceFill{{"fill", "#0072b2"}, {"fill-opacity", "0.15"}};
 
 // The budget's panels and how its runs lie on their time axis.
-struct BudgetPlot {
+struct BudgetPlot : TwoPanelFigure {
     const Evolution& evolution;
     const std::vector<RunBudget>& budgets;
-    TimeAxis axis;
-    Panel top, bottom;
-    std::string volume;  // " m³"
     std::size_t known = 0, closing = 0;
 
     // Each run's value is drawn over the model time the run covers, from its start to its end.
@@ -46,14 +43,7 @@ struct BudgetPlot {
 
 BudgetPlot budgetPlot(const Evolution& evolution, const std::vector<RunBudget>& budgets,
                       const PictureOptions& options) {
-    BudgetPlot plot{evolution, budgets, timeAxis(evolution, options), {}, {}, {}};
-    plot.volume = options.unit.empty() ? "" : " " + options.unit + "\u00b3";
-    plot.top.top = figureTop(evolution);
-    plot.top.height = kTimePanelHeight * 0.8;
-    plot.top.x = timeRange(evolution, plot.axis);
-    plot.bottom.top = plot.top.top + plot.top.height + kPanelGap;
-    plot.bottom.height = kTimePanelHeight * 0.6;
-    plot.bottom.x = plot.top.x;
+    BudgetPlot plot{twoPanelFigure(evolution, options, 0.6), evolution, budgets};
     Range volumes, differences;
     volumes.add(0);
     differences.add(0);

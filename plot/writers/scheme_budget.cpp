@@ -30,11 +30,8 @@ const Attributes kStabilityStyle{{"stroke-width", "1.6"}};
 constexpr const char* kLimitColour = "#d62728";
 const Attributes kLimitStyle{{"stroke-width", "1"}, {"stroke-dasharray", "5 4"}};
 
-struct SchemePlot {
+struct SchemePlot : TwoPanelFigure {
     const Evolution& evolution;
-    TimeAxis axis;
-    Panel top, bottom;
-    std::string volume;  // " m³"
 
     std::pair<double, double> span(const DrawnRun& run) const {
         const model::RunFacts& f = *run.schemeFacts;
@@ -158,14 +155,7 @@ void appendSchemeLegend(Writer& svg, const SchemePlot& plot, double residual,
 }  // namespace
 
 std::string makeSchemeBudgetSvg(const Evolution& evolution, const PictureOptions& options) {
-    SchemePlot plot{evolution, timeAxis(evolution, options), {}, {}, {}};
-    plot.volume = options.unit.empty() ? "" : " " + options.unit + "\u00b3";
-    plot.top.top = figureTop(evolution);
-    plot.top.height = kTimePanelHeight * 0.8;
-    plot.top.x = timeRange(evolution, plot.axis);
-    plot.bottom.top = plot.top.top + plot.top.height + kPanelGap;
-    plot.bottom.height = kTimePanelHeight * 0.5;
-    plot.bottom.x = plot.top.x;
+    SchemePlot plot{twoPanelFigure(evolution, options, 0.5), evolution};
     Range volumes, stability;
     volumes.add(0);
     stability.add(0);

@@ -30,6 +30,19 @@ TimeAxis timeAxis(const Evolution& evolution, const PictureOptions& options) {
     return axis;
 }
 
+TwoPanelFigure twoPanelFigure(const Evolution& evolution, const PictureOptions& options,
+                              double lowerShare) {
+    TwoPanelFigure figure{timeAxis(evolution, options), {}, {}, {}};
+    figure.volume = options.unit.empty() ? "" : " " + options.unit + "\u00b3";
+    figure.top.top = figureTop(evolution);
+    figure.top.height = kTimePanelHeight * 0.8;
+    figure.top.x = timeRange(evolution, figure.axis);
+    figure.bottom.top = figure.top.top + figure.top.height + kPanelGap;
+    figure.bottom.height = kTimePanelHeight * lowerShare;
+    figure.bottom.x = figure.top.x;
+    return figure;
+}
+
 void appendTimeAxes(Writer& svg, const Panel& panel, const TimeAxis& axis,
                     const std::string& yTitle, double yTickTarget) {
     if (!axis.calendar) {

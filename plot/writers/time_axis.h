@@ -28,6 +28,16 @@ struct TimeAxis {
 };
 TimeAxis timeAxis(const Evolution& evolution, const PictureOptions& options);
 
+// A figure of two panels through time, one over the other, both over the whole time axis: the
+// upper one of volumes, 0.8 of a time panel high, the lower one `lowerShare` of one.
+struct TwoPanelFigure {
+    TimeAxis axis;
+    Panel top, bottom;
+    std::string volume;  // " m³"
+};
+TwoPanelFigure twoPanelFigure(const Evolution& evolution, const PictureOptions& options,
+                              double lowerShare);
+
 // A panel's axes with the time axis along x: at round dates with a calendar, else at round
 // numbers.
 void appendTimeAxes(Writer& svg, const Panel& panel, const TimeAxis& axis,
