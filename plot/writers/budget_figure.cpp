@@ -215,26 +215,15 @@ void appendBudgetLegend(Writer& svg, const BudgetPlot& plot) {
 std::string makeBudgetSvg(const Evolution& evolution, const std::vector<RunBudget>& budgets,
                           const PictureOptions& options) {
     const BudgetPlot plot = budgetPlot(evolution, budgets, options);
-    const double height = plot.bottom.top + plot.bottom.height + kBottom;
-    const std::string title = evolution.base + ": sand budget of each run";
     std::string out;
     Writer svg(out);
-    startDocument(svg, kWidth, height, title);
-    svg.open("defs").line();
-    appendClip(svg, "volume-area", plot.top);
-    appendClip(svg, "difference-area", plot.bottom);
-    svg.close("defs").line();
-    appendHeading(svg, evolution, title,
-                  "Volume change of the points the model moves (D \u00d7 \u0394y \u00d7 dx from "
-                  "the scripts) against the point terms' total");
-    appendTimeAxes(svg, plot.top, plot.axis, "Volume per run" + unitSuffix(options.unit, "\u00b3"),
-                   6);
-    appendTimeAxes(svg, plot.bottom, plot.axis,
-                   "Model imbalance" + unitSuffix(options.unit, "\u00b3"), 4);
-    appendText(svg, kLeft, plot.bottom.top - 12,
-               "The model's imbalance: volume change minus point terms, corrected for the "
-               "truncation's average shift",
-               {{"font-size", "12"}, {"fill", "#444"}});
+    startTwoPanelFigure(svg, evolution, plot, evolution.base + ": sand budget of each run",
+                        {"Volume change of the points the model moves (D \u00d7 \u0394y \u00d7 "
+                         "dx from the scripts) against the point terms' total",
+                         "difference-area", "Model imbalance" + unitSuffix(options.unit, "\u00b3"),
+                         "The model's imbalance: volume change minus point terms, corrected for "
+                         "the truncation's average shift"},
+                        options.unit);
     appendVolumes(svg, plot);
     appendDifferences(svg, plot);
     appendBudgetLegend(svg, plot);

@@ -178,26 +178,15 @@ std::string makeSchemeBudgetSvg(const Evolution& evolution, const PictureOptions
     plot.bottom.y = stability.padded(0.08);
     plot.bottom.y.low = std::max(plot.bottom.y.low, 0.0);
 
-    const double height = plot.bottom.top + plot.bottom.height + kBottom;
-    const std::string title = evolution.base + ": sand budget of each run";
     std::string out;
     Writer svg(out);
-    startDocument(svg, kWidth, height, title);
-    svg.open("defs").line();
-    appendClip(svg, "volume-area", plot.top);
-    appendClip(svg, "stability-area", plot.bottom);
-    svg.close("defs").line();
-    appendHeading(
-        svg, evolution, title,
-        "The face-centred scheme's own budget of the moving stretch (\u03a3 D dx \u0394y), "
-        "run by run, from the session's description");
-    appendTimeAxes(svg, plot.top, plot.axis, "Volume per run" + unitSuffix(options.unit, "\u00b3"),
-                   6);
-    appendTimeAxes(svg, plot.bottom, plot.axis, "Stability number of a step", 4);
-    appendText(svg, kLeft, plot.bottom.top - 12,
-               "The stability number r of a step of dt; each step is cut into ceil(r / 0.5) "
-               "sub-steps",
-               {{"font-size", "12"}, {"fill", "#444"}});
+    startTwoPanelFigure(
+        svg, evolution, plot, evolution.base + ": sand budget of each run",
+        {"The face-centred scheme's own budget of the moving stretch (\u03a3 D dx \u0394y), run "
+         "by run, from the session's description",
+         "stability-area", "Stability number of a step",
+         "The stability number r of a step of dt; each step is cut into ceil(r / 0.5) sub-steps"},
+        options.unit);
 
     appendVolumes(svg, plot);
     appendStability(svg, plot);

@@ -43,6 +43,21 @@ TwoPanelFigure twoPanelFigure(const Evolution& evolution, const PictureOptions& 
     return figure;
 }
 
+void startTwoPanelFigure(Writer& svg, const Evolution& evolution, const TwoPanelFigure& figure,
+                         const std::string& title, const TwoPanelTexts& texts,
+                         const std::string& unit) {
+    startDocument(svg, kWidth, figure.bottom.top + figure.bottom.height + kBottom, title);
+    svg.open("defs").line();
+    appendClip(svg, "volume-area", figure.top);
+    appendClip(svg, texts.lowerClip, figure.bottom);
+    svg.close("defs").line();
+    appendHeading(svg, evolution, title, texts.subtitle);
+    appendTimeAxes(svg, figure.top, figure.axis, "Volume per run" + unitSuffix(unit, "\u00b3"), 6);
+    appendTimeAxes(svg, figure.bottom, figure.axis, texts.lowerTitle, 4);
+    appendText(svg, kLeft, figure.bottom.top - 12, texts.lowerNote,
+               {{"font-size", "12"}, {"fill", "#444"}});
+}
+
 void appendTimeAxes(Writer& svg, const Panel& panel, const TimeAxis& axis,
                     const std::string& yTitle, double yTickTarget) {
     if (!axis.calendar) {

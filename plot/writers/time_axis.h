@@ -38,6 +38,20 @@ struct TwoPanelFigure {
 TwoPanelFigure twoPanelFigure(const Evolution& evolution, const PictureOptions& options,
                               double lowerShare);
 
+// What a two-panel figure says besides its data: the heading's second line, the lower panel's
+// clip, axis title and the note above it.
+struct TwoPanelTexts {
+    std::string subtitle;
+    std::string lowerClip;
+    std::string lowerTitle;
+    std::string lowerNote;
+};
+// Starts the figure's document: the clips of both panels, the heading and both panels' axes, the
+// upper one of volumes per run in `unit`³.
+void startTwoPanelFigure(Writer& svg, const Evolution& evolution, const TwoPanelFigure& figure,
+                         const std::string& title, const TwoPanelTexts& texts,
+                         const std::string& unit);
+
 // A panel's axes with the time axis along x: at round dates with a calendar, else at round
 // numbers.
 void appendTimeAxes(Writer& svg, const Panel& panel, const TimeAxis& axis,
