@@ -133,6 +133,9 @@ class PyStudy {
         d["terms"] = on;
         d["interval"] = study_.config().waves.interval;
         d["has_observations"] = study_.config().observations.has_value();
+        d["executor"] = study_.config().executor;
+        d["scheduler"] = study_.config().scheduler;
+        d["threads"] = study_.config().threads;
         if (study_.config().observations) {
             const Observations& o = *study_.config().observations;
             d["observation_times"] = vector(o.times);

@@ -62,6 +62,11 @@ int runApp(const std::vector<std::string>& arguments, std::ostream& out, std::os
         std::optional<Calibration> calibration;
         Parameters parameters = study.defaults();
         if (calibrate) {
+            if (study.config().executor == "dask") {
+                err << "lido-study: calibration.executor is dask: lido-study runs the scenarios "
+                       "on threads (the same search and optimum); lido.Study.calibrate() sends "
+                       "them to Dask\n";
+            }
             calibration = study.calibrate();
             parameters = calibration->best;
             out << "calibration: " << calibration->evaluated.size() << " scenarios in "

@@ -608,7 +608,7 @@ StudyConfig parseStudy(const std::string& text, const std::string& file, const s
         if (const YAML::Node cal = root["calibration"]) {
             r.expectMap(cal, "calibration",
                         {"window", "free", "equilibrium", "search", "threads", "executor",
-                         "max_evaluations"});
+                         "scheduler", "max_evaluations"});
             c.calibrate = true;
             if (cal["window"]) {
                 const YAML::Node w = cal["window"];
@@ -679,6 +679,16 @@ StudyConfig parseStudy(const std::string& text, const std::string& file, const s
                 c.executor = r.text(cal["executor"], "calibration.executor");
                 if (c.executor != "threads" && c.executor != "dask") {
                     r.fail(cal["executor"], "calibration.executor", "expected threads or dask");
+                }
+            }
+            if (cal["scheduler"]) {
+                c.scheduler = r.text(cal["scheduler"], "calibration.scheduler");
+                if (c.executor != "dask") {
+                    r.fail(cal["scheduler"], "calibration.scheduler",
+                           "a Dask scheduler's address, only with executor: dask");
+                }
+                if (c.scheduler.empty()) {
+                    r.fail(cal["scheduler"], "calibration.scheduler", "an empty address");
                 }
             }
             if (cal["max_evaluations"]) {

@@ -55,6 +55,21 @@ def _scenario_loss(path: str, overrides: str, scheme: Optional[str], parameters:
     return _core_for(path, overrides, scheme).loss(parameters)
 
 
+def _dask_client(scheduler: str, threads: int):
+    """A Dask client for the study's `calibration.executor: dask`: connected to its scheduler, or
+    to a local cluster in this process of one single-threaded worker per calibration thread (the
+    runs release the GIL). Closing it closes the local cluster too."""
+    try:
+        import distributed
+    except ImportError as error:
+        raise ImportError("the study's calibration.executor is dask, which needs Dask's "
+                          "distributed (Debian's python3-distributed)") from error
+    if scheduler:
+        return distributed.Client(scheduler)
+    return distributed.Client(processes=False, n_workers=threads or os.cpu_count() or 1,
+                              threads_per_worker=1, dashboard_address=None)
+
+
 def _free_range(name: str, value: Any) -> dict:
     if isinstance(value, dict):
         return dict(value)
@@ -231,8 +246,14 @@ class Study:
         """The study's calibration: its grid and Nelder–Mead search over its free parameters.
         The scenarios run in process on threads by default; with `executor` (a Dask
         distributed Client, or any concurrent.futures-style executor) each batch of scenarios
-        is submitted to it, and the workers load the study file once each."""
+        is submitted to it, and the workers load the study file once each. With no `executor`
+        and the study's `calibration.executor: dask`, they go to the Dask scheduler at
+        `calibration.scheduler`, or else to a local Dask cluster in this process (one worker
+        per calibration thread)."""
         import xarray as xr
+        if executor is None and self._info["executor"] == "dask":
+            with _dask_client(self._info["scheduler"], self._info["threads"]) as client:
+                return self.calibrate(executor=client)
         if executor is None:
             c = self._core.calibrate(None)
         else:

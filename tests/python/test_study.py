@@ -61,6 +61,44 @@ def test_calibration_on_threads_and_on_dask(study):
     np.testing.assert_array_equal(on_dask.surface.loss.values, threads.surface.loss.values)
 
 
+def test_calibration_on_the_dask_cluster_the_study_names(tmp_path, monkeypatch):
+    distributed = pytest.importorskip("distributed")
+    made = []
+
+    class Recorded(distributed.Client):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, **kwargs)
+            made.append(self)
+
+    monkeypatch.setattr(distributed, "Client", Recorded)
+    folder = tmp_path / "study"
+    shutil.copytree(os.path.dirname(EXAMPLE), folder, ignore=shutil.ignore_patterns("results"))
+    text = (folder / "study.yaml").read_text()
+    # A year, and a grid of three coefficients: the same search on threads and on Dask.
+    text = text.replace("end: 2003-12-31", "end: 2000-12-31")
+    text = text[:text.index("calibration:")] + (
+        "calibration:\n  window: [2000-01-01, 2000-12-31]\n  search: grid\n  threads: 2\n"
+        "  free:\n    coefficient: {min: 0.5, max: 3.0, steps: 3}\n")
+
+    def calibrate(said):
+        (folder / "study.yaml").write_text(text + said)
+        return lido.Study.from_file(folder / "study.yaml").calibrate()
+
+    threads = calibrate("")
+    with distributed.LocalCluster(processes=False, n_workers=2, threads_per_worker=1,
+                                  dashboard_address=None) as cluster:
+        # A local cluster of the study's own, then the scheduler the study gives.
+        for said in ("  executor: dask\n",
+                     f"  executor: dask\n  scheduler: {cluster.scheduler_address}\n"):
+            on_dask = calibrate(said)
+            assert on_dask.coefficient == threads.coefficient, said
+            np.testing.assert_array_equal(on_dask.surface.loss.values, threads.surface.loss.values)
+            # One client per calibration, closed again.
+            assert len(made) == 1 and made.pop().status == "closed", said
+        # The scenarios ran on the scheduler the study named.
+        assert "scenario_loss" in cluster.scheduler.task_prefixes
+
+
 def test_ensemble_along_a_scenario_dimension(study):
     many = study.ensemble([{"coefficient": 1.0}, {"coefficient": 2.0, "angle_offset": 1.0}])
     assert many.sizes["scenario"] == 2

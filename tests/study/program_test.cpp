@@ -173,6 +173,15 @@ TEST_F(StudyFolder, BadDataOneClearErrorNothingWritten) {
          // NOLINTNEXTLINE(performance-unnecessary-value-param): the table's type
          [](std::string s) { return s + "calendar:\n  start: 1999-01-01\n"; },
          "study.yaml:17: calendar.start: 1999-01-01 lies outside the wave series"},
+        {"scheduler", "study.yaml",
+         // NOLINTNEXTLINE(performance-unnecessary-value-param): the table's type
+         [](std::string s) { return s + "calibration:\n  scheduler: tcp://10.0.0.5:8786\n"; },
+         "study.yaml:17: calibration.scheduler: a Dask scheduler's address, only with executor: "
+         "dask"},
+        {"empty scheduler", "study.yaml",
+         // NOLINTNEXTLINE(performance-unnecessary-value-param): the table's type
+         [](std::string s) { return s + "calibration:\n  executor: dask\n  scheduler: ''\n"; },
+         "study.yaml:18: calibration.scheduler: an empty address"},
     };
     for (const auto& c : cases) {
         const std::string original = slurp(root / c.file);
@@ -186,6 +195,19 @@ TEST_F(StudyFolder, BadDataOneClearErrorNothingWritten) {
         EXPECT_FALSE(fs::exists(root / "out")) << c.name;
         spit(root / c.file, original);
     }
+}
+
+// A study meant for a Dask cluster still calibrates with the program, on threads, and says so.
+TEST_F(StudyFolder, DaskCalibrationRunsOnThreadsWithANote) {
+    spit(root / "study.yaml", slurp(root / "study.yaml") +
+                                  "calibration:\n  executor: dask\n  search: grid\n  free:\n"
+                                  "    coefficient: {min: 0.5, max: 1.5, steps: 2}\n");
+    std::string err;
+    ASSERT_EQ(run(err, {"--calibrate"}), 0) << err;
+    EXPECT_EQ(err,
+              "lido-study: calibration.executor is dask: lido-study runs the scenarios on threads "
+              "(the same search and optimum); lido.Study.calibrate() sends them to Dask\n");
+    EXPECT_TRUE(fs::exists(root / "out" / "calibration.csv"));
 }
 
 TEST_F(StudyFolder, AllOrNothingWhenAnOutputCannotBeReplaced) {

@@ -128,7 +128,8 @@ struct StudyConfig {
     std::string search = "grid+nelder-mead";     // grid | nelder-mead | grid+nelder-mead
     std::size_t threads = 0;                     // 0: one per core
     std::string executor = "threads";            // threads | dask (the Python face)
-    int maxEvaluations = 60;                     // of the Nelder–Mead search
+    std::string scheduler;    // a Dask scheduler's address; empty: a local cluster
+    int maxEvaluations = 60;  // of the Nelder–Mead search
 
     // Outputs.
     std::string outputFolder = "results";
