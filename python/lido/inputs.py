@@ -50,10 +50,25 @@ def _reals(values: ArrayLike, what: str) -> np.ndarray:
 
 
 def _texts(array: np.ndarray, what: str) -> list[str]:
-    try:
-        return [real_text(v) for v in array]
-    except ValueError as error:
-        raise ValueError(f"{what}: {error}") from None
+    """real_text of every value, array-wide: numpy's own shortest single-precision texts, with
+    the double's digits where lido would not read such a text back as that single."""
+    with np.errstate(over="ignore", invalid="ignore"):
+        singles = np.asarray(array, dtype=np.float64).astype(np.float32)
+    finite = np.isfinite(singles)
+    if not finite.all():
+        try:
+            real_text(array[int(np.argmin(finite))])
+        except ValueError as error:
+            raise ValueError(f"{what}: {error}") from None
+    texts = singles.astype(str)
+    with np.errstate(over="ignore"):
+        decimals = texts.astype(np.float64)
+        exact = (np.abs(decimals) <= _READ_LIMIT) & (
+            decimals.astype(np.float32).view(np.uint32) == singles.view(np.uint32))
+    out = texts.tolist()
+    for k in np.flatnonzero(~exact):
+        out[k] = repr(float(singles[k]))
+    return out
 
 
 def coastline_file(shore: ArrayLike, limit: ArrayLike) -> bytes:

@@ -114,6 +114,10 @@ def test_every_real_the_builder_writes_reads_back_exactly():
     assert np.array_equal(bits(result.limit), bits(values[::-1])), f"seed {seed}"
     assert lido.real_text(np.float32(0.1)) == "0.1"
     assert lido.real_text(-0.0) == "-0.0"
+    # The files take the same shortest texts, and the double's digits where lido would read the
+    # single's shortest text as something else (beyond its range check).
+    assert lido.coastline_file([0.1, -0.0, 3.4028235e38], 0).split(b"\n")[1:4] == [
+        b"0.1 0.0", b"-0.0 0.0", b"3.4028234663852886e+38 0.0"]
 
 
 def clock_steps(dt, end_time):
