@@ -343,7 +343,14 @@ StudyConfig parseStudy(const std::string& text, const std::string& file, const s
         }
         r.expectMap(site, "site",
                     {"transects", "baseline", "points", "stretch", "dx", "active_depth", "limit",
-                     "initial"});
+                     "initial", "crs"});
+        if (site["crs"]) {
+            std::string problem;
+            c.epsg = mapCrsCode(r.text(site["crs"], "site.crs"), problem);
+            if (!problem.empty()) {
+                r.fail(site["crs"], "site.crs", problem);
+            }
+        }
         if (site["transects"]) {
             const YAML::Node t = site["transects"];
             if (t.IsMap()) {

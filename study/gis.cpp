@@ -21,7 +21,37 @@ namespace {
 
 void registerDrivers() {
     static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
+    std::call_once(once, [] {
+        CPLSetConfigOption("PROJ_NETWORK", "OFF");
+        OSRSetPROJEnableNetwork(FALSE);
+        GDALAllRegister();
+    });
+}
+
+// The map's coordinate reference system: the study's EPSG code, or else an undefined Cartesian
+// one (the GeoPackage must name one, and its coordinates are not degrees).
+OGRSpatialReferenceH mapCrs(const std::optional<int>& epsg) {
+    OGRSpatialReferenceH crs = OSRNewSpatialReference(nullptr);
+    const bool made = epsg ? OSRImportFromEPSG(crs, *epsg) == OGRERR_NONE
+                           : OSRSetLocalCS(crs, "Undefined Cartesian SRS") == OGRERR_NONE;
+    if (!made) {
+        OSRRelease(crs);
+        throw StudyError("shorelines.gpkg", 0, "site.crs", "GDAL cannot make its reference system");
+    }
+    OSRSetAxisMappingStrategy(crs, OAMS_TRADITIONAL_GIS_ORDER);
+    return crs;
+}
+
+// A feature's UTC date and time field.
+void setDateTime(OGRFeatureH feature, int field, Time time) {
+    const std::int64_t days = calendar::floorDiv(time, kSecondsPerDay);
+    const std::int64_t second = time - days * kSecondsPerDay;
+    std::int64_t year = 0;
+    int month = 0, day = 0;
+    civilFromDays(days, year, month, day);
+    OGR_F_SetFieldDateTimeEx(feature, field, static_cast<int>(year), month, day,
+                             static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                             static_cast<float>(second % 60), 100);
 }
 
 }  // namespace
@@ -134,10 +164,16 @@ std::string gisLayers(const Study& study, const RunResult& result) {
     if (data == nullptr) {
         throw StudyError("shorelines.gpkg", 0, "outputs.gis", "GDAL cannot create it");
     }
-    OGRLayerH layer = GDALDatasetCreateLayer(data, "shorelines", nullptr, wkbLineString, nullptr);
-    OGRFieldDefnH dateField = OGR_Fld_Create("date", OFTString);
-    OGR_L_CreateField(layer, dateField, TRUE);
-    OGR_Fld_Destroy(dateField);
+    OGRSpatialReferenceH crs = mapCrs(study.config().epsg);
+    OGRLayerH layer = GDALDatasetCreateLayer(data, "shorelines", crs, wkbLineString, nullptr);
+    OSRRelease(crs);
+    // The date as text, and as the format's date and time (UTC).
+    for (const auto& [field, type] :
+         {std::pair{"date", OFTString}, std::pair{"date_time", OFTDateTime}}) {
+        OGRFieldDefnH definition = OGR_Fld_Create(field, type);
+        OGR_L_CreateField(layer, definition, TRUE);
+        OGR_Fld_Destroy(definition);
+    }
     const Site& site = study.site();
     const Baseline& baseline = site.grid.baseline;
     // At the observations' dates (the nearest rows), or every n records.
@@ -163,6 +199,7 @@ std::string gisLayers(const Study& study, const RunResult& result) {
     for (std::size_t row : rows) {
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
         OGR_F_SetFieldString(feature, 0, formatTime(result.times[row]).c_str());
+        setDateTime(feature, 1, result.times[row]);
         OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
         const float* shore = result.trajectory.row(row);
         for (std::size_t j = 0; j < site.grid.points; ++j) {

@@ -146,36 +146,42 @@ GisFormat findGisFormat(const std::string& name) {
     return format;
 }
 
-int parseCrs(const std::string& text) {
+CrsCheck checkCrs(const std::string& text) {
     std::string prefix = lowered(text.substr(0, 5));
     int code = 0;
     const char* digits = text.data() + std::min<std::size_t>(5, text.size());
     auto [end, error] = std::from_chars(digits, text.data() + text.size(), code);
     if (prefix != "epsg:" || error != std::errc() || end != text.data() + text.size() ||
         code <= 0) {
-        throw OptionError("--crs needs an EPSG code such as EPSG:32633, not \"" + text + "\"");
+        return {0, "needs an EPSG code such as EPSG:32633, not \"" + text + "\""};
     }
     GdalMessages messages;
     SpatialReference crs(code);
     if (!crs.valid()) {
-        throw OptionError("--crs " + text +
-                          ": GDAL's database has no such coordinate reference "
-                          "system");
+        return {0, text + ": GDAL's database has no such coordinate reference system"};
     }
     const char* name = OSRGetName(crs.get());
-    const std::string named = "--crs " + text + " (" + (name != nullptr ? name : "unnamed") + ")";
+    const std::string named = text + " (" + (name != nullptr ? name : "unnamed") + ")";
     if (OSRIsGeographic(crs.get()) || OSRIsGeocentric(crs.get())) {
-        throw OptionError(named +
-                          " has coordinates in degrees or on the Earth's axes; give a projected "
-                          "one in the distances' unit, such as a UTM zone");
+        return {0, named +
+                       " has coordinates in degrees or on the Earth's axes; give a projected one "
+                       "in the distances' unit, such as a UTM zone"};
     }
     // A vertical CRS (heights), a local or an engineering one: not map coordinates.
     if (!OSRIsProjected(crs.get())) {
-        throw OptionError(named +
-                          " is not a projected coordinate reference system; give a projected "
-                          "one in the distances' unit, such as a UTM zone");
+        return {0, named +
+                       " is not a projected coordinate reference system; give a projected one in "
+                       "the distances' unit, such as a UTM zone"};
     }
-    return code;
+    return {code, {}};
+}
+
+int parseCrs(const std::string& text) {
+    const CrsCheck check = checkCrs(text);
+    if (check.code == 0) {
+        throw OptionError("--crs " + check.problem);
+    }
+    return check.code;
 }
 
 namespace {

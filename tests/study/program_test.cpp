@@ -110,8 +110,12 @@ TEST_F(StudyFolder, DatedOutputsReadBack) {
     const std::string times = command("ncdump -v time -t " + (out / "shoreline.nc").string());
     EXPECT_NE(times.find("\"2000-01-01\", \"2000-01-02\""), std::string::npos) << times;
     // The GIS layers by date, read with GDAL's own tool.
-    const std::string layers = command("ogrinfo -al -so " + (out / "shorelines.gpkg").string());
-    EXPECT_NE(layers.find("Feature Count: 13"), std::string::npos) << layers;
+    const std::string layers = command("ogrinfo -al " + (out / "shorelines.gpkg").string());
+    for (const char* needle :
+         {"Feature Count: 13", "ENGCRS[\"Undefined Cartesian SRS\"", "date: String",
+          "date_time: DateTime", "date_time (DateTime) = 2000/01/06 00:00:00+00"}) {
+        EXPECT_NE(layers.find(needle), std::string::npos) << needle << "\n" << layers;
+    }
     // The budget: the volume change of the moving stretch is zero (its ends are closed) and the
     // periods are calendar months.
     const std::string budget = slurp(out / "budget.csv");
@@ -178,6 +182,13 @@ TEST_F(StudyFolder, BadDataOneClearErrorNothingWritten) {
          [](std::string s) { return s + "calibration:\n  scheduler: tcp://10.0.0.5:8786\n"; },
          "study.yaml:17: calibration.scheduler: a Dask scheduler's address, only with executor: "
          "dask"},
+        {"geographic crs", "study.yaml",
+         [](std::string s) { return s.replace(s.find("site:\n"), 6, "site:\n  crs: EPSG:4326\n"); },
+         "study.yaml:3: site.crs: EPSG:4326 (WGS 84) has coordinates in degrees or on the Earth's "
+         "axes; give a projected one in the distances' unit, such as a UTM zone"},
+        {"crs not an EPSG code", "study.yaml",
+         [](std::string s) { return s.replace(s.find("site:\n"), 6, "site:\n  crs: UTM33\n"); },
+         "study.yaml:3: site.crs: needs an EPSG code such as EPSG:32633, not \"UTM33\""},
         {"empty scheduler", "study.yaml",
          // NOLINTNEXTLINE(performance-unnecessary-value-param): the table's type
          [](std::string s) { return s + "calibration:\n  executor: dask\n  scheduler: ''\n"; },
@@ -281,10 +292,14 @@ TEST_F(StudyFolder, GisTransectsAndLinesAndNetcdfWaves) {
               0);
     spit(root / "study.yaml",
          "site:\n  transects: {gis: transects.geojson}\n  initial: {gis: initial.geojson}\n"
-         "  limit: {gis: limit.geojson}\nwaves:\n  format: netcdf\n  file: waves.nc\n"
-         "outputs:\n  folder: out\n  figures: false\n");
+         "  limit: {gis: limit.geojson}\n  crs: EPSG:32633\nwaves:\n  format: netcdf\n"
+         "  file: waves.nc\noutputs:\n  folder: out\n  figures: false\n  gis: true\n");
     std::string err;
     ASSERT_EQ(run(err), 0) << err;
+    // The shorelines by date are in the map's reference system.
+    const std::string layers =
+        command("ogrinfo -al -so " + (root / "out" / "shorelines.gpkg").string());
+    EXPECT_NE(layers.find("PROJCRS[\"WGS 84 / UTM zone 33N\""), std::string::npos) << layers;
     const Study study(loadStudyFile((root / "study.yaml").string()));
     EXPECT_EQ(study.site().transects.size(), 5u);
     EXPECT_EQ(study.site().transects[2].id, "T3");

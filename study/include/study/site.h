@@ -39,6 +39,10 @@ std::vector<Transect> readTransectLayer(const std::string& path, const std::stri
 // The vertices of the first line of a GIS layer (an initial shoreline, a limit line).
 std::vector<MapXY> readLineLayer(const std::string& path, const std::string& key);
 
+// The EPSG code of the map's coordinate reference system, "EPSG:NNNN", checked as lido-plot's
+// --crs is (a projected one, in the distances' unit); 0 and what is wrong when refused.
+int mapCrsCode(const std::string& text, std::string& problem);
+
 // The baseline as lido-plot's map options give it: map = origin + s·a + y·n, a = (sin θ, cos θ)
 // for the azimuth θ (degrees clockwise from grid north) and n = a turned 90° clockwise (side
 // right) or counter-clockwise (side left): the direction in which shore positions grow.

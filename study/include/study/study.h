@@ -90,6 +90,7 @@ struct StudyConfig {
     std::optional<Time> initialObservation;  // the observation the model starts from
     std::vector<double> initialDistances;    // or distances along the transects
     std::vector<MapXY> initialLine;          // or a line in map coordinates
+    std::optional<int> epsg;                 // the map's coordinate reference system
 
     // The waves.
     WaveSeries waves;

@@ -81,6 +81,14 @@ GisFormat findGisFormat(const std::string& name);
 // geographic one, in degrees, a geocentric, a vertical or a local one), whose coordinates are not
 // the map's eastings and northings in the distances' unit.
 int parseCrs(const std::string& text);
+// The same check without the option's name: the EPSG code, or what is wrong with the text
+// ("needs an EPSG code such as EPSG:32633, not ...", "EPSG:4326 (WGS 84) has coordinates in
+// degrees ...").
+struct CrsCheck {
+    int code = 0;         // 0 when refused
+    std::string problem;  // empty when accepted
+};
+CrsCheck checkCrs(const std::string& text);
 
 struct GisTarget {
     GisFormat format;
