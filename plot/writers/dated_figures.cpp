@@ -225,6 +225,57 @@ void appendTaylorGrid(Writer& svg, const TaylorFrame& frame) {
     svg.close("g").line();
 }
 
+// A rectangle on the page, for keeping names apart.
+struct Box {
+    double left, top, right, bottom;
+    bool overlaps(const Box& other) const {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+};
+
+// Each point's name beside its dot, at the first of eight places around it that covers no dot,
+// not the observations' square and no name placed before (the upper right when none is free), so
+// that the names of transects that score alike stay readable.
+void appendTaylorNames(Writer& svg, const std::vector<Point>& dots, Point observed,
+                       const std::vector<const TaylorPoint*>& shown) {
+    constexpr double kCharWidth = 6.5, kAscent = 9, kDescent = 3, kDot = 6;
+    struct Place {
+        double dx, dy;
+        const char* anchor;
+    };
+    static constexpr Place kPlaces[] = {{7, -7, "start"},   {7, 15, "start"}, {-7, -7, "end"},
+                                        {-7, 15, "end"},    {9, 4, "start"},  {-9, 4, "end"},
+                                        {0, -10, "middle"}, {0, 19, "middle"}};
+    std::vector<Box> taken{
+        {observed.x - kDot, observed.y - kDot, observed.x + kDot, observed.y + kDot}};
+    for (const Point& dot : dots) {
+        taken.push_back({dot.x - kDot, dot.y - kDot, dot.x + kDot, dot.y + kDot});
+    }
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const double width = kCharWidth * static_cast<double>(shown[k]->name.size());
+        auto boxAt = [&](const Place& place) {
+            const double x = dots[k].x + place.dx, y = dots[k].y + place.dy;
+            const double left = place.anchor[0] == 's'   ? x
+                                : place.anchor[0] == 'e' ? x - width
+                                                         : x - width / 2;
+            return Box{left, y - kAscent, left + width, y + kDescent};
+        };
+        const Place* chosen = &kPlaces[0];
+        for (const Place& place : kPlaces) {
+            const Box box = boxAt(place);
+            if (std::none_of(taken.begin(), taken.end(),
+                             [&](const Box& other) { return box.overlaps(other); })) {
+                chosen = &place;
+                break;
+            }
+        }
+        taken.push_back(boxAt(*chosen));
+        appendText(
+            svg, dots[k].x + chosen->dx, dots[k].y + chosen->dy, shown[k]->name,
+            {{"class", "taylor-name"}, {"font-size", "11"}, {"text-anchor", chosen->anchor}});
+    }
+}
+
 // The observations, each transect's point and the legend.
 void appendTaylorPoints(Writer& svg, const TaylorFrame& frame,
                         const std::vector<const TaylorPoint*>& shown) {
@@ -237,9 +288,11 @@ void appendTaylorPoints(Writer& svg, const TaylorFrame& frame,
                 {"height", "12"},
                 {"fill", "#000000"}},
                "The observations: correlation 1, ratio 1");
+    std::vector<Point> dots;
     for (std::size_t k = 0; k < shown.size(); ++k) {
         const TaylorPoint& point = *shown[k];
         const Point p = frame.at(point.correlation, point.stdRatio);
+        dots.push_back(p);
         svg.titled("circle",
                    {{"class", "taylor-point"},
                     {"cx", number(p.x)},
@@ -249,8 +302,8 @@ void appendTaylorPoints(Writer& svg, const TaylorFrame& frame,
                     {"stroke", "#ffffff"}},
                    point.name + ": r " + formatSignificant(point.correlation) + ", ratio " +
                        formatSignificant(point.stdRatio));
-        appendText(svg, p.x + 7, p.y - 7, point.name, {{"font-size", "11"}});
     }
+    appendTaylorNames(svg, dots, {frame.g.originX + frame.g.scale, frame.g.originY}, shown);
     Legend legend(svg, kTop + 20);
     legend.swatch({{"fill", "#000000"}}, "Observations");
     for (std::size_t k = 0; k < shown.size(); ++k) {

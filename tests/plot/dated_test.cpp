@@ -166,6 +166,43 @@ TEST(DatedFigures, TaylorPointsLieAtTheirCorrelationAndRatio) {
     EXPECT_TRUE(near(pixelAt(image, g.originX + g.scale, g.originY - 2), Rgb{0, 0, 0}));
 }
 
+// Transects that score alike: each name stays beside its own dot, clear of the other names.
+TEST(DatedFigures, TaylorNamesOfAClusterDoNotOverlap) {
+    TaylorDiagram diagram{"Taylor",
+                          "",
+                          {{"T3", 0.989, 0.766},
+                           {"T4", 0.973, 0.749},
+                           {"T6", 0.992, 0.772},
+                           {"T7", 0.967, 0.724},
+                           {"T10", 0.990, 0.770}}};
+    const std::string svg = makeTaylorSvg(diagram);
+    const auto dots = elements(svg, "circle", "taylor-point");
+    const auto names = elements(svg, "text", "taylor-name");
+    ASSERT_EQ(names.size(), dots.size());
+    struct Box {
+        double left, top, right, bottom;
+    };
+    std::vector<Box> boxes;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const double x = std::stod(names[k].at("x")), y = std::stod(names[k].at("y"));
+        const double width = 6.0 * static_cast<double>(diagram.points[k].name.size());
+        const std::string& anchor = names[k].at("text-anchor");
+        const double left = anchor == "start" ? x : anchor == "end" ? x - width : x - width / 2;
+        boxes.push_back({left, y - 8, left + width, y + 2});
+        EXPECT_LT(std::hypot((left + width / 2) - std::stod(dots[k].at("cx")),
+                             (y - 3) - std::stod(dots[k].at("cy"))),
+                  30)
+            << diagram.points[k].name;
+    }
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+        for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+            const bool overlap = boxes[a].left < boxes[b].right && boxes[b].left < boxes[a].right &&
+                                 boxes[a].top < boxes[b].bottom && boxes[b].top < boxes[a].bottom;
+            EXPECT_FALSE(overlap) << diagram.points[a].name << " and " << diagram.points[b].name;
+        }
+    }
+}
+
 TEST(DatedFigures, TheLossSurfaceMarksItsOptimumOnTheDarkestCell) {
     LossSurface surface;
     surface.title = "Loss";
