@@ -93,11 +93,18 @@ TEST_P(Binade, ScriptPositionsWithinTheStatedSpread) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Binades, Binade, ::testing::Range(-8, 24),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "TwoTo" + std::string(info.param < 0 ? "Minus" : "") +
-                                    std::to_string(std::abs(info.param));
-                         });
+std::string binadeName(const ::testing::TestParamInfo<int>& info) {
+    return "TwoTo" + std::string(info.param < 0 ? "Minus" : "") +
+           std::to_string(std::abs(info.param));
+}
+
+// The two builds name their tests apart, so that the sample runs with every test and every
+// position only with the exhaustive ones.
+#ifdef LIDO_EVERY_POSITION
+INSTANTIATE_TEST_SUITE_P(EveryPosition, Binade, ::testing::Range(-8, 24), binadeName);
+#else
+INSTANTIATE_TEST_SUITE_P(Sampled, Binade, ::testing::Range(-8, 24), binadeName);
+#endif
 
 }  // namespace
 }  // namespace lido::testing
