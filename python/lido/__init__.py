@@ -37,11 +37,27 @@ from ._session import (UNKNOWN, Budget, ErrorPlace, Result, RunFacts, RunTimeErr
                        wave_file_name)
 from .inputs import coastline_file, make_inputs, real_text, wave_file
 
-try:  # the study layer, when the build has it (-DLIDO_BUILD_STUDY)
-    from ._study import Calibration, Study, StudyError
-except ModuleNotFoundError as missing:  # pragma: no cover
-    if missing.name != "lido._study_core":
-        raise
+# The study layer (when the build has it, -DLIDO_BUILD_STUDY) is loaded on first use: its extension
+# brings GDAL, netCDF and the renderers, which the sessions do not need.
+_STUDY_NAMES = ("Calibration", "Study", "StudyError")
+
+
+def __getattr__(name):
+    if name in _STUDY_NAMES:
+        try:
+            from . import _study
+        except ModuleNotFoundError as missing:
+            if missing.name != "lido._study_core":
+                raise
+            raise AttributeError(f"lido.{name}: this build of lido has no study layer (configure "
+                                 f"it with -DLIDO_BUILD_STUDY=ON)", name=name, obj=None) from None
+        return getattr(_study, name)
+    raise AttributeError(f"module 'lido' has no attribute {name!r}", name=name, obj=None)
+
+
+def __dir__():
+    return sorted(set(globals()) | set(_STUDY_NAMES))
+
 
 ScriptError.__doc__ = ("A drawing script or costa.inp that lido-plot's readers refuse: the file, "
                        "the line and what is wrong.")

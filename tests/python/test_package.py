@@ -44,3 +44,18 @@ def test_the_readmes_python_lines_run_as_they_are():
                           timeout=120, check=False)
     assert done.returncode == 0, done.stderr
     assert "<lido.Result 'beach': 3 runs x 60 points, exit status 0>" in done.stdout
+
+
+def test_the_study_layer_loads_on_first_use():
+    # A session needs neither the study's extension nor the libraries it brings.
+    probe = ("import sys, lido; lido.run_in_memory; "
+             "maps = open('/proc/self/maps').read(); "
+             "print('lido._study_core' in sys.modules, 'libgdal' in maps, 'libcairo' in maps); "
+             "lido.Study; print('lido._study_core' in sys.modules, lido.StudyError.__name__)")
+    done = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True,
+                          timeout=60, check=False)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["False False False", "True StudyError"]
+    assert {"Study", "StudyError", "Calibration"} <= set(dir(lido))
+    with pytest.raises(AttributeError, match="no attribute 'Studdy'"):
+        lido.Studdy  # noqa: B018
