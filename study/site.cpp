@@ -174,9 +174,11 @@ std::vector<Transect> readTransects(std::string_view text, const std::string& fi
     return transects;
 }
 
-Site buildSite(const std::vector<Transect>& transects, const GridRequest& request,
-               const std::string& source) {
-    // Transects from any source (a GIS layer as well as a CSV) are checked alike.
+namespace {
+
+// Transects from any source (a GIS layer as well as a CSV) are checked alike: their count, IDs,
+// coordinates and lengths.
+void checkTransects(const std::vector<Transect>& transects, const std::string& source) {
     if (transects.size() > kMaxTransects) {
         throw StudyError(source, 0, "site.transects",
                          std::to_string(transects.size()) + " transects: a grid has " +
@@ -201,6 +203,129 @@ Site buildSite(const std::vector<Transect>& transects, const GridRequest& reques
             throw StudyError(source, t.line, t.id, "the transect has no length");
         }
     }
+}
+
+// A baseline along the transects: the principal axis of their landward ends, pointing from the
+// first transect to the last, with the sea on the side they run to, through the most landward
+// end so that shore positions are positive.
+Baseline baselineAlongTransects(const std::vector<Transect>& transects,
+                                const std::vector<MapXY>& direction, const std::string& source) {
+    Baseline baseline;
+    if (transects.size() < 2) {
+        throw StudyError(source, 0, "site.transects",
+                         "at least two transects are needed to lay a baseline along them");
+    }
+    // The principal axis of the landward ends, pointing from the first transect to the last.
+    MapXY centre{0, 0};
+    for (const Transect& t : transects) {
+        centre.x += t.land.x;
+        centre.y += t.land.y;
+    }
+    centre.x /= static_cast<double>(transects.size());
+    centre.y /= static_cast<double>(transects.size());
+    double sxx = 0, sxy = 0, syy = 0;
+    for (const Transect& t : transects) {
+        const double dx = t.land.x - centre.x, dy = t.land.y - centre.y;
+        sxx += dx * dx;
+        sxy += dx * dy;
+        syy += dy * dy;
+    }
+    const double theta = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    MapXY a{std::cos(theta), std::sin(theta)};
+    const MapXY span{transects.back().land.x - transects.front().land.x,
+                     transects.back().land.y - transects.front().land.y};
+    if (a.x * span.x + a.y * span.y < 0) {
+        a = {-a.x, -a.y};
+    }
+    MapXY seaward{0, 0};
+    for (const MapXY& d : direction) {
+        seaward.x += d.x;
+        seaward.y += d.y;
+    }
+    baseline.azimuth = azimuthOf(a.x, a.y);
+    baseline.sideLeft = (a.y * seaward.x - a.x * seaward.y) < 0;
+    baseline.origin = centre;
+    // Through the most landward of the landward ends, so that shore positions are positive.
+    double yMin = std::numeric_limits<double>::infinity();
+    for (const Transect& t : transects) {
+        double s = 0, y = 0;
+        baseline.fromMap(t.land, s, y);
+        yMin = std::min(yMin, y);
+    }
+    baseline.origin = baseline.toMap(0, yMin);
+    return baseline;
+}
+
+// Each transect crosses the baseline within the grid, and no two at one place (which would give
+// two shore positions there).
+void checkCrossings(const Site& site, const std::string& source) {
+    std::vector<std::size_t> order(site.transects.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
+        return site.frames[p].sCross < site.frames[q].sCross;
+    });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const std::size_t p = order[k - 1], q = order[k];
+        if (site.frames[q].sCross - site.frames[p].sCross < 1e-3) {
+            const std::size_t later = site.transects[p].line > site.transects[q].line ? p : q;
+            const std::size_t earlier = later == p ? q : p;
+            throw StudyError(source, site.transects[later].line, site.transects[later].id,
+                             "the transect crosses the baseline where " +
+                                 quoted(site.transects[earlier].id) +
+                                 " does (within 1 mm): two shore positions at one place");
+        }
+    }
+    const double end = site.grid.distance(site.grid.points);
+    for (std::size_t k = 0; k < site.transects.size(); ++k) {
+        const TransectFrame& f = site.frames[k];
+        if (f.sCross < 0 || f.sCross > end) {
+            throw StudyError(source, site.transects[k].line, site.transects[k].id,
+                             "the transect does not cross the baseline within the grid: it "
+                             "meets the baseline's line at s = " +
+                                 std::to_string(f.sCross) + " m, the grid spans 0 to " +
+                                 std::to_string(end) + " m");
+        }
+    }
+}
+
+// The seaward normal's azimuth at each point from the transects' directions, relative to the
+// baseline's normal so that interpolation never crosses north.
+std::vector<double> pointNormals(const Site& site, const std::vector<MapXY>& direction) {
+    const double baseNormal = site.grid.baseline.normalAzimuth();
+    std::vector<std::pair<double, double>> normals;
+    for (std::size_t k = 0; k < site.transects.size(); ++k) {
+        normals.emplace_back(site.frames[k].sCross,
+                             wrapDegrees(azimuthOf(direction[k].x, direction[k].y) - baseNormal));
+    }
+    std::sort(normals.begin(), normals.end());
+    std::vector<double> normalsAt(site.grid.points);
+    for (std::size_t j = 1; j <= site.grid.points; ++j) {
+        const double s = site.grid.distance(j);
+        double offset = 0;
+        if (normals.empty()) {
+            offset = 0;
+        } else if (s <= normals.front().first) {
+            offset = normals.front().second;
+        } else if (s >= normals.back().first) {
+            offset = normals.back().second;
+        } else {
+            const auto hi = std::upper_bound(
+                normals.begin(), normals.end(), s,
+                [](double v, const std::pair<double, double>& p) { return v < p.first; });
+            const auto lo = hi - 1;
+            const double w = (s - lo->first) / (hi->first - lo->first);
+            offset = lo->second + w * (hi->second - lo->second);
+        }
+        normalsAt[j - 1] = baseNormal + offset;
+    }
+    return normalsAt;
+}
+
+}  // namespace
+
+Site buildSite(const std::vector<Transect>& transects, const GridRequest& request,
+               const std::string& source) {
+    checkTransects(transects, source);
     Site site;
     site.transects = transects;
     Grid& grid = site.grid;
@@ -228,48 +353,7 @@ Site buildSite(const std::vector<Transect>& transects, const GridRequest& reques
         }
         grid.dx = *request.dx;
     } else {
-        if (transects.size() < 2) {
-            throw StudyError(source, 0, "site.transects",
-                             "at least two transects are needed to lay a baseline along them");
-        }
-        // The principal axis of the landward ends, pointing from the first transect to the last.
-        MapXY centre{0, 0};
-        for (const Transect& t : transects) {
-            centre.x += t.land.x;
-            centre.y += t.land.y;
-        }
-        centre.x /= static_cast<double>(transects.size());
-        centre.y /= static_cast<double>(transects.size());
-        double sxx = 0, sxy = 0, syy = 0;
-        for (const Transect& t : transects) {
-            const double dx = t.land.x - centre.x, dy = t.land.y - centre.y;
-            sxx += dx * dx;
-            sxy += dx * dy;
-            syy += dy * dy;
-        }
-        const double theta = 0.5 * std::atan2(2 * sxy, sxx - syy);
-        MapXY a{std::cos(theta), std::sin(theta)};
-        const MapXY span{transects.back().land.x - transects.front().land.x,
-                         transects.back().land.y - transects.front().land.y};
-        if (a.x * span.x + a.y * span.y < 0) {
-            a = {-a.x, -a.y};
-        }
-        MapXY seaward{0, 0};
-        for (const MapXY& d : direction) {
-            seaward.x += d.x;
-            seaward.y += d.y;
-        }
-        grid.baseline.azimuth = azimuthOf(a.x, a.y);
-        grid.baseline.sideLeft = (a.y * seaward.x - a.x * seaward.y) < 0;
-        grid.baseline.origin = centre;
-        // Through the most landward of the landward ends, so that shore positions are positive.
-        double yMin = std::numeric_limits<double>::infinity();
-        for (const Transect& t : transects) {
-            double s = 0, y = 0;
-            grid.baseline.fromMap(t.land, s, y);
-            yMin = std::min(yMin, y);
-        }
-        grid.baseline.origin = grid.baseline.toMap(0, yMin);
+        grid.baseline = baselineAlongTransects(transects, direction, source);
     }
     const MapXY a = grid.baseline.along(), n = grid.baseline.across();
     for (std::size_t k = 0; k < transects.size(); ++k) {
@@ -313,63 +397,8 @@ Site buildSite(const std::vector<Transect>& transects, const GridRequest& reques
                          "a grid spacing of " + text::jsonNumber(grid.dx) +
                              " m: the model takes 0.001 m to 1000 km");
     }
-    // Two transects that cross the baseline at one place give two shore positions there.
-    std::vector<std::size_t> order(transects.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
-        return site.frames[p].sCross < site.frames[q].sCross;
-    });
-    for (std::size_t k = 1; k < order.size(); ++k) {
-        const std::size_t p = order[k - 1], q = order[k];
-        if (site.frames[q].sCross - site.frames[p].sCross < 1e-3) {
-            const std::size_t later = transects[p].line > transects[q].line ? p : q;
-            const std::size_t earlier = later == p ? q : p;
-            throw StudyError(source, transects[later].line, transects[later].id,
-                             "the transect crosses the baseline where " +
-                                 quoted(transects[earlier].id) +
-                                 " does (within 1 mm): two shore positions at one place");
-        }
-    }
-    const double end = grid.distance(grid.points);
-    for (std::size_t k = 0; k < transects.size(); ++k) {
-        const TransectFrame& f = site.frames[k];
-        if (f.sCross < 0 || f.sCross > end) {
-            throw StudyError(source, transects[k].line, transects[k].id,
-                             "the transect does not cross the baseline within the grid: it "
-                             "meets the baseline's line at s = " +
-                                 std::to_string(f.sCross) + " m, the grid spans 0 to " +
-                                 std::to_string(end) + " m");
-        }
-    }
-    // The local shore normal at each point from the transects' directions, relative to the
-    // baseline's normal so that interpolation never crosses north.
-    const double baseNormal = grid.baseline.normalAzimuth();
-    std::vector<std::pair<double, double>> normals;
-    for (std::size_t k = 0; k < transects.size(); ++k) {
-        normals.emplace_back(site.frames[k].sCross,
-                             wrapDegrees(azimuthOf(direction[k].x, direction[k].y) - baseNormal));
-    }
-    std::sort(normals.begin(), normals.end());
-    site.pointNormals.resize(grid.points);
-    for (std::size_t j = 1; j <= grid.points; ++j) {
-        const double s = grid.distance(j);
-        double offset = 0;
-        if (normals.empty()) {
-            offset = 0;
-        } else if (s <= normals.front().first) {
-            offset = normals.front().second;
-        } else if (s >= normals.back().first) {
-            offset = normals.back().second;
-        } else {
-            const auto hi = std::upper_bound(
-                normals.begin(), normals.end(), s,
-                [](double v, const std::pair<double, double>& p) { return v < p.first; });
-            const auto lo = hi - 1;
-            const double w = (s - lo->first) / (hi->first - lo->first);
-            offset = lo->second + w * (hi->second - lo->second);
-        }
-        site.pointNormals[j - 1] = baseNormal + offset;
-    }
+    checkCrossings(site, source);
+    site.pointNormals = pointNormals(site, direction);
     return site;
 }
 
