@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "runtime/exit_status.h"
 #include "study/error.h"
 #include "study/outputs.h"
 #include "study/study.h"
@@ -29,25 +30,25 @@ int runApp(const std::vector<std::string>& arguments, std::ostream& out, std::os
         } else if (a == "--scheme" || a == "--output") {
             if (k + 1 >= arguments.size() || arguments[k + 1].empty()) {
                 err << "lido-study: " << a << " needs a value\n" << kUsage;
-                return 64;
+                return kExitUsage;
             }
             (a == "--scheme" ? scheme : output) = arguments[++k];
         } else if (a == "--help" || a == "-h") {
             out << kUsage;
-            return 0;
+            return kExitSuccess;
         } else if (!a.empty() && a[0] == '-') {
             err << "lido-study: unknown option " << quoted(a) << "\n" << kUsage;
-            return 64;
+            return kExitUsage;
         } else if (file) {
             err << "lido-study: one study file only\n" << kUsage;
-            return 64;
+            return kExitUsage;
         } else {
             file = a;
         }
     }
     if (!file) {
         err << kUsage;
-        return 64;
+        return kExitUsage;
     }
     try {
         StudyConfig config = loadStudyFile(*file);
@@ -95,21 +96,21 @@ int runApp(const std::vector<std::string>& arguments, std::ostream& out, std::os
             << " records from " << formatTime(result.times.front()) << " to "
             << formatTime(result.times.back()) << " in " << result.seconds << " s; " << files.size()
             << " files in " << folder << "\n";
-        return 0;
+        return kExitSuccess;
     } catch (const StudyError& e) {
         err << "lido-study: error: " << e.what() << "\n";
-        return 1;
+        return kExitProblem;
     } catch (const EngineError& e) {
         err << "lido-study: error: " << e.what() << "\n";
-        return 2;
+        return kExitLidoFails;
     } catch (const std::bad_alloc&) {
         // A study too large for the memory the system gives (a long calendar on a fine grid).
         err << "lido-study: error: " << quoted(*file)
             << ": the study needs more memory than the system gives\n";
-        return 1;
+        return kExitProblem;
     } catch (const std::exception& e) {
         err << "lido-study: internal error: " << e.what() << "\n";
-        return 70;
+        return kExitInternal;
     }
 }
 

@@ -11,7 +11,8 @@ inline constexpr int kExitSuccess = 0;
 // or an output file that cannot be written, for lido-plot and lido-study; lido-run's run-time
 // error, as lido's own status 1.
 inline constexpr int kExitProblem = 1;
-// lido-check: lido would fail, or the dry run could not foresee the session.
+// lido-check: lido would fail, or the dry run could not foresee the session; lido-study: the
+// model failed during the study.
 inline constexpr int kExitLidoFails = 2;
 // A wrong command line: an unknown option, a missing or bad value; nothing is written.
 inline constexpr int kExitUsage = 64;
