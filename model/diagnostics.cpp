@@ -26,6 +26,10 @@ double explainedAlternation(const double* y) {
 
 }  // namespace
 
+double transportFactor(double height) {
+    return height > 0 ? kTransportFactor * std::pow(height, kHeightExponent) : 0.0;
+}
+
 std::vector<Face> stretchFaces(const SessionRecords& records) {
     std::vector<Face> faces;
     const WaveClimate& climate = records.climate;
@@ -37,8 +41,7 @@ std::vector<Face> stretchFaces(const SessionRecords& records) {
             static_cast<double>(static_cast<float>((static_cast<double>(climate.waveHeight[k + 1]) +
                                                     static_cast<double>(climate.waveHeight[k])) /
                                                    2.0));
-        face.factor =
-            face.height > 0 ? kTransportFactor * std::pow(face.height, kHeightExponent) : 0.0;
+        face.factor = transportFactor(face.height);
         face.depth = std::min(static_cast<double>(climate.activeDepth[k]),
                               static_cast<double>(climate.activeDepth[k + 1]));
         faces.push_back(face);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "driver/session.h"
+#include "model/diagnostics.h"
 #include "model/face_centred.h"
 #include "model/model.h"
 #include "model/scheme.h"
@@ -142,7 +143,7 @@ RecordSteps recordSteps(const EngineInput& input, std::size_t record) {
         const float* h = input.height.data() + record * input.points;
         for (std::size_t j = input.first; j < input.last; ++j) {
             const double mean = (static_cast<double>(h[j - 1]) + static_cast<double>(h[j])) / 2;
-            const double k = model::kTransportFactor * std::pow(mean, model::kHeightExponent);
+            const double k = model::transportFactor(mean);
             const double depth = static_cast<double>(std::min(input.depth[j - 1], input.depth[j]));
             worst = std::max(worst, 4 * k / depth);
         }

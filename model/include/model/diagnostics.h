@@ -29,6 +29,10 @@ struct Face {
     double rate = 0;   // sin(2 angle) K, positive towards higher points
     double depth = 0;  // the smaller active depth of the two points
 };
+// K = kTransportFactor h^3.5, a face's rate at 45 degrees for the mean wave height h; 0 when
+// h <= 0.
+double transportFactor(double height);
+
 // The faces activeFirst + 1 to activeLast, in order.
 std::vector<Face> stretchFaces(const SessionRecords& records);
 // The same faces at the shoreline the records hold now: their slopes, angles and rates again,
