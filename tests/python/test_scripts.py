@@ -37,6 +37,23 @@ def test_asterisks_are_unknown(tmp_path):
     assert np.isnan(scripts.shore[0, :3]).all() and scripts.shore[0, 3] == 7.5
 
 
+@pytest.mark.parametrize("costa,dx,shown,shore,distance", [
+    (b"5\n" + b"100 0\n" * 5, b"1e9", b"100.00,-294967296***", [10000] * 5,
+     [0, 100000000000, 200000000000, lido.UNKNOWN, lido.UNKNOWN]),
+    (b"2\n1e12 0\n1e12 0\n", b"10", b"   -727384064***,10.00", [lido.UNKNOWN] * 2, [0, 1000]),
+])
+def test_a_wrapped_integer_before_asterisks_is_unknown(tmp_path, costa, dx, shown, shore,
+                                                       distance):
+    # lido writes a value beyond its integer field as the wrapped integer and asterisks.
+    files = {"costa.inp": costa, "w_001_lido.out": b"1\n0\n" + dx + b"\n0\n0\n0\n1\n-1\n"}
+    folder = write_files(tmp_path, files)
+    result = lido.run(folder, "w", 1, 1)
+    assert shown in result.scripts["w_001_001.scr"]
+    scripts = lido.read_scripts(folder, "w")
+    assert scripts.shore_hundredths[0].tolist() == shore
+    assert scripts.distance_hundredths[0].tolist() == distance
+
+
 def test_the_session_ends_at_its_first_unfinished_script(tmp_path):
     # An interrupted session leaves an empty script; one of an earlier, longer session follows.
     folder = write_files(tmp_path, example_inputs())
