@@ -70,18 +70,20 @@ void runOn60(const model::FaceCentredOptions& options) {
     }
     model::FaceCentredModel m(options, shore, limit);
     m.setWaves({25, height, angle, depth});
-    model::Budget total;
+    // Each step's volumes balance (their sum over the steps may pass the double range where a
+    // step's own do not: a source of 6e304 m3/s over 1000 s a step).
     for (int step = 0; step < 4; ++step) {
+        model::Budget budget;
         try {
-            total += m.advance(step * 1000.0, 1000).budget;
+            budget = m.advance(step * 1000.0, 1000).budget;
         } catch (const RunTimeError&) {
             return;  // a sub-step count beyond the cap is refused as an overflow
         }
-    }
-    const double scale = 1 + std::fabs(total.lowEnd) + std::fabs(total.highEnd) + total.added +
-                         total.removed + std::fabs(total.stored);
-    if (!(std::fabs(total.residual()) <= 1e-9 * scale)) {
-        fault("the volumes do not balance");
+        const double scale = 1 + std::fabs(budget.lowEnd) + std::fabs(budget.highEnd) +
+                             budget.added + budget.removed + std::fabs(budget.stored);
+        if (!(std::fabs(budget.residual()) <= 1e-9 * scale)) {
+            fault("the volumes do not balance");
+        }
     }
     for (std::size_t j = 1; j <= 60; ++j) {
         if (!(m.shore()[j] >= std::min(limit[j], shore[j]) - 1e-9)) {
