@@ -64,6 +64,10 @@ int findVariable(int nc, const char* standardName, std::initializer_list<const c
 // count, name and attribute it gives fits in the bytes that follow it. The library allocates what
 // a header says before it reads it, so a header of a few bytes could ask for gigabytes.
 class ClassicHeader {
+    // The sizes of the external types, by their number.
+    static constexpr std::uint64_t kSizes[12] = {0, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8};
+    static constexpr std::uint64_t kMostCount = 0x7fffffffffffffff;
+
   public:
     explicit ClassicHeader(std::string_view bytes) : bytes_(bytes) {}
 
@@ -86,6 +90,11 @@ class ClassicHeader {
                 std::uint64_t length = 0;
                 const bool read = name() && count(length);
                 lengths_.push_back(length);
+                // The library takes lengths as signed 64-bit counts.
+                if (read && length > kMostCount && invalid_.empty()) {
+                    invalid_ = "a dimension of " + std::to_string(length) +
+                               " values, more than the format can count";
+                }
                 return read;
             })) {
             return false;
@@ -101,11 +110,13 @@ class ClassicHeader {
             if (!name() || !count(rank) || rank > (bytes_.size() - at_) / 4) {
                 return false;
             }
+            std::vector<std::uint64_t> ids;
             for (std::uint64_t k = 0; k < rank; ++k) {
                 std::uint64_t id = 0;
                 if (!count(id)) {
                     return false;
                 }
+                ids.push_back(id);
                 // The record dimension (length 0) only as a variable's first.
                 if (k > 0 && id < lengths_.size() && lengths_[id] == 0 && invalid_.empty()) {
                     invalid_ =
@@ -113,8 +124,27 @@ class ClassicHeader {
                         "format forbids";
                 }
             }
-            return attributes() && word(type) && known(type) && count(size) &&
-                   skip(1, version == 1 ? 4 : 8);
+            if (!(attributes() && word(type) && known(type) && count(size) &&
+                  skip(1, version == 1 ? 4 : 8))) {
+                return false;
+            }
+            // The library multiplies a variable's lengths and its type's size as a signed 64-bit
+            // count, and divides by the product: it must not wrap.
+            std::uint64_t bytes = kSizes[type];
+            for (const std::uint64_t id : ids) {
+                const std::uint64_t length = id < lengths_.size() ? lengths_[id] : 0;
+                if (length == 0) {
+                    continue;
+                }
+                if (length > kMostCount / bytes) {
+                    if (invalid_.empty()) {
+                        invalid_ = "a variable of more bytes than the format can count";
+                    }
+                    return false;
+                }
+                bytes *= length;
+            }
+            return true;
         });
     }
 
@@ -190,7 +220,6 @@ class ClassicHeader {
         return list(0x0c, [&] {
             std::uint32_t type = 0;
             std::uint64_t values = 0;
-            static constexpr std::uint64_t kSizes[12] = {0, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8};
             return name() && word(type) && known(type) && count(values) &&
                    skip(values, kSizes[type]);
         });
