@@ -71,7 +71,8 @@ void runOn60(const model::FaceCentredOptions& options) {
     model::FaceCentredModel m(options, shore, limit);
     m.setWaves({25, height, angle, depth});
     // Each step's volumes balance (their sum over the steps may pass the double range where a
-    // step's own do not: a source of 6e304 m3/s over 1000 s a step).
+    // step's own do not: a source of 6e304 m3/s over 1000 s a step), to round-off of the volumes
+    // moved and of the sand the stretch holds (after a large source, positions of 20 km).
     for (int step = 0; step < 4; ++step) {
         model::Budget budget;
         try {
@@ -79,9 +80,13 @@ void runOn60(const model::FaceCentredOptions& options) {
         } catch (const RunTimeError&) {
             return;  // a sub-step count beyond the cap is refused as an overflow
         }
+        double held = 0;
+        for (std::size_t j = 1; j <= 60; ++j) {
+            held += 6 * 25 * std::fabs(m.shore()[j]);
+        }
         const double scale = 1 + std::fabs(budget.lowEnd) + std::fabs(budget.highEnd) +
                              budget.added + budget.removed + std::fabs(budget.stored);
-        if (!(std::fabs(budget.residual()) <= 1e-9 * scale)) {
+        if (!(std::fabs(budget.residual()) <= 1e-9 * scale + 1e-12 * held)) {
             fault("the volumes do not balance");
         }
     }
