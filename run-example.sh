@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs (only those missing, through apt-get: see
-# .ci/packages.txt), builds lido, lido-plot, lido-check and the Python module lido, runs lido on
+# .ci/packages.txt), builds lido, lido-plot, lido-check, lido-run, lido-study and the Python
+# module lido (so that the README's other commands run as they stand), runs lido on
 # the bundled example in a scratch copy (so the repository stays clean), checks it first with
 # lido-check, shows the dialogue and draws the results with lido-plot.
 set -euo pipefail
@@ -9,7 +10,7 @@ example="${1:-beach}"
 cd "$root"
 .ci/install-packages.sh build
 cmake --preset release >/dev/null
-cmake --build --preset release --target lido lido-plot lido-check lido_python
+cmake --build --preset release --target lido lido-plot lido-check lido-run lido-study lido_python
 scratch="$root/scratch/$example"
 rm -rf "$scratch"
 mkdir -p "$scratch"
